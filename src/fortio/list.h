@@ -1,0 +1,90 @@
+// I/O lists.
+//
+// An output list is a sequence of values: integers, reals and character
+// items.  An input list is a sequence of targets.  A character variable that
+// the record layout transfers in several pieces (a 48-character node name by
+// 12A4) enters a list as that many items with pieces(); an implied-do list
+// (node number and temperature for i = 1..NTOT) is built with add() in a
+// loop and passed as one argument.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zef::fortio {
+
+struct Out {
+    enum Kind : std::uint8_t { Int, Real, Char };
+    Kind kind = Int;
+    std::int64_t i = 0;
+    double r = 0.0;
+    std::string s;
+};
+
+struct In {
+    enum Kind : std::uint8_t { Int, Real, Char };
+    Kind kind = Int;
+    std::int32_t* i = nullptr;
+    float* r = nullptr;
+    std::string* s = nullptr;
+    int len = -1;         // character length; -1 means the field width
+    bool append = false;  // a later piece of a character variable
+};
+
+class OutList {
+public:
+    std::vector<Out> items;
+
+    OutList& add(int v) { return push(Out{Out::Int, v, 0.0, {}}); }
+    OutList& add(long v) { return push(Out{Out::Int, v, 0.0, {}}); }
+    OutList& add(long long v) { return push(Out{Out::Int, v, 0.0, {}}); }
+    OutList& add(float v) { return push(Out{Out::Real, 0, static_cast<double>(v), {}}); }
+    OutList& add(double v) { return push(Out{Out::Real, 0, v, {}}); }
+    OutList& add(char c) { return push(Out{Out::Char, 0, 0.0, std::string(1, c)}); }
+    OutList& add(std::string_view v) { return push(Out{Out::Char, 0, 0.0, std::string(v)}); }
+    OutList& add(const char* v) { return add(std::string_view(v)); }
+    OutList& add(const std::string& v) { return add(std::string_view(v)); }
+    OutList& add(const OutList& v) {
+        items.insert(items.end(), v.items.begin(), v.items.end());
+        return *this;
+    }
+    OutList& add(bool) = delete;
+
+private:
+    OutList& push(Out o) {
+        items.push_back(std::move(o));
+        return *this;
+    }
+};
+
+class InList {
+public:
+    std::vector<In> items;
+
+    InList& add(std::int32_t& v) { return push(In{In::Int, &v, nullptr, nullptr, -1, false}); }
+    InList& add(float& v) { return push(In{In::Real, nullptr, &v, nullptr, -1, false}); }
+    // A character variable as long as the field that fills it.
+    InList& add(std::string& v) { return push(In{In::Char, nullptr, nullptr, &v, -1, false}); }
+    InList& add(const InList& v) {
+        items.insert(items.end(), v.items.begin(), v.items.end());
+        return *this;
+    }
+
+private:
+    InList& push(In t) {
+        items.push_back(t);
+        return *this;
+    }
+};
+
+// A character variable of count * len characters, written as count items of
+// len characters each (the text is blank-padded or cut to that length).
+OutList pieces(std::string_view text, int count, int len);
+
+// A character variable of count * len characters, read as count items of len
+// characters each; the pieces are joined into text.
+InList pieces(std::string& text, int count, int len);
+
+}  // namespace zef::fortio

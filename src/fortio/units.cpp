@@ -1,0 +1,250 @@
+// File units and the console units.
+#include "fortio/units.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace zef::fortio {
+
+namespace fs = std::filesystem;
+
+std::string carriage(std::string_view record) {
+    if (record.empty()) return "\r\n";
+    const char c = record[0];
+    std::string lead;
+    if (c == '&') {
+    } else if (c == '0') {
+        lead = "\r\n\n";
+    } else if (c == '1') {
+        lead = "\r\n\f";
+    } else if (c == '+') {
+        lead = "\r";
+    } else if (c >= '2' && c <= '9') {
+        lead = "\r" + std::string(static_cast<std::size_t>(c - '0' + 1), '\n');
+    } else {
+        lead = "\r\n";
+    }
+    return lead + std::string(record.substr(1));
+}
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string trim_right(std::string_view s) {
+    const std::size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+// The exact name when it exists, else the first entry of its folder whose
+// name matches it without regard to case, else the name itself.
+std::string resolve(const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::path(name), ec)) return name;
+    const fs::path p(name);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    const std::string want = lower(p.filename().string());
+    if (want.empty()) return name;
+    std::string best;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string have = it->path().filename().string();
+        if (lower(have) == want && (best.empty() || have < best)) best = have;
+    }
+    if (best.empty()) return name;
+    return p.has_parent_path() ? (dir / best).string() : best;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int status_of(int err) { return err == ENOENT || err == ENOTDIR ? kNotFound : err; }
+
+}  // namespace
+
+class Units::Source : public RecordSource {
+public:
+    Source(Units& u, int unit, bool blank_at_end) : u_(u), unit_(unit), blank_(blank_at_end) {}
+    std::optional<std::string> next() override { return u_.next_line(unit_, blank_); }
+
+private:
+    Units& u_;
+    int unit_;
+    bool blank_;
+};
+
+Units::~Units() { close_all(); }
+
+Units::Unit& Units::disk(int unit) {
+    if (unit < 1 || unit > kMaxUnit || is_console(unit))
+        throw FormatError("unit " + std::to_string(unit) + " is not a file unit");
+    return units_[unit];
+}
+
+int Units::open(int unit, std::string_view name_in, Status status) {
+    close(unit);
+    Unit& u = disk(unit);
+    const std::string name = trim_right(name_in);
+    if (name.empty()) return kNotFound;
+    const std::string path = resolve(name);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    if (status == Status::Old) {
+        if (!exists) return kNotFound;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) return status_of(errno);
+        u = Unit{f, path, false, false};
+        return 0;
+    }
+    if (status == Status::New && exists) return EEXIST;
+    // Never truncate a file that another unit is reading or writing.
+    if (exists)
+        for (int k = 1; k <= kMaxUnit; ++k)
+            if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path)) return EBUSY;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return status_of(errno);
+    u = Unit{f, path, true, false};
+    return 0;
+}
+
+void Units::close(int unit) {
+    Unit& u = disk(unit);
+    if (u.f == nullptr) return;
+    std::FILE* f = u.f;
+    const bool writing = u.writing;
+    u.f = nullptr;
+    const bool bad = writing && (std::ferror(f) != 0);
+    const int rc = std::fclose(f);
+    if (writing && (bad || rc != 0)) write_failed(unit, bad ? EIO : errno);
+    u.path.clear();
+}
+
+std::string Units::close_all() {
+    std::string first;
+    for (int k = 1; k <= kMaxUnit; ++k) {
+        if (is_console(k)) continue;
+        try {
+            close(k);
+        } catch (const ProgramStop& s) {
+            if (first.empty()) first = s.what();
+        }
+    }
+    return first;
+}
+
+bool Units::is_open(int unit) const {
+    return is_console(unit) || (unit >= 1 && unit <= kMaxUnit && units_[unit].f != nullptr);
+}
+
+const std::string& Units::path(int unit) const {
+    static const std::string none;
+    if (unit < 1 || unit > kMaxUnit) return none;
+    return units_[unit].path;
+}
+
+void Units::write_failed(int unit, int err) {
+    std::string path = units_[unit].path;
+    if (units_[unit].f != nullptr) {
+        std::fclose(units_[unit].f);
+        units_[unit].f = nullptr;
+    }
+    units_[unit].path.clear();
+    throw ProgramStop(kStopIoFailure, "zef1: write failed (" + std::string(std::strerror(err)) +
+                                          ") on unit " + std::to_string(unit) + ", file " + path);
+}
+
+void Units::write_list(int unit, std::string_view fmt, const OutList& l) {
+    const std::vector<std::string> recs = write_records(compile(fmt), l);
+    if (is_console(unit)) {
+        std::string bytes;
+        for (const auto& r : recs) bytes += carriage(r);
+        term_.put(bytes);
+        return;
+    }
+    Unit& u = disk(unit);
+    if (u.f == nullptr || !u.writing)
+        throw ProgramStop(kStopIoFailure, "zef1: write to unit " + std::to_string(unit) +
+                                              (u.f == nullptr ? ", which is not open"
+                                                              : ", which is open for reading, file " + u.path));
+    for (const auto& r : recs) {
+        errno = 0;
+        if (std::fwrite(r.data(), 1, r.size(), u.f) != r.size() || std::fputc('\n', u.f) == EOF)
+            write_failed(unit, errno != 0 ? errno : EIO);
+    }
+}
+
+std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
+    if (is_console(unit)) {
+        auto line = term_.get_line();
+        if (line) return line;
+        if (blank_at_end) return std::string();
+        throw ProgramStop(kStopEndOfInput, "zef1: end of console input");
+    }
+    Unit& u = disk(unit);
+    if (u.f == nullptr || u.writing || u.ended) return std::nullopt;
+    std::string line;
+    int c;
+    while ((c = getc_unlocked(u.f)) != EOF) {
+        if (c == 26) {
+            u.ended = true;
+            break;
+        }
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        line += static_cast<char>(c);
+    }
+    if (line.empty()) return std::nullopt;
+    if (line.back() == '\r') line.pop_back();
+    return line;
+}
+
+ReadStatus Units::read_list(int unit, std::string_view fmt, InList& l, bool blank_at_end) {
+    const Program& p = compile(fmt);
+    if (!is_console(unit) && !is_open(unit)) return ReadStatus{ReadStatus::Error, "unit not open"};
+    Source src(*this, unit, blank_at_end);
+    return read_records(p, l, src);
+}
+
+ReadStatus Units::read_free(int unit, std::int32_t& v) {
+    if (!is_console(unit) && !is_open(unit)) return ReadStatus{ReadStatus::Error, "unit not open"};
+    Source src(*this, unit, false);
+    return read_list_int(v, src);
+}
+
+namespace {
+
+class StringSource : public RecordSource {
+public:
+    explicit StringSource(std::string_view t) : t_(t) {}
+    std::optional<std::string> next() override {
+        if (used_) return std::nullopt;
+        used_ = true;
+        return std::string(t_);
+    }
+
+private:
+    std::string_view t_;
+    bool used_ = false;
+};
+
+}  // namespace
+
+ReadStatus read_string_list(std::string_view text, std::string_view fmt, InList& l) {
+    StringSource src(text);
+    return read_records(compile(fmt), l, src);
+}
+
+}  // namespace zef::fortio

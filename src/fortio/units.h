@@ -1,0 +1,155 @@
+// File units.
+//
+// Units 0 to 10.  Units 0 and 5 are the console: records written to them
+// pass through the carriage-control rule (the first character decides what
+// comes before the rest of the record, and is not shown) and go to the
+// terminal; answers are read from it line by line.  Every other unit is
+// connected to a disk file by open(), which returns an I/O status: 0 when the
+// file is open, 20 when it does not exist, the system's error number for
+// other failures.  A unit is closed before it is opened again; closing a
+// closed unit is harmless.  Disk records are stored one line each, first
+// character included.
+//
+// Reading treats CR LF like LF and a DOS end-of-file byte (26) as the end of
+// the file.  An existing file that is not found by its exact name is found
+// by a case-insensitive match of its name in its folder.
+//
+// A write that fails, at the record or when the file is closed, stops the
+// program (ProgramStop) with a message naming the failure, the unit and the
+// file.  At the end of console input an answer that the dialogue ignores
+// reads as a blank line (read_or_blank); any other console read stops the
+// program cleanly, so a scripted session can never hang.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "fortio/format.h"
+#include "fortio/list.h"
+#include "fortio/record.h"
+
+namespace zef::fortio {
+
+// The end of the program from anywhere inside it: main closes every unit,
+// shows the message (when there is one) and exits with the status.
+class ProgramStop : public std::runtime_error {
+public:
+    ProgramStop(int status, const std::string& message)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// Exit status of the stops the program knows.
+inline constexpr int kStopFatal = 1;       // a condition that ends the program
+inline constexpr int kStopIoFailure = 2;   // a file could not be written
+inline constexpr int kStopEndOfInput = 3;  // the console input ended at a question
+
+// The screen and keyboard as the units see them.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // Screen bytes, text in code page 437.
+    virtual void put(std::string_view bytes) = 0;
+    // One typed line without its line end; nothing at the end of input.
+    virtual std::optional<std::string> get_line() = 0;
+};
+
+enum class Status { Old, New, Unknown, Replace };
+
+inline constexpr int kMaxUnit = 10;
+inline constexpr int kNotFound = 20;
+
+// The bytes a console record makes on the screen.
+std::string carriage(std::string_view record);
+
+class Units {
+public:
+    explicit Units(Terminal& t) : term_(t) {}
+    ~Units();
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+    // Opens a disk unit; Old reads an existing file, the others create or
+    // replace it for writing.  Trailing blanks of the name do not count.
+    int open(int unit, std::string_view name, Status status);
+    // Closes a disk unit; a failed flush stops the program.
+    void close(int unit);
+    // Closes every disk unit; returns the first failure's message, if any,
+    // instead of stopping (used on the way out of the program).
+    std::string close_all();
+
+    bool is_open(int unit) const;
+    // The path a unit is connected to ("" when closed).
+    const std::string& path(int unit) const;
+
+    template <class... A>
+    void write(int unit, std::string_view fmt, const A&... a) {
+        OutList l;
+        (l.add(a), ...);
+        write_list(unit, fmt, l);
+    }
+    void write_list(int unit, std::string_view fmt, const OutList& l);
+
+    template <class... A>
+    ReadStatus read(int unit, std::string_view fmt, A&&... a) {
+        InList l;
+        (l.add(a), ...);
+        return read_list(unit, fmt, l, false);
+    }
+    // A console answer whose content is ignored, or that means "no choice"
+    // when it is blank: at the end of console input it reads a blank line.
+    template <class... A>
+    ReadStatus read_or_blank(int unit, std::string_view fmt, A&&... a) {
+        InList l;
+        (l.add(a), ...);
+        return read_list(unit, fmt, l, true);
+    }
+    ReadStatus read_list(int unit, std::string_view fmt, InList& l, bool blank_at_end);
+
+    // List-directed input of one integer.
+    ReadStatus read_free(int unit, std::int32_t& v);
+
+    Terminal& terminal() { return term_; }
+
+private:
+    struct Unit {
+        std::FILE* f = nullptr;
+        std::string path;
+        bool writing = false;
+        bool ended = false;  // DOS end-of-file byte met
+    };
+    class Source;
+
+    static bool is_console(int unit) { return unit == 0 || unit == 5; }
+    Unit& disk(int unit);
+    std::optional<std::string> next_line(int unit, bool blank_at_end);
+    [[noreturn]] void write_failed(int unit, int err);
+
+    Terminal& term_;
+    Unit units_[kMaxUnit + 1];
+};
+
+// Internal files: records made from a format without a unit, and a record
+// read back with a format (a slash or reversion past the one record is the
+// end of the file).
+template <class... A>
+std::vector<std::string> write_string(std::string_view fmt, const A&... a) {
+    OutList l;
+    (l.add(a), ...);
+    return write_records(compile(fmt), l);
+}
+ReadStatus read_string_list(std::string_view text, std::string_view fmt, InList& l);
+template <class... A>
+ReadStatus read_string(std::string_view text, std::string_view fmt, A&&... a) {
+    InList l;
+    (l.add(a), ...);
+    return read_string_list(text, fmt, l);
+}
+
+}  // namespace zef::fortio

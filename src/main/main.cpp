@@ -1,0 +1,14 @@
+// zef1: the thermal network analyser.
+#include <iostream>
+#include <memory>
+
+#include "main/zefmain.h"
+
+int main() {
+    std::ios::sync_with_stdio(false);
+    auto z = std::make_unique<zef::Zef>(std::cin, std::cout, std::cerr,
+                                        zef::console::charset_from_environment());
+    const int status = zef::main::MAIN(*z);
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,172 @@
+// Start-up and the menu loop.  Before every menu display the loop closes
+// units 1 to 4 and 6 to 9, so a file written by one entry can be read by
+// the next, and sets IERR to 0.
+#include "main/zefmain.h"
+
+#include <ostream>
+
+#include "console/screen.h"
+
+namespace zef::main {
+
+using namespace console;
+
+namespace {
+constexpr int kInternalError = 4;
+}
+
+void LIMITS(Zef& z, float version) {
+    Units& u = z.units;
+    const int LUCON = z.m.LUCON;
+    CLEAR(u);
+    CHGSCR(u, 1);
+    BOX(u, 2, 0, 0, 0, 0);
+    CHGSCR(u, 7);
+    CURSOR(u, 3, 36);
+    u.write(LUCON, "('& Z E F - I ')");
+    CURSOR(u, 5, 20);
+    u.write(LUCON, "('& ZEFIRAX I  v',F4.2)", version);
+    CHGSCR(u, 0);
+    CHGSCR(u, 1);
+    CURSOR(u, 10, 27);
+    u.write(LUCON, "('&<<<<< PROGRAM LIMITS >>>>>')");
+    struct Limit {
+        int row;
+        const char* format;
+        int value;
+    };
+    static constexpr Limit kLimits[] = {
+        {12, "('&Nodes                = ',I3)", model::MXNODE},
+        {13, "('&Heaters              = ',I3)", model::MXHTR},
+        {14, "('&Radiation Conductors = ',I3)", model::MXCOND},
+        {15, "('&Linear Conductors    = ',I3)", model::MXCOND},
+        {16, "('&Flow Conductors      = ',I3)", model::MXFLOW},
+        {17, "('&Variable Conductors  = ',I3)", model::MXVAR},
+        {18, "('&Property Arrays      = ',I3)", model::MXARR},
+        {19, "('&Flux Tables          = ',I3)", model::MXFLUX},
+        {20, "('&Electrical Powers    = ',I3)", model::MXPOWR},
+    };
+    for (const Limit& l : kLimits) {
+        CURSOR(u, l.row, 27);
+        u.write(LUCON, l.format, l.value);
+    }
+    CURSOR(u, 23, 5);
+    u.write(LUCON, "('&Press RETURN to continue:')");
+    std::string ignored;
+    u.read_or_blank(LUCON, "(A1)", ignored);
+}
+
+int MENU(Zef& z, int unit) {
+    Units& u = z.units;
+    CLEAR(u);
+    BOX(u, 2, 0, 0, 0, 0);
+    CURSOR(u, 3, 33);
+    CHGSCR(u, 1);
+    u.write(unit, "('& Z E F - 1 ')");
+    CHGSCR(u, 7);
+    CURSOR(u, 5, 3);
+    u.write(unit, "('&',30(' '),'SELECTIONS',34(' '))");
+    CHGSCR(u, 0);
+    CHGSCR(u, 1);
+    struct Entry {
+        int row;
+        const char* format;
+    };
+    static constexpr Entry kEntries[] = {
+        {8, "('&1.)  Steady State Analyzer')"},
+        {10, "('&2.)  Transient Analyzer')"},
+        {12, "('&3.)  Circuit Board Model Builder ')"},
+        {14, "('&4.)  Steady State Parametric Report Tabulator')"},
+        {16, "('&5.)  Transient Plot File Report Tabulator')"},
+        {18, "('&6.)  Plot File Translator (for IMPORT to spreadsheets)')"},
+        {20, "('&7.)  DOS directory command')"},
+        {22, "('&8.)  Quit (Or Press RETURN)')"},
+        {24, "('&Enter 1 - 8 : ')"},
+    };
+    for (const Entry& e : kEntries) {
+        CURSOR(u, e.row, 18);
+        u.write(unit, e.format);
+    }
+    while (true) {
+        CURSOR(u, 24, 38);
+        u.write(unit, "('&',20(' '))");
+        CURSOR(u, 24, 38);
+        std::string line;
+        u.read_or_blank(unit, "(A80)", line);
+        Fields fields;
+        int count = 0;
+        int error = 0;
+        PARSE(line, fields, count, error);
+        if (count == 0) return 8;
+        if (count == 1) {
+            std::int32_t sel = 0;
+            if (fortio::read_string(line, "(I1)", sel).ok() && sel >= 1 && sel <= 8) return sel;
+        }
+        CURSOR(u, 23, 23);
+        u.write(unit, "('&ERROR --> ILLEGAL INPUT ')");
+    }
+}
+
+namespace {
+
+void run_selection(Zef& z, int sel) {
+    Units& u = z.units;
+    switch (sel) {
+        case 1:
+        case 2:
+            // The analyses start with the screen cleared for the deck reader.
+            CLEAR(u);
+            return;
+        case 7: DIRECT(z); return;
+        default: return;
+    }
+}
+
+void menu_loop(Zef& z) {
+    model::Model& m = z.m;
+    Units& u = z.units;
+    while (true) {
+        for (int unit : {1, 2, 3, 4, 6, 7, 8, 9}) u.close(unit);
+        m.IERR = 0;
+        m.ITYPE = MENU(z, m.LUCON);
+        if (m.ITYPE == 8) {
+            CHGSCR(u, 0);
+            CLEAR(u);
+            return;
+        }
+        run_selection(z, m.ITYPE);
+    }
+}
+
+}  // namespace
+
+int MAIN(Zef& z) {
+    model::Model& m = z.m;
+    int status = 0;
+    try {
+        m.IERR = 0;
+        m.LUCON = 0;
+        m.LUIN = 6;
+        m.LUOUT = 2;
+        m.LUFIN = 8;
+        m.LUPLT = 3;
+        m.LUINIT = 7;
+        LIMITS(z, kVersion);
+        menu_loop(z);
+    } catch (const fortio::ProgramStop& s) {
+        status = s.status();
+        if (*s.what() != '\0') z.err << s.what() << '\n';
+    } catch (const std::exception& e) {
+        // A fault of the program itself: still close every file.
+        z.err << "zef1: internal error: " << e.what() << '\n';
+        status = kInternalError;
+    }
+    const std::string failed = z.units.close_all();
+    if (!failed.empty()) {
+        z.err << failed << '\n';
+        if (status == 0) status = fortio::kStopIoFailure;
+    }
+    return status;
+}
+
+}  // namespace zef::main

@@ -1,0 +1,24 @@
+// The main program: start-up, the title and program limits screen, and the
+// selection menu loop that runs one tool at a time.
+#pragma once
+
+#include "model/zef.h"
+
+namespace zef::main {
+
+inline constexpr float kVersion = 1.4f;
+
+// Runs the whole program; returns the exit status.
+int MAIN(Zef& z);
+
+// The title and program limits screen; waits for RETURN.
+void LIMITS(Zef& z, float version);
+
+// Draws the menu and reads answers on the unit until one is valid; returns
+// the selection 1..8 (RETURN alone is 8).
+int MENU(Zef& z, int unit);
+
+// Menu entry 7: a directory listing of the files matching a search mask.
+void DIRECT(Zef& z);
+
+}  // namespace zef::main
