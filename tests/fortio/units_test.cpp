@@ -1,0 +1,164 @@
+// File units: open statuses, line ends, the DOS end-of-file byte, names
+// found without regard to case, failed writes, and the console units.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fortio/units.h"
+
+using namespace zef::fortio;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Screen : public Terminal {
+public:
+    std::string shown;
+    std::vector<std::string> typed;
+    std::size_t next = 0;
+    void put(std::string_view b) override { shown += b; }
+    std::optional<std::string> get_line() override {
+        if (next >= typed.size()) return std::nullopt;
+        return typed[next++];
+    }
+};
+
+class UnitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zef-units-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string p = (dir / name).string();
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path dir;
+    Screen screen;
+    Units units{screen};
+};
+
+}  // namespace
+
+TEST_F(UnitsTest, OpenStatuses) {
+    EXPECT_EQ(units.open(6, (dir / "missing.inp").string(), Status::Old), kNotFound);
+    EXPECT_EQ(units.open(6, "", Status::Old), kNotFound);
+    EXPECT_EQ(units.open(6, dir.string(), Status::Old), EISDIR);
+    const std::string there = file("there.txt", "x\n");
+    EXPECT_EQ(units.open(2, there, Status::New), EEXIST);
+    EXPECT_EQ(units.open(2, (dir / "no/such/folder.out").string(), Status::Replace), kNotFound);
+    // Trailing blanks of a name read from a fixed-length answer do not count.
+    EXPECT_EQ(units.open(6, there + "      ", Status::Old), 0);
+    EXPECT_TRUE(units.is_open(6));
+    units.close(6);
+    units.close(6);  // closing a closed unit is harmless
+    EXPECT_FALSE(units.is_open(6));
+}
+
+TEST_F(UnitsTest, ReadingLineEndsAndEndOfFileByte) {
+    const std::string p = file("deck.inp", "first\r\nsecond\n\nlast no newline\x1aignored\nmore\n");
+    ASSERT_EQ(units.open(6, p, Status::Old), 0);
+    std::string line;
+    std::vector<std::string> got;
+    while (units.read(6, "(A20)", line).ok()) got.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "second", "", "last no newline"}));
+    // A read at the end stays at the end.
+    EXPECT_TRUE(units.read(6, "(A20)", line).end());
+}
+
+TEST_F(UnitsTest, FindsNamesWithoutRegardToCase) {
+    file("CASE1.INP", "TITLE\n");
+    ASSERT_EQ(units.open(6, (dir / "case1.inp").string(), Status::Old), 0);
+    std::string line;
+    ASSERT_TRUE(units.read(6, "(A5)", line).ok());
+    EXPECT_EQ(line, "TITLE");
+    // Writing to a name that exists in another case replaces that file.
+    ASSERT_EQ(units.open(2, (dir / "Case1.inp").string(), Status::Unknown), EBUSY);
+    units.close(6);
+    ASSERT_EQ(units.open(2, (dir / "Case1.inp").string(), Status::Replace), 0);
+    units.write(2, "(' NEW')");
+    units.close(2);
+    EXPECT_EQ(slurp(dir / "CASE1.INP"), " NEW\n");
+    EXPECT_FALSE(fs::exists(dir / "Case1.inp") && !fs::equivalent(dir / "Case1.inp", dir / "CASE1.INP"));
+}
+
+TEST_F(UnitsTest, RecordsAreStoredAsFormatted) {
+    const fs::path p = dir / "run.out";
+    ASSERT_EQ(units.open(2, p.string(), Status::Replace), 0);
+    units.write(2, "(1X,78('*'),/,'     Release ',F5.2)", 1.4f);
+    units.write(2, "('1PAGE')");
+    units.close(2);
+    EXPECT_EQ(slurp(p), " " + std::string(78, '*') + "\n     Release  1.40\n1PAGE\n");
+    // Opening again replaces the old contents.
+    ASSERT_EQ(units.open(2, p.string(), Status::Unknown), 0);
+    units.close(2);
+    EXPECT_EQ(slurp(p), "");
+}
+
+TEST_F(UnitsTest, NeverTruncatesAFileAnotherUnitHasOpen) {
+    const std::string p = file("run.plt", "keep\n");
+    ASSERT_EQ(units.open(6, p, Status::Old), 0);
+    EXPECT_EQ(units.open(2, p, Status::Replace), EBUSY);
+    units.close(6);
+    EXPECT_EQ(slurp(p), "keep\n");
+}
+
+TEST_F(UnitsTest, FailedWriteStopsNamingFailureUnitAndFile) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    ASSERT_EQ(units.open(2, "/dev/full", Status::Replace), 0);
+    try {
+        // Buffered records fail at the latest when the unit is closed.
+        for (int k = 0; k < 10000; ++k) units.write(2, "(1X,A)", std::string(70, 'x'));
+        units.close(2);
+        FAIL() << "no stop";
+    } catch (const ProgramStop& s) {
+        EXPECT_EQ(s.status(), kStopIoFailure);
+        const std::string m = s.what();
+        EXPECT_NE(m.find("No space left on device"), std::string::npos) << m;
+        EXPECT_NE(m.find("unit 2"), std::string::npos) << m;
+        EXPECT_NE(m.find("/dev/full"), std::string::npos) << m;
+    }
+    EXPECT_FALSE(units.is_open(2));
+}
+
+TEST_F(UnitsTest, WritingToAClosedUnitStops) {
+    EXPECT_THROW(units.write(4, "(' X')"), ProgramStop);
+    std::string line;
+    EXPECT_TRUE(units.read(4, "(A1)", line).error());
+}
+
+TEST_F(UnitsTest, ConsoleUnits) {
+    units.write(0, "('&AT CURSOR')");
+    units.write(5, "(' NEW LINE',/,'0SKIP')");
+    EXPECT_EQ(screen.shown, "AT CURSOR\r\nNEW LINE\r\n\nSKIP");
+    screen.typed = {"abc", "  42"};
+    std::string answer;
+    ASSERT_TRUE(units.read(0, "(A80)", answer).ok());
+    EXPECT_EQ(answer, "abc" + std::string(77, ' '));
+    std::int32_t n = 0;
+    ASSERT_TRUE(units.read_free(5, n).ok());
+    EXPECT_EQ(n, 42);
+    // At the end of input an ignored answer reads blank; a question stops.
+    ASSERT_TRUE(units.read_or_blank(0, "(A1)", answer).ok());
+    EXPECT_EQ(answer, " ");
+    try {
+        units.read(0, "(A80)", answer);
+        FAIL() << "no stop";
+    } catch (const ProgramStop& s) {
+        EXPECT_EQ(s.status(), kStopEndOfInput);
+    }
+}

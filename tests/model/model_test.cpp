@@ -1,0 +1,191 @@
+// The model's tables, the node lookup, the reader's initialisation and the
+// final temperatures records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "model/fintemps.h"
+#include "model/fnode.h"
+
+using namespace zef;
+using namespace zef::model;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+    std::istringstream in;
+    std::ostringstream out, err;
+    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
+    fs::path dir;
+
+    Fixture() {
+        char tmpl[] = "/tmp/zef-model-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~Fixture() { fs::remove_all(dir); }
+
+    std::string read_file(const std::string& name) {
+        std::ifstream f(dir / name, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    // Nodes in internal order: the given numbers, absolute temperatures.
+    void nodes(std::initializer_list<std::pair<int, float>> list) {
+        Model& m = z->m;
+        m.NTOT = 0;
+        for (auto [num, t] : list) {
+            ++m.NTOT;
+            m.NODNUM(m.NTOT) = num;
+            m.T(m.NTOT) = t;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Tables, OneBasedAndChecked) {
+    Tab<int, 3> t;
+    t(1) = 10;
+    t(3) = 30;
+    EXPECT_EQ(t(1) + t(3), 40);
+#ifdef ZEF_BOUNDS_CHECK
+    EXPECT_THROW(t(0), std::out_of_range);
+    EXPECT_THROW(t(4), std::out_of_range);
+#endif
+    // Column-major: rows of one column lie next to each other.
+    auto a = std::make_unique<Tab2<float, 150, 151>>();
+    (*a)(150, 1) = 1.0f;
+    (*a)(1, 2) = 2.0f;
+    EXPECT_EQ(&(*a)(150, 1) + 1, &(*a)(1, 2));
+#ifdef ZEF_BOUNDS_CHECK
+    EXPECT_THROW((*a)(151, 1), std::out_of_range);
+    EXPECT_THROW((*a)(1, 152), std::out_of_range);
+#endif
+}
+
+TEST(Fnode, FindsFirstMatchAndReportsMisses) {
+    Fixture f;
+    Model& m = f.z->m;
+    ASSERT_EQ(f.z->units.open(m.LUOUT, (f.dir / "t.out").string(), fortio::Status::Replace), 0);
+    // Diffusion 10, arithmetic 0, boundary 7, and 10 again as a boundary node.
+    f.nodes({{10, 1}, {0, 2}, {7, 3}, {10, 4}});
+    struct Case {
+        int number;
+        bool found;
+        int index;
+    } cases[] = {{10, true, 1}, {0, true, 2}, {7, true, 3}, {-7, false, 99}, {22220, false, 99}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        INTEGER index = 99;
+        m.IERR = 0;
+        EXPECT_EQ(FNODE(*f.z, c.number, index), c.found);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(m.IERR, c.found ? 0 : 1);
+    }
+    f.z->units.close(m.LUOUT);
+    EXPECT_EQ(f.read_file("t.out"),
+              "\n *** ERROR --->   -7 NOT FOUND IN NODE DATA\n"
+              "\n *** ERROR --->22220 NOT FOUND IN NODE DATA\n");
+}
+
+TEST(Fnode, EmptyModelFindsNothing) {
+    Fixture f;
+    ASSERT_EQ(f.z->units.open(2, (f.dir / "t.out").string(), fortio::Status::Replace), 0);
+    INTEGER index = 5;
+    EXPECT_FALSE(FNODE(*f.z, 1, index));
+    EXPECT_EQ(index, 5);
+}
+
+TEST(ClearForInput, ResetsWhatTheReaderFillsAndKeepsTheRest) {
+    Fixture f;
+    Model& m = f.z->m;
+    m.ITYPE = 2;
+    m.NTOT = m.NRAD = m.NLIN = m.NHTR = m.NVARQ = m.NFLOW = m.NPOWER = 5;
+    m.T(3) = 300;
+    m.GRAD(900) = 1;
+    m.QCON(150) = 2;
+    m.HTQ(1) = 3;
+    m.HTQLST(1) = 4;
+    m.HTRLXF(1) = 0.5f;
+    m.IPLHDR = 1;
+    m.TIMES(1) = 7;
+    clear_for_input(m);
+    EXPECT_EQ(m.ITYPE, 2);
+    EXPECT_EQ(m.NTOT + m.NRAD + m.NLIN + m.NHTR + m.NVARQ + m.NFLOW + m.NPOWER, 0);
+    EXPECT_EQ(m.T(3), 0);
+    EXPECT_EQ(m.GRAD(900), 0);
+    EXPECT_EQ(m.QCON(150), 0);
+    EXPECT_EQ(m.HTQ(1), 0);
+    EXPECT_EQ(m.IPLHDR, 0);
+    EXPECT_EQ(m.TNXPL2, 10000.0f);
+    EXPECT_EQ(m.TNXPR, 10000.0f);
+    // The heater relaxation state and tables read only below their count stay.
+    EXPECT_EQ(m.HTQLST(1), 4);
+    EXPECT_EQ(m.HTRLXF(1), 0.5f);
+    EXPECT_EQ(m.TIMES(1), 7);
+}
+
+TEST(FinalTemperatures, WritesFivePairsALine) {
+    struct Case {
+        int ntot;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {10, {"    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000",
+              "    6   106.000    7   107.000    8   108.000    9   109.000   10   110.000"}},
+        {11, {"    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000",
+              "    6   106.000    7   107.000    8   108.000    9   109.000   10   110.000",
+              "   11   111.000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ntot);
+        Fixture f;
+        Model& m = f.z->m;
+        for (int i = 1; i <= c.ntot; ++i) {
+            m.NODNUM(i) = i;
+            m.T(i) = 100.0f + static_cast<float>(i);
+        }
+        m.NTOT = c.ntot;
+        ASSERT_EQ(f.z->units.open(8, (f.dir / "r.fin").string(), fortio::Status::Replace), 0);
+        write_final_temperatures(f.z->units, 8, m);
+        f.z->units.close(8);
+        std::string want;
+        for (const auto& l : c.lines) want += l + "\n";
+        EXPECT_EQ(f.read_file("r.fin"), want);
+    }
+}
+
+TEST(FinalTemperatures, ValuesTooWideAreAsterisksAndDoNotReadBack) {
+    Fixture f;
+    f.nodes({{1, 1000000.0f}, {2, -99999.9f}, {3, -573.328f}});
+    ASSERT_EQ(f.z->units.open(8, (f.dir / "r.fin").string(), fortio::Status::Replace), 0);
+    write_final_temperatures(f.z->units, 8, f.z->m);
+    f.z->units.close(8);
+    EXPECT_EQ(f.read_file("r.fin"), "    1**********    2-99999.898    3  -573.328\n");
+    ASSERT_EQ(f.z->units.open(7, (f.dir / "r.fin").string(), fortio::Status::Old), 0);
+    const fortio::ReadStatus st = read_final_temperatures(f.z->units, 7, [](INTEGER, REAL) {});
+    EXPECT_TRUE(st.error());
+    EXPECT_NE(st.what.find("record 1"), std::string::npos);
+}
+
+TEST(FinalTemperatures, ReadsBackSkippingBlankPairs) {
+    Fixture f;
+    {
+        std::ofstream(f.dir / "init.fin") << "    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000\n"
+                                          << "   -6      -3.5" << std::string(15, ' ') << "    7     0.125\n";
+        std::ofstream(f.dir / "empty.fin");
+    }
+    std::vector<std::pair<INTEGER, REAL>> got;
+    ASSERT_EQ(f.z->units.open(7, (f.dir / "init.fin").string(), fortio::Status::Old), 0);
+    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
+    EXPECT_EQ(got, (std::vector<std::pair<INTEGER, REAL>>{
+                       {1, 101.0f}, {2, 102.0f}, {3, 103.0f}, {4, 104.0f}, {5, 105.0f}, {-6, -3.5f}, {7, 0.125f}}));
+    got.clear();
+    ASSERT_EQ(f.z->units.open(7, (f.dir / "empty.fin").string(), fortio::Status::Old), 0);
+    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
+    EXPECT_TRUE(got.empty());
+}
