@@ -190,8 +190,9 @@ bool read_real(std::string_view field, int d, float& out) {
         if (digits.empty()) return false;
     }
     if (digits.empty()) {
-        // An empty field, a sign or a point alone reads as zero.
-        out = 0.0f;
+        // An empty field or a sign alone reads as 0; a point, signed or not,
+        // as a zero of that sign, as "-0." does.
+        out = (point && sign == "-") ? -0.0f : 0.0f;
         return true;
     }
     const long scale = exponent - (point ? frac : d);

@@ -9,9 +9,9 @@
 //
 // Input: blanks anywhere in a numeric field are ignored and an all-blank field
 // is 0; a real field without a decimal point has d implied decimals; the
-// exponent is E or D with an optionally signed integer, or a signed integer
-// alone.  Anything else, an integer beyond 32 bits or a real beyond single
-// precision, is a conversion error.
+// exponent, after at least one digit, is E or D with an optionally signed
+// integer, or a signed integer alone.  Anything else, an integer beyond 32
+// bits or a real beyond single precision, is a conversion error.
 #pragma once
 
 #include <cstdint>

@@ -33,6 +33,20 @@ struct In {
     bool append = false;  // a later piece of a character variable
 };
 
+// A character variable of count * len characters transferred as count items
+// of len characters each (a 48-character node name by 12A4).  Written, the
+// text is blank-padded or cut to that length; read, the pieces are joined
+// into the target.
+struct Pieces {
+    std::string* target = nullptr;  // null for text that is only written
+    std::string_view text;
+    int count = 0;
+    int len = 0;
+};
+
+inline Pieces pieces(std::string& text, int count, int len) { return Pieces{&text, text, count, len}; }
+inline Pieces pieces(std::string_view text, int count, int len) { return Pieces{nullptr, text, count, len}; }
+
 class OutList {
 public:
     std::vector<Out> items;
@@ -50,6 +64,7 @@ public:
         items.insert(items.end(), v.items.begin(), v.items.end());
         return *this;
     }
+    OutList& add(const Pieces& p);
     OutList& add(bool) = delete;
 
 private:
@@ -71,6 +86,7 @@ public:
         items.insert(items.end(), v.items.begin(), v.items.end());
         return *this;
     }
+    InList& add(const Pieces& p);
 
 private:
     InList& push(In t) {
@@ -78,13 +94,5 @@ private:
         return *this;
     }
 };
-
-// A character variable of count * len characters, written as count items of
-// len characters each (the text is blank-padded or cut to that length).
-OutList pieces(std::string_view text, int count, int len);
-
-// A character variable of count * len characters, read as count items of len
-// characters each; the pieces are joined into text.
-InList pieces(std::string& text, int count, int len);
 
 }  // namespace zef::fortio

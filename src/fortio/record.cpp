@@ -9,20 +9,18 @@
 
 namespace zef::fortio {
 
-OutList pieces(std::string_view text, int count, int len) {
-    std::string all(text.substr(0, std::min(text.size(), static_cast<std::size_t>(count * len))));
-    all.resize(static_cast<std::size_t>(count * len), ' ');
-    OutList l;
-    for (int k = 0; k < count; ++k)
-        l.add(std::string_view(all).substr(static_cast<std::size_t>(k * len), static_cast<std::size_t>(len)));
-    return l;
+OutList& OutList::add(const Pieces& p) {
+    std::string all(p.text.substr(0, std::min(p.text.size(), static_cast<std::size_t>(p.count * p.len))));
+    all.resize(static_cast<std::size_t>(p.count * p.len), ' ');
+    for (int k = 0; k < p.count; ++k)
+        add(std::string_view(all).substr(static_cast<std::size_t>(k * p.len), static_cast<std::size_t>(p.len)));
+    return *this;
 }
 
-InList pieces(std::string& text, int count, int len) {
-    InList l;
-    for (int k = 0; k < count; ++k)
-        l.items.push_back(In{In::Char, nullptr, nullptr, &text, len, k > 0});
-    return l;
+InList& InList::add(const Pieces& p) {
+    if (p.target == nullptr) throw FormatError("read into text that cannot change");
+    for (int k = 0; k < p.count; ++k) items.push_back(In{In::Char, nullptr, nullptr, p.target, p.len, k > 0});
+    return *this;
 }
 
 namespace {

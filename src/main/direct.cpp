@@ -71,10 +71,12 @@ struct Entry {
 
 std::vector<std::string> dir_listing(std::string_view command_line) {
     std::string_view rest = command_line.size() > 4 ? command_line.substr(4) : std::string_view();
-    const std::size_t b = rest.find_first_not_of(' ');
+    // As with DIR, blanks, semicolons and commas separate the words of the
+    // command line; the first word is the mask.
+    const std::size_t b = rest.find_first_not_of(" ;,");
     std::string mask;
     if (b != std::string_view::npos) {
-        const std::size_t e = rest.find(' ', b);
+        const std::size_t e = rest.find_first_of(" ;,", b);
         mask = std::string(rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
     }
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "console/screen.h"
+#include "input/inputt.h"
 
 namespace zef::main {
 
@@ -114,8 +115,8 @@ void run_selection(Zef& z, int sel) {
     switch (sel) {
         case 1:
         case 2:
-            // The analyses start with the screen cleared for the deck reader.
             CLEAR(u);
+            input::INPUTT(z, kVersion);
             return;
         case 7: DIRECT(z); return;
         default: return;

@@ -56,7 +56,7 @@ TEST(FormatWrite, Records) {
         {"group repeat", "('&',30(' '),'SEL',2(' '))", {}, {"&" + std::string(30, ' ') + "SEL  "}},
         {"hollerith", "(1H&,F5.1)", OutList().add(12.34f), {"& 12.3"}},
         {"trailing X writes blanks", "(1X)", {}, {" "}},
-        {"pieces", "(1X,3A4,'|')", pieces("ABCDEFGHI", 3, 4), {" ABCDEFGHI   |"}},
+        {"pieces", "(1X,3A4,'|')", OutList().add(pieces("ABCDEFGHI", 3, 4)), {" ABCDEFGHI   |"}},
         {"A wider than item", "(A5,A2)", OutList().add("ab").add("xyz"), {"   abxy"}},
         {"empty list, data first", "(I5)", {}, {""}},
     };
