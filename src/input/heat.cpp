@@ -54,9 +54,7 @@ void too_many_tables(Zef& z) {
     z.m.IERR = 1;
 }
 
-// The power checks; only the first failure is listed.  The two analyses
-// check in different orders and word the "OFF" before "ON" message
-// differently.  Returns whether a check failed.
+// Lists a failed power check and sets IERR to 1; no message, no failure.
 bool failed(Zef& z, const char* message) {
     if (message == nullptr) return false;
     list(z, message);
@@ -69,6 +67,9 @@ constexpr const char* kNoPeriod = "(/,' *** ERROR --> ELECT. POWER \"PERIOD\" TI
 constexpr const char* kOffAfterPeriod =
     "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE ','GREATER THAN THE \"PERIOD\" ')";
 
+// The power checks, only the first failure listed; true when one failed.
+// The two analyses check in different orders and word the message for TOFF
+// before TON differently.
 bool check_steady_power(Zef& z, REAL ton, REAL toff, REAL period) {
     const char* message = nullptr;
     if (ton < 0)

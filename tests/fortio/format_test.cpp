@@ -43,7 +43,7 @@ TEST(FormatWrite, Records) {
         std::vector<std::string> want;
     };
     OutList pairs;
-    for (int i = 1; i <= 6; ++i) pairs.add(i).add(i * 1.5f);
+    for (int i = 1; i <= 6; ++i) pairs.add(i).add(static_cast<float>(i) * 1.5f);
     const Case cases[] = {
         {"slashes", "(/,' X',/,/)", {}, {"", " X", "", ""}},
         {"literal after last item", "(/,' *** ERROR --->',I5,' NOT FOUND IN NODE DATA')", OutList().add(7),
