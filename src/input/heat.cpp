@@ -28,7 +28,9 @@ namespace {
 
 using Table = model::Tab<REAL, model::MXTIME>;
 
-bool table_type(REAL heat) { return heat > -0.000001f && heat < 0.000001f; }
+bool table_type(REAL heat) {
+    return heat > -0.000001f && heat < 0.000001f;
+}
 
 // The NTIMES values of a heat table, one read of eight to a record.
 void read_table(Zef& z, Table& w) {
@@ -62,8 +64,10 @@ bool failed(Zef& z, const char* message) {
     return true;
 }
 
-constexpr const char* kOnBelowZero = "(/,' *** ERROR --> ELECT. POWER \"ON\" TIME CANNOT BE LESS',' THAN ZERO')";
-constexpr const char* kNoPeriod = "(/,' *** ERROR --> ELECT. POWER \"PERIOD\" TIME CANNOT BE',' ZERO')";
+constexpr const char* kOnBelowZero =
+    "(/,' *** ERROR --> ELECT. POWER \"ON\" TIME CANNOT BE LESS',' THAN ZERO')";
+constexpr const char* kNoPeriod =
+    "(/,' *** ERROR --> ELECT. POWER \"PERIOD\" TIME CANNOT BE',' ZERO')";
 constexpr const char* kOffAfterPeriod =
     "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE ','GREATER THAN THE \"PERIOD\" ')";
 
@@ -75,7 +79,9 @@ bool check_steady_power(Zef& z, REAL ton, REAL toff, REAL period) {
     if (ton < 0)
         message = kOnBelowZero;
     else if (ton > toff)
-        message = "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE',' SMALLER THAN THE \"ON\" TIME')";
+        message =
+            "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE',"
+            "' SMALLER THAN THE \"ON\" TIME')";
     else if (period <= 0)
         message = kNoPeriod;
     else if (period < toff)
@@ -90,7 +96,8 @@ bool check_transient_power(Zef& z, REAL ton, REAL toff, REAL period) {
     else if (period <= 0)
         message = kNoPeriod;
     else if (ton > toff)
-        message = "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE LESS',' THAN THE \"ON\" TIME')";
+        message =
+            "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE LESS',' THAN THE \"ON\" TIME')";
     else if (period < toff)
         message = kOffAfterPeriod;
     return failed(z, message);
@@ -113,7 +120,8 @@ bool steady_heating(Zef& z) {
         INTEGER index = 0;
         const bool found = model::FNODE(z, node, index);
         if (!table_type(heat)) {
-            list(z, "(1X,I5,1X,E10.4,' CONST HEAT=',E10.3,1X,8A4)", node, mult, heat, fortio::pieces(name, 8, 4));
+            list(z, "(1X,I5,1X,E10.4,' CONST HEAT=',E10.3,1X,8A4)", node, mult, heat,
+                 fortio::pieces(name, 8, 4));
             if (found) m.Q(index) += heat * mult;
             continue;
         }
@@ -139,7 +147,8 @@ bool steady_heating(Zef& z) {
         } else {
             // Trapezoids between the time points.
             REAL sum = 0;
-            for (int i = 1; i <= m.NTIMES - 1; ++i) sum += 0.5f * (w(i) + w(i + 1)) * (m.TIMES(i + 1) - m.TIMES(i));
+            for (int i = 1; i <= m.NTIMES - 1; ++i)
+                sum += 0.5f * (w(i) + w(i + 1)) * (m.TIMES(i + 1) - m.TIMES(i));
             avg = mult * sum / orbit;
         }
         if (found) {
@@ -147,7 +156,8 @@ bool steady_heating(Zef& z) {
             m.FLXNOD(m.NFLUX) = index;
             m.FLXQ(m.NFLUX, 1) = avg;
         }
-        list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',E10.3,1X,8A4)", node, mult, avg, fortio::pieces(name, 8, 4));
+        list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',E10.3,1X,8A4)", node, mult, avg,
+             fortio::pieces(name, 8, 4));
         list_table(z, w);
     }
 }
@@ -160,11 +170,13 @@ void steady_powers(Zef& z) {
         INTEGER node = 0;
         REAL power = 0, mult = 0, ton = 0, toff = 0, period = 0;
         std::string name;
-        read_deck(z, "(I5,5E10.3,3A4)", node, power, mult, ton, toff, period, fortio::pieces(name, 3, 4));
+        read_deck(z, "(I5,5E10.3,3A4)", node, power, mult, ton, toff, period,
+                  fortio::pieces(name, 3, 4));
         if (node > kLastNumber) return;
         if (++m.NPOWER == 1)
             list(z,
-                 "(/,/,' ELECTRICAL POWERS:',/,/,'   NODE   POWER     MULT     TON      TOFF    PERIOD      AVG',/,"
+                 "(/,/,' ELECTRICAL POWERS:',/,/,"
+                 "'   NODE   POWER     MULT     TON      TOFF    PERIOD      AVG',/,"
                  "1X,78('-'))");
         INTEGER index = 0;
         const bool found = model::FNODE(z, node, index);
@@ -203,10 +215,12 @@ bool transient_heating(Zef& z) {
         if (!table_type(heat)) {
             if (found) m.QCON(index) += heat * mult;
             // The 48-character name is cut to its first 32.
-            list(z, "(1X,I5,1X,E10.4,' CONST HEAT=',E10.3,1X,8A4)", node, mult, heat, fortio::pieces(name, 8, 4));
+            list(z, "(1X,I5,1X,E10.4,' CONST HEAT=',E10.3,1X,8A4)", node, mult, heat,
+                 fortio::pieces(name, 8, 4));
             continue;
         }
-        list(z, "(/,1X,I5,3X,E10.3,3X,E10.3,2X,12A4)", node, mult, heat, fortio::pieces(name, 12, 4));
+        list(z, "(/,1X,I5,3X,E10.3,3X,E10.3,2X,12A4)", node, mult, heat,
+             fortio::pieces(name, 12, 4));
         if (m.NTIMES == 0) {
             forgot_times(z);
             return false;
@@ -232,11 +246,13 @@ void transient_powers(Zef& z) {
         INTEGER node = 0;
         REAL power = 0, mult = 0, ton = 0, toff = 0, period = 0;
         std::string name;
-        read_deck(z, "(I5,5E10.3,5A4)", node, power, mult, ton, toff, period, fortio::pieces(name, 5, 4));
+        read_deck(z, "(I5,5E10.3,5A4)", node, power, mult, ton, toff, period,
+                  fortio::pieces(name, 5, 4));
         if (node > kLastNumber) return;
         if (++m.NPOWER == 1)
             list(z,
-                 "(/,/,/,' ELECTRICAL POWERS:',/,/,'   NODE    POWER      MULT     TON        TOFF      PERIOD',/,"
+                 "(/,/,/,' ELECTRICAL POWERS:',/,/,"
+                 "'   NODE    POWER      MULT     TON        TOFF      PERIOD',/,"
                  "1X,78('-'))");
         INTEGER index = 0;
         const bool found = model::FNODE(z, node, index);

@@ -4,8 +4,9 @@
 // written next to the deck (root.OUT there, or the case's own listing when
 // one deck is run both ways).  The expected listings were counted out by
 // hand from the record layouts, so a change in any column shows up here.
-#include <gtest/gtest.h>
+#include "input/inputt.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,8 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "input/inputt.h"
 
 namespace {
 
@@ -43,10 +42,19 @@ struct Case {
     const char* answers;  // the console input
     int ierr;
     bool plot;  // a plotting interval is given: <deck>.PLT is created
-    std::vector<std::string> extra_files;
-    std::vector<ScreenText> screen;
-    std::function<void(const Model&)> check;  // model contents after the read
+    std::vector<std::string> extra_files = {};
+    std::vector<ScreenText> screen = {};
+    std::function<void(const Model&)> check = nullptr;  // model contents after the read
+    // A layout rule the listing depends on that a mismatch most likely
+    // breaks, shown with the failure.
+    const char* rule = nullptr;
 };
+
+// An echo line of one or two conductors ends with the blank of the 1X that
+// opens the next group: nX writes its blanks even at the end of a record.
+constexpr const char* kShortEchoLine =
+    "a conductor echo line of fewer than three entries ends with one blank, "
+    "the next group's 1X";
 
 std::vector<std::string> lines_of(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -61,22 +69,24 @@ int occurrences(const std::string& hay, const std::string& needle) {
     return n;
 }
 
-void expect_same_listing(const fs::path& expected_file, const fs::path& actual_file) {
+void expect_same_listing(const fs::path& expected_file, const fs::path& actual_file,
+                         const char* rule) {
+    const std::string why = rule != nullptr ? std::string("\n  rule: ") + rule : "";
     const auto expected = lines_of(expected_file);
     ASSERT_FALSE(expected.empty()) << expected_file;
     const auto actual = lines_of(actual_file);
     const std::size_t n = std::min(expected.size(), actual.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (expected[i] != actual[i]) {
-            ADD_FAILURE() << "listing differs first at line " << i + 1 << "\n  expected: [" << expected[i]
-                          << "]\n  actual:   [" << actual[i] << "]";
+            ADD_FAILURE() << "listing differs first at line " << i + 1 << "\n  expected: ["
+                          << expected[i] << "]\n  actual:   [" << actual[i] << "]" << why;
             return;
         }
     }
     if (expected.size() != actual.size())
         ADD_FAILURE() << "listing has " << actual.size() << " lines, expected " << expected.size()
                       << "; first extra line " << n + 1 << ": ["
-                      << (actual.size() > n ? actual[n] : expected[n]) << "]";
+                      << (actual.size() > n ? actual[n] : expected[n]) << "]" << why;
 }
 
 // Plates 1 and 2 on strut 3, cold wall 4; SIGMA 5.67E-8, ABSOLUTE TEMP -273.15.
@@ -136,143 +146,216 @@ void check_every_block(const Model& m) {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
-        {"every block, steady state", "EVERY", "EVERY", 1, "EVERY\n", 0, true, {}, {{"Reading data file.....", 1}},
-         [](const Model& m) {
-             check_every_block(m);
-             EXPECT_EQ(m.ISOLM, 1);
-             EXPECT_EQ(m.MAXIT, 100);
-             EXPECT_FLOAT_EQ(m.SSCRIT, 0.001f);
-             EXPECT_FLOAT_EQ(m.PLTSCL, 1.0f);
-             EXPECT_FLOAT_EQ(m.FLXQ(1, 1), 5.0f);  // orbital average of 1, 3, 3 times 2
-             EXPECT_FLOAT_EQ(m.Q(1), 3.0f);        // pulsed lamp: 10 W on 3 s in 10
-             EXPECT_FLOAT_EQ(m.Q(2), 5.0f);        // 4 W constant and 1 W always on
-             EXPECT_EQ(m.NPOWER, 2);
-         }},
-        {"every block, transient", "EVERY", "EVERY_TR", 2, "EVERY\n", 0, true, {}, {},
-         [](const Model& m) {
-             check_every_block(m);
-             EXPECT_EQ(m.NORBIT, 2);
-             EXPECT_FLOAT_EQ(m.RELAX, 0.25f);
-             EXPECT_FLOAT_EQ(m.FLXQ(1, 1), 2.0f);
-             EXPECT_FLOAT_EQ(m.FLXQ(1, 2), 6.0f);
-             EXPECT_FLOAT_EQ(m.FLXQ(1, 3), 6.0f);
-             EXPECT_FLOAT_EQ(m.QCON(2), 5.0f);  // the always-on power joins the constant heat
-             EXPECT_EQ(m.NPOWER, 1);
-             EXPECT_EQ(m.PWNOD(1), 1);
-             EXPECT_FLOAT_EQ(m.PWR(1), 10.0f);
-             EXPECT_FLOAT_EQ(m.PWON(1), 2.0f);
-             EXPECT_FLOAT_EQ(m.PWOFF(1), 5.0f);
-             EXPECT_FLOAT_EQ(m.PWPER(1), 10.0f);
-         }},
-        {"node order and the file name dialogue", "CASE1", "CASE1", 1, "NOSUCH\nCASE1.DAT\n", 0, false, {},
-         {{kEsc + "05;05HEnter root-name of the INPUT file: ", 2},
-          {kEsc + "06;05HERROR --> File not found... Please re-enter", 1}},
-         [](const Model& m) {
-             EXPECT_EQ(m.NDIFF, 2);
-             EXPECT_EQ(m.NARITH, 1);
-             EXPECT_EQ(m.NBOUND, 1);
-             EXPECT_EQ(m.NACT, 3);
-             EXPECT_EQ(m.NTOT, 4);
-             const int number[] = {10, 40, 20, 30};
-             const float temp[] = {530.0f, 540.0f, 535.0f, 492.0f};
-             const float cap[] = {5.0f, 2.0f, 0.0f, 0.0f};
-             for (int i = 1; i <= 4; ++i) {
-                 EXPECT_EQ(m.NODNUM(i), number[i - 1]) << "index " << i;
-                 EXPECT_FLOAT_EQ(m.T(i), temp[i - 1]) << "index " << i;
-                 EXPECT_FLOAT_EQ(m.CAP(i), cap[i - 1]) << "index " << i;
-             }
-             EXPECT_EQ(m.ISOLM, 2);
-             EXPECT_EQ(m.IOCONV, 1);
-             // (20, 10) and (40, 30): the smaller index first.
-             EXPECT_EQ(m.LINA(1), 1);
-             EXPECT_EQ(m.LINB(1), 3);
-             EXPECT_EQ(m.LINA(2), 2);
-             EXPECT_EQ(m.LINB(2), 4);
-             // VARR and VARG, both written (40, 10): only VARR negates its array.
-             EXPECT_EQ(m.NRAD, 1);
-             EXPECT_EQ(m.VRSLOT(1), 1);
-             EXPECT_EQ(m.RADA(1), 1);
-             EXPECT_EQ(m.RADB(1), 2);
-             EXPECT_EQ(m.VRARR(1), -1);
-             EXPECT_EQ(m.NLIN, 3);
-             EXPECT_EQ(m.VGSLOT(1), 3);
-             EXPECT_EQ(m.LINA(3), 1);
-             EXPECT_EQ(m.LINB(3), 2);
-             EXPECT_EQ(m.VGARR(1), 1);
-             EXPECT_FLOAT_EQ(m.GLSUM(2), 2.4f);
-             EXPECT_FLOAT_EQ(m.Q(2), 12.5f);
-         }},
-        {"many errors, all listed", "ERRORS", "ERRORS", 2, "ERRORS\n\n", 1, false, {},
-         {{kEsc + "03;26H Fatal Errors in Input File", 1},
-          {kEsc + "04;26HCheck Output File for Details", 1},
-          {"Press ENTER to continue....", 1},
-          {"READ ERROR", 0}},
-         [](const Model& m) {
-             // The heater on an arithmetic node keeps its place.
-             EXPECT_EQ(m.NHTR, 2);
-             EXPECT_EQ(m.HTRNOD(2), 1);
-             // The flow between arithmetic nodes gives its place to the next.
-             EXPECT_EQ(m.NFLOW, 1);
-             EXPECT_EQ(m.FLA(1), 5);
-             EXPECT_EQ(m.FLB(1), 1);
-         }},
-        {"deck ends inside the heater block", "READEND", "READEND", 1, "READEND\n\n", 1, false, {},
-         {{kEsc + "02;31H**** READ ERROR ****", 1},
-          {kEsc + "03;21HFortran Error While Reading Input File", 1},
-          {kEsc + "04;17HCheck For Misplaced Data or Invalid Characters", 1},
-          {"Press ENTER to continue....", 1},
-          {"Fatal Errors", 0}},
-         nullptr},
-        {"conductor echo lines and comment pairs", "CONDECHO", "CONDECHO", 1, "CONDECHO\n", 0, false, {},
-         {{"Press ENTER", 0}},
-         [](const Model& m) {
-             EXPECT_EQ(m.NRAD, 5);
-             EXPECT_FLOAT_EQ(m.GRAD(1), 0.5f);  // SIGMA given as 0 counts as 1
-             EXPECT_EQ(m.RADA(5), 2);
-             EXPECT_EQ(m.RADB(5), 4);
-             EXPECT_EQ(m.NLIN, 3);
-             EXPECT_EQ(m.LINA(2), 3);
-             EXPECT_EQ(m.LINB(2), 4);
-             EXPECT_FLOAT_EQ(m.GLIN(2), 2.0f);
-             EXPECT_EQ(m.LINA(3), 2);
-             EXPECT_EQ(m.LINB(3), 3);
-             EXPECT_FLOAT_EQ(m.GLIN(3), 3.0f);
-         }},
-        {"two louvers without variable conductors", "LOUVER", "LOUVER", 1, "LOUVER\n", 0, false, {}, {},
-         [](const Model& m) {
-             EXPECT_EQ(m.NVARG, 0);
-             EXPECT_EQ(m.NVARR, 0);
-             EXPECT_EQ(m.NVARQ, 2);
-             EXPECT_EQ(m.VQARR(2), 1);
-             EXPECT_EQ(m.NTIMES, 9);
-             EXPECT_FLOAT_EQ(m.TIMES(9), 80.0f);
-             EXPECT_EQ(m.NFLUX, 2);
-             EXPECT_EQ(m.FLXNOD(1), 1);
-             EXPECT_EQ(m.FLXNOD(2), 2);
-             EXPECT_FLOAT_EQ(m.FLXQ(1, 1), 6.75f);
-             EXPECT_FLOAT_EQ(m.FLXQ(2, 1), 2.0f);  // 5.0E-7 is a table record
-             EXPECT_FLOAT_EQ(m.Q(2), 1.0E-6f);    // 1.0E-6 is a constant one
-             EXPECT_FLOAT_EQ(m.Q(3), 7.0f);       // two records on one node add up
-         }},
-        {"initial temperatures from a file", "INITT", "INITT", 1, "INITT\nNOFILE.TMP\nSTART.TMP\n", 0, false,
-         {"START.TMP"},
-         {{kEsc + "05;05HEnter initial temperature FILENAME: ", 2},
-          {kEsc + "06;05HERROR --> File not found... Please re-enter", 1}},
-         [](const Model& m) {
-             // The file names 1 to 6, node 1 twice; node 7 keeps its deck value.
-             const float temp[] = {571.0f, 660.0f, 760.0f, 860.0f, 960.0f, 1060.0f, 500.0f};
-             for (int i = 1; i <= 7; ++i) EXPECT_FLOAT_EQ(m.T(i), temp[i - 1]) << "index " << i;
-         }},
-        {"151 node records", "MANYNODE", "MANYNODE", 1, "MANYNODE\n\n", 1, false, {},
-         {{" Fatal Errors in Input File", 1}}, nullptr},
-        {"isolated node", "ISOLATE", "ISOLATE", 1, "ISOLATE\n\n", 1, false, {},
-         {{" Fatal Errors in Input File", 1}}, nullptr},
+        {.id = "every block, steady state",
+         .deck = "EVERY",
+         .listing = "EVERY",
+         .itype = 1,
+         .answers = "EVERY\n",
+         .ierr = 0,
+         .plot = true,
+         .screen = {{"Reading data file.....", 1}},
+         .check =
+             [](const Model& m) {
+                 check_every_block(m);
+                 EXPECT_EQ(m.ISOLM, 1);
+                 EXPECT_EQ(m.MAXIT, 100);
+                 EXPECT_FLOAT_EQ(m.SSCRIT, 0.001f);
+                 EXPECT_FLOAT_EQ(m.PLTSCL, 1.0f);
+                 EXPECT_FLOAT_EQ(m.FLXQ(1, 1), 5.0f);  // orbital average of 1, 3, 3 times 2
+                 EXPECT_FLOAT_EQ(m.Q(1), 3.0f);        // pulsed lamp: 10 W on 3 s in 10
+                 EXPECT_FLOAT_EQ(m.Q(2), 5.0f);        // 4 W constant and 1 W always on
+                 EXPECT_EQ(m.NPOWER, 2);
+             },
+         .rule = kShortEchoLine},
+        {.id = "every block, transient",
+         .deck = "EVERY",
+         .listing = "EVERY_TR",
+         .itype = 2,
+         .answers = "EVERY\n",
+         .ierr = 0,
+         .plot = true,
+         .check =
+             [](const Model& m) {
+                 check_every_block(m);
+                 EXPECT_EQ(m.NORBIT, 2);
+                 EXPECT_FLOAT_EQ(m.RELAX, 0.25f);
+                 EXPECT_FLOAT_EQ(m.FLXQ(1, 1), 2.0f);
+                 EXPECT_FLOAT_EQ(m.FLXQ(1, 2), 6.0f);
+                 EXPECT_FLOAT_EQ(m.FLXQ(1, 3), 6.0f);
+                 EXPECT_FLOAT_EQ(m.QCON(2), 5.0f);  // the always-on power joins the constant heat
+                 EXPECT_EQ(m.NPOWER, 1);
+                 EXPECT_EQ(m.PWNOD(1), 1);
+                 EXPECT_FLOAT_EQ(m.PWR(1), 10.0f);
+                 EXPECT_FLOAT_EQ(m.PWON(1), 2.0f);
+                 EXPECT_FLOAT_EQ(m.PWOFF(1), 5.0f);
+                 EXPECT_FLOAT_EQ(m.PWPER(1), 10.0f);
+             },
+         .rule = kShortEchoLine},
+        {.id = "node order and the file name dialogue",
+         .deck = "CASE1",
+         .listing = "CASE1",
+         .itype = 1,
+         .answers = "NOSUCH\nCASE1.DAT\n",
+         .ierr = 0,
+         .plot = false,
+         .screen = {{kEsc + "05;05HEnter root-name of the INPUT file: ", 2},
+                    {kEsc + "06;05HERROR --> File not found... Please re-enter", 1}},
+         .check =
+             [](const Model& m) {
+                 EXPECT_EQ(m.NDIFF, 2);
+                 EXPECT_EQ(m.NARITH, 1);
+                 EXPECT_EQ(m.NBOUND, 1);
+                 EXPECT_EQ(m.NACT, 3);
+                 EXPECT_EQ(m.NTOT, 4);
+                 const int number[] = {10, 40, 20, 30};
+                 const float temp[] = {530.0f, 540.0f, 535.0f, 492.0f};
+                 const float cap[] = {5.0f, 2.0f, 0.0f, 0.0f};
+                 for (int i = 1; i <= 4; ++i) {
+                     EXPECT_EQ(m.NODNUM(i), number[i - 1]) << "index " << i;
+                     EXPECT_FLOAT_EQ(m.T(i), temp[i - 1]) << "index " << i;
+                     EXPECT_FLOAT_EQ(m.CAP(i), cap[i - 1]) << "index " << i;
+                 }
+                 EXPECT_EQ(m.ISOLM, 2);
+                 EXPECT_EQ(m.IOCONV, 1);
+                 // (20, 10) and (40, 30): the smaller index first.
+                 EXPECT_EQ(m.LINA(1), 1);
+                 EXPECT_EQ(m.LINB(1), 3);
+                 EXPECT_EQ(m.LINA(2), 2);
+                 EXPECT_EQ(m.LINB(2), 4);
+                 // VARR and VARG, both written (40, 10): only VARR negates its array.
+                 EXPECT_EQ(m.NRAD, 1);
+                 EXPECT_EQ(m.VRSLOT(1), 1);
+                 EXPECT_EQ(m.RADA(1), 1);
+                 EXPECT_EQ(m.RADB(1), 2);
+                 EXPECT_EQ(m.VRARR(1), -1);
+                 EXPECT_EQ(m.NLIN, 3);
+                 EXPECT_EQ(m.VGSLOT(1), 3);
+                 EXPECT_EQ(m.LINA(3), 1);
+                 EXPECT_EQ(m.LINB(3), 2);
+                 EXPECT_EQ(m.VGARR(1), 1);
+                 EXPECT_FLOAT_EQ(m.GLSUM(2), 2.4f);
+                 EXPECT_FLOAT_EQ(m.Q(2), 12.5f);
+             },
+         .rule = kShortEchoLine},
+        {.id = "many errors, all listed",
+         .deck = "ERRORS",
+         .listing = "ERRORS",
+         .itype = 2,
+         .answers = "ERRORS\n\n",
+         .ierr = 1,
+         .plot = false,
+         .screen = {{kEsc + "03;26H Fatal Errors in Input File", 1},
+                    {kEsc + "04;26HCheck Output File for Details", 1},
+                    {"Press ENTER to continue....", 1},
+                    {"READ ERROR", 0}},
+         .check =
+             [](const Model& m) {
+                 // The heater on an arithmetic node keeps its place.
+                 EXPECT_EQ(m.NHTR, 2);
+                 EXPECT_EQ(m.HTRNOD(2), 1);
+                 // The flow between arithmetic nodes gives its place to the next.
+                 EXPECT_EQ(m.NFLOW, 1);
+                 EXPECT_EQ(m.FLA(1), 5);
+                 EXPECT_EQ(m.FLB(1), 1);
+             },
+         .rule = kShortEchoLine},
+        {.id = "deck ends inside the heater block",
+         .deck = "READEND",
+         .listing = "READEND",
+         .itype = 1,
+         .answers = "READEND\n\n",
+         .ierr = 1,
+         .plot = false,
+         .screen = {{kEsc + "02;31H**** READ ERROR ****", 1},
+                    {kEsc + "03;21HFortran Error While Reading Input File", 1},
+                    {kEsc + "04;17HCheck For Misplaced Data or Invalid Characters", 1},
+                    {"Press ENTER to continue....", 1},
+                    {"Fatal Errors", 0}}},
+        {.id = "conductor echo lines and comment pairs",
+         .deck = "CONDECHO",
+         .listing = "CONDECHO",
+         .itype = 1,
+         .answers = "CONDECHO\n",
+         .ierr = 0,
+         .plot = false,
+         .screen = {{"Press ENTER", 0}},
+         .check =
+             [](const Model& m) {
+                 EXPECT_EQ(m.NRAD, 5);
+                 EXPECT_FLOAT_EQ(m.GRAD(1), 0.5f);  // SIGMA given as 0 counts as 1
+                 EXPECT_EQ(m.RADA(5), 2);
+                 EXPECT_EQ(m.RADB(5), 4);
+                 EXPECT_EQ(m.NLIN, 3);
+                 EXPECT_EQ(m.LINA(2), 3);
+                 EXPECT_EQ(m.LINB(2), 4);
+                 EXPECT_FLOAT_EQ(m.GLIN(2), 2.0f);
+                 EXPECT_EQ(m.LINA(3), 2);
+                 EXPECT_EQ(m.LINB(3), 3);
+                 EXPECT_FLOAT_EQ(m.GLIN(3), 3.0f);
+             },
+         .rule = kShortEchoLine},
+        {.id = "two louvers without variable conductors",
+         .deck = "LOUVER",
+         .listing = "LOUVER",
+         .itype = 1,
+         .answers = "LOUVER\n",
+         .ierr = 0,
+         .plot = false,
+         .check =
+             [](const Model& m) {
+                 EXPECT_EQ(m.NVARG, 0);
+                 EXPECT_EQ(m.NVARR, 0);
+                 EXPECT_EQ(m.NVARQ, 2);
+                 EXPECT_EQ(m.VQARR(2), 1);
+                 EXPECT_EQ(m.NTIMES, 9);
+                 EXPECT_FLOAT_EQ(m.TIMES(9), 80.0f);
+                 EXPECT_EQ(m.NFLUX, 2);
+                 EXPECT_EQ(m.FLXNOD(1), 1);
+                 EXPECT_EQ(m.FLXNOD(2), 2);
+                 EXPECT_FLOAT_EQ(m.FLXQ(1, 1), 6.75f);
+                 EXPECT_FLOAT_EQ(m.FLXQ(2, 1), 2.0f);  // 5.0E-7 is a table record
+                 EXPECT_FLOAT_EQ(m.Q(2), 1.0E-6f);     // 1.0E-6 is a constant one
+                 EXPECT_FLOAT_EQ(m.Q(3), 7.0f);        // two records on one node add up
+             }},
+        {.id = "initial temperatures from a file",
+         .deck = "INITT",
+         .listing = "INITT",
+         .itype = 1,
+         .answers = "INITT\nNOFILE.TMP\nSTART.TMP\n",
+         .ierr = 0,
+         .plot = false,
+         .extra_files = {"START.TMP"},
+         .screen = {{kEsc + "05;05HEnter initial temperature FILENAME: ", 2},
+                    {kEsc + "06;05HERROR --> File not found... Please re-enter", 1}},
+         .check =
+             [](const Model& m) {
+                 // The file names 1 to 6, node 1 twice; node 7 keeps its deck value.
+                 const float temp[] = {571.0f, 660.0f, 760.0f, 860.0f, 960.0f, 1060.0f, 500.0f};
+                 for (int i = 1; i <= 7; ++i) EXPECT_FLOAT_EQ(m.T(i), temp[i - 1]) << "index " << i;
+             }},
+        {.id = "151 node records",
+         .deck = "MANYNODE",
+         .listing = "MANYNODE",
+         .itype = 1,
+         .answers = "MANYNODE\n\n",
+         .ierr = 1,
+         .plot = false,
+         .screen = {{" Fatal Errors in Input File", 1}}},
+        {.id = "isolated node",
+         .deck = "ISOLATE",
+         .listing = "ISOLATE",
+         .itype = 1,
+         .answers = "ISOLATE\n\n",
+         .ierr = 1,
+         .plot = false,
+         .screen = {{" Fatal Errors in Input File", 1}},
+         .rule = kShortEchoLine},
     };
     return all;
 }
 
 class InputtTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1);
         home_ = fs::current_path();
@@ -314,11 +397,13 @@ TEST_F(InputtTest, DecksGiveTheirListings) {
         if (c.check && m.IERR == c.ierr) c.check(m);
         z->units.close_all();
 
-        expect_same_listing(kFixtures / (std::string(c.listing) + ".OUT"), dir / (root + ".OUT"));
+        expect_same_listing(kFixtures / (std::string(c.listing) + ".OUT"), dir / (root + ".OUT"),
+                            c.rule);
         EXPECT_TRUE(fs::exists(dir / (root + ".FIN")));
         EXPECT_EQ(fs::exists(dir / (root + ".PLT")), c.plot);
         for (const auto& s : c.screen)
-            EXPECT_EQ(occurrences(screen.str(), s.text), s.times) << "screen text [" << s.text << "]";
+            EXPECT_EQ(occurrences(screen.str(), s.text), s.times)
+                << "screen text [" << s.text << "]";
 
         fs::current_path(home_);
         fs::remove_all(dir);
