@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "fortio/units.h"
 #include "model/fnode.h"
