@@ -164,8 +164,8 @@ void Units::write_failed(int unit, int err) {
                                           ") on unit " + std::to_string(unit) + ", file " + path);
 }
 
-void Units::write_list(int unit, std::string_view fmt, const OutList& l) {
-    const std::vector<std::string> recs = write_records(compile(fmt), l);
+void Units::write_list(int unit, FormatText fmt, const OutList& l) {
+    const std::vector<std::string> recs = write_records(compile(fmt.text()), l);
     if (is_console(unit)) {
         std::string bytes;
         for (const auto& r : recs) bytes += carriage(r);
@@ -211,8 +211,8 @@ std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
     return line;
 }
 
-ReadStatus Units::read_list(int unit, std::string_view fmt, InList& l, bool blank_at_end) {
-    const Program& p = compile(fmt);
+ReadStatus Units::read_list(int unit, FormatText fmt, InList& l, bool blank_at_end) {
+    const Program& p = compile(fmt.text());
     if (!is_console(unit) && !is_open(unit)) return ReadStatus{ReadStatus::Error, "unit not open"};
     Source src(*this, unit, blank_at_end);
     return read_records(p, l, src);
@@ -242,9 +242,9 @@ private:
 
 }  // namespace
 
-ReadStatus read_string_list(std::string_view text, std::string_view fmt, InList& l) {
+ReadStatus read_string_list(std::string_view text, FormatText fmt, InList& l) {
     StringSource src(text);
-    return read_records(compile(fmt), l, src);
+    return read_records(compile(fmt.text()), l, src);
 }
 
 }  // namespace zef::fortio

@@ -89,15 +89,15 @@ public:
     const std::string& path(int unit) const;
 
     template <class... A>
-    void write(int unit, std::string_view fmt, const A&... a) {
+    void write(int unit, FormatText fmt, const A&... a) {
         OutList l;
         (l.add(a), ...);
         write_list(unit, fmt, l);
     }
-    void write_list(int unit, std::string_view fmt, const OutList& l);
+    void write_list(int unit, FormatText fmt, const OutList& l);
 
     template <class... A>
-    ReadStatus read(int unit, std::string_view fmt, A&&... a) {
+    ReadStatus read(int unit, FormatText fmt, A&&... a) {
         InList l;
         (l.add(a), ...);
         return read_list(unit, fmt, l, false);
@@ -105,12 +105,12 @@ public:
     // A console answer whose content is ignored, or that means "no choice"
     // when it is blank: at the end of console input it reads a blank line.
     template <class... A>
-    ReadStatus read_or_blank(int unit, std::string_view fmt, A&&... a) {
+    ReadStatus read_or_blank(int unit, FormatText fmt, A&&... a) {
         InList l;
         (l.add(a), ...);
         return read_list(unit, fmt, l, true);
     }
-    ReadStatus read_list(int unit, std::string_view fmt, InList& l, bool blank_at_end);
+    ReadStatus read_list(int unit, FormatText fmt, InList& l, bool blank_at_end);
 
     // List-directed input of one integer.
     ReadStatus read_free(int unit, std::int32_t& v);
@@ -139,14 +139,14 @@ private:
 // read back with a format (a slash or reversion past the one record is the
 // end of the file).
 template <class... A>
-std::vector<std::string> write_string(std::string_view fmt, const A&... a) {
+std::vector<std::string> write_string(FormatText fmt, const A&... a) {
     OutList l;
     (l.add(a), ...);
-    return write_records(compile(fmt), l);
+    return write_records(compile(fmt.text()), l);
 }
-ReadStatus read_string_list(std::string_view text, std::string_view fmt, InList& l);
+ReadStatus read_string_list(std::string_view text, FormatText fmt, InList& l);
 template <class... A>
-ReadStatus read_string(std::string_view text, std::string_view fmt, A&&... a) {
+ReadStatus read_string(std::string_view text, FormatText fmt, A&&... a) {
     InList l;
     (l.add(a), ...);
     return read_string_list(text, fmt, l);

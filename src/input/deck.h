@@ -28,13 +28,13 @@ inline constexpr INTEGER kLastNumber = 22220;
 // Reads one deck record (or more, as the format says) from LUIN; any
 // failure, the end of the deck among them, is a DeckReadError.
 template <class... A>
-void read_deck(Zef& z, std::string_view fmt, A&&... a) {
+void read_deck(Zef& z, fortio::FormatText fmt, A&&... a) {
     if (!z.units.read(z.m.LUIN, fmt, std::forward<A>(a)...).ok()) throw DeckReadError{};
 }
 
 // Writes to the listing.
 template <class... A>
-void list(Zef& z, std::string_view fmt, const A&... a) {
+void list(Zef& z, fortio::FormatText fmt, const A&... a) {
     z.units.write(z.m.LUOUT, fmt, a...);
 }
 

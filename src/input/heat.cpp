@@ -16,6 +16,7 @@
 // and stores nothing (FNODE has set IERR to 1, so the run is rejected); its
 // heat table is still read, so the deck stays in step.  Sums and products are
 // single precision, evaluated in the order the definitions write them.
+#include <optional>
 #include <string>
 
 #include "input/deck.h"
@@ -57,31 +58,31 @@ void too_many_tables(Zef& z) {
 }
 
 // Lists a failed power check and sets IERR to 1; no message, no failure.
-bool failed(Zef& z, const char* message) {
-    if (message == nullptr) return false;
-    list(z, message);
+bool failed(Zef& z, const std::optional<fortio::FormatText>& message) {
+    if (!message) return false;
+    list(z, *message);
     z.m.IERR = 1;
     return true;
 }
 
-constexpr const char* kOnBelowZero =
+constexpr fortio::FormatText kOnBelowZero =
     "(/,' *** ERROR --> ELECT. POWER \"ON\" TIME CANNOT BE LESS',' THAN ZERO')";
-constexpr const char* kNoPeriod =
+constexpr fortio::FormatText kNoPeriod =
     "(/,' *** ERROR --> ELECT. POWER \"PERIOD\" TIME CANNOT BE',' ZERO')";
-constexpr const char* kOffAfterPeriod =
+constexpr fortio::FormatText kOffAfterPeriod =
     "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE ','GREATER THAN THE \"PERIOD\" ')";
 
 // The power checks, only the first failure listed; true when one failed.
 // The two analyses check in different orders and word the message for TOFF
 // before TON differently.
 bool check_steady_power(Zef& z, REAL ton, REAL toff, REAL period) {
-    const char* message = nullptr;
+    std::optional<fortio::FormatText> message;
     if (ton < 0)
         message = kOnBelowZero;
     else if (ton > toff)
-        message =
+        message = fortio::FormatText(
             "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE',"
-            "' SMALLER THAN THE \"ON\" TIME')";
+            "' SMALLER THAN THE \"ON\" TIME')");
     else if (period <= 0)
         message = kNoPeriod;
     else if (period < toff)
@@ -90,14 +91,14 @@ bool check_steady_power(Zef& z, REAL ton, REAL toff, REAL period) {
 }
 
 bool check_transient_power(Zef& z, REAL ton, REAL toff, REAL period) {
-    const char* message = nullptr;
+    std::optional<fortio::FormatText> message;
     if (ton < 0)
         message = kOnBelowZero;
     else if (period <= 0)
         message = kNoPeriod;
     else if (ton > toff)
-        message =
-            "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE LESS',' THAN THE \"ON\" TIME')";
+        message = fortio::FormatText(
+            "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE LESS',' THAN THE \"ON\" TIME')");
     else if (period < toff)
         message = kOffAfterPeriod;
     return failed(z, message);

@@ -77,7 +77,7 @@ void create(Zef& z, int unit, const std::string& name) {
 
 // Asks for a file until it opens; the message of a failed open stays on
 // row 6 while the user answers again on row 5.
-void ask_and_open(Zef& z, const char* prompt, int unit, std::string& name, bool deck_name) {
+void ask_and_open(Zef& z, fortio::FormatText prompt, int unit, std::string& name, bool deck_name) {
     while (true) {
         blank_row(z, 5);
         CURSOR(z.units, 5, 5);

@@ -33,7 +33,7 @@ void LIMITS(Zef& z, float version) {
     u.write(LUCON, "('&<<<<< PROGRAM LIMITS >>>>>')");
     struct Limit {
         int row;
-        const char* format;
+        fortio::FormatText format;
         int value;
     };
     static constexpr Limit kLimits[] = {
@@ -71,7 +71,7 @@ int MENU(Zef& z, int unit) {
     CHGSCR(u, 1);
     struct Entry {
         int row;
-        const char* format;
+        fortio::FormatText format;
     };
     static constexpr Entry kEntries[] = {
         {8, "('&1.)  Steady State Analyzer')"},

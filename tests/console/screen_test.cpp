@@ -248,7 +248,7 @@ TEST(CarriageControl, WhereARecordLands) {
         SCOPED_TRACE(c.id);
         Rig rig;
         CURSOR(rig.units, c.row, c.col);
-        rig.units.write(0, c.fmt);
+        rig.units.write(0, zef::fortio::FormatText::runtime(c.fmt));
         ScreenModel s;
         s.feed(rig.take());
         EXPECT_TRUE(s.unknown().empty());
@@ -500,7 +500,7 @@ TEST(Answers, PaddedOrCutToTheWidth) {
             SCOPED_TRACE(testing::Message() << c.id << " on unit " << unit);
             Rig rig(c.typed);
             std::string answer;
-            ASSERT_TRUE(rig.units.read(unit, c.fmt, answer).ok());
+            ASSERT_TRUE(rig.units.read(unit, zef::fortio::FormatText::runtime(c.fmt), answer).ok());
             EXPECT_EQ(answer, c.answer);
         }
     }
@@ -520,7 +520,7 @@ TEST(Answers, NumbersFromFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.fmt);
         std::int32_t v = -99;
-        const auto st = zef::fortio::read_string(c.text, c.fmt, v);
+        const auto st = zef::fortio::read_string(c.text, zef::fortio::FormatText::runtime(c.fmt), v);
         EXPECT_EQ(st.ok(), c.ok);
         if (c.ok) EXPECT_EQ(v, c.value);
     }

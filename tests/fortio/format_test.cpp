@@ -26,6 +26,10 @@ TEST(FormatParse, RejectsMalformedFormats) {
     }
 }
 
+// Formats written in the code are parsed when it is compiled.
+static_assert(parse("(5(I5,F10.3))").reversion == 0);
+static_assert(parse("(1X,I5,2(F10.3,2X),'END',/)").items.size() == 5);
+
 TEST(FormatParse, AcceptsTheForms) {
     const char* good[] = {"(1H&,F5.1)", "(1H&, A7)", "(2X, F9.4)", "(/,/,5X,' Press')", "('a'/'b')",
                           "(1X,1A4)", "(BN,I5)", "('it''s')", "(A)", "(5(I5,F10.3))", "(1X,78('*'),/)"};
@@ -119,7 +123,7 @@ TEST(FormatRead, Fields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fmt) + " [" + c.text + "]");
         float v = -7.0f;
-        const ReadStatus st = read_string(c.text, c.fmt, v);
+        const ReadStatus st = read_string(c.text, FormatText::runtime(c.fmt), v);
         EXPECT_EQ(st.ok(), c.ok);
         if (c.ok) EXPECT_EQ(v, static_cast<float>(c.want));
     }
@@ -138,7 +142,7 @@ TEST(FormatRead, Fields) {
     for (const ICase& c : icases) {
         SCOPED_TRACE(std::string(c.fmt) + " [" + c.text + "]");
         std::int32_t v = -7;
-        const ReadStatus st = read_string(c.text, c.fmt, v);
+        const ReadStatus st = read_string(c.text, FormatText::runtime(c.fmt), v);
         EXPECT_EQ(st.ok(), c.ok);
         if (c.ok) EXPECT_EQ(v, c.want);
     }

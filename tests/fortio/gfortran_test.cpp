@@ -226,7 +226,7 @@ class Mismatches {
 
 template <class T>
 std::string ours(const std::string& fmt, T v) {
-    const std::vector<std::string> r = write_string(fmt, v);
+    const std::vector<std::string> r = write_string(FormatText::runtime(fmt), v);
     return r.size() == 1 ? r.front() : "<" + std::to_string(r.size()) + " records>";
 }
 
@@ -435,11 +435,11 @@ struct Read {
 Read ours_read(const std::string& text, const std::string& fmt, bool integer) {
     if (integer) {
         std::int32_t i = 0;
-        const bool ok = read_string(text, fmt, i).ok();
+        const bool ok = read_string(text, FormatText::runtime(fmt), i).ok();
         return {ok, static_cast<std::uint32_t>(i)};
     }
     float x = 0;
-    const bool ok = read_string(text, fmt, x).ok();
+    const bool ok = read_string(text, FormatText::runtime(fmt), x).ok();
     return {ok, std::bit_cast<std::uint32_t>(x)};
 }
 
