@@ -277,9 +277,17 @@ constexpr Program parse(std::string_view text) { return detail::Parser(text).run
 // A format text of the program.  Built from a literal, it is parsed when
 // the program is compiled, so a malformed format in the code does not build;
 // runtime() wraps a format text made while the program runs.
+//
+// The check needs the standard strings and vectors in constant expressions;
+// clang with this standard library cannot evaluate them, so a clang build
+// (the fuzz targets) takes the texts unchecked.
 class FormatText {
 public:
-    consteval FormatText(const char* text) : text_(text) { (void)parse(text_); }
+    consteval FormatText(const char* text) : text_(text) {
+#ifndef __clang__
+        (void)parse(text_);
+#endif
+    }
     static FormatText runtime(std::string_view text) { return FormatText(Unchecked{}, text); }
     constexpr std::string_view text() const { return text_; }
 

@@ -410,4 +410,54 @@ TEST_F(InputtTest, DecksGiveTheirListings) {
     }
 }
 
+// Decks that are not decks at all: each ends in the read-error ending with
+// the listing written so far kept, never a crash or a hang.
+TEST_F(InputtTest, BrokenDecksEndInTheReadError) {
+    std::string binary;
+    for (int k = 0; k < 3000; ++k) binary += static_cast<char>((k * 37 + 11) % 256);
+    const std::string every = [] {
+        std::ifstream f(kFixtures / "EVERY.INP", std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }();
+    const struct {
+        const char* id;
+        std::string deck;
+    } broken[] = {
+        {"empty", ""},
+        {"title only", "A TITLE\n"},
+        {"no comment terminator", "A TITLE\n COMMENT\n"},
+        {"binary bytes", binary},
+        {"a record of 6000 characters", "TITLE\n2222222222\n" + std::string(6000, '7') + "\n"},
+        {"letters in the control block", "TITLE\n2222222222\n       ABC\n"},
+        {"cut in the node block", every.substr(0, every.find("2222222222\n    1"))},
+        {"cut before the last terminator", every.substr(0, every.rfind("2222222222"))},
+        {"DOS end of file early", every.substr(0, every.size() / 2) + "\x1a" + every.substr(every.size() / 2)},
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.id);
+        char tmpl[] = "/tmp/zef-broken-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const fs::path dir = tmpl;
+        std::ofstream(dir / "BAD.INP", std::ios::binary) << b.deck;
+        fs::current_path(dir);
+        std::istringstream in("BAD\n\n");
+        std::ostringstream screen, err;
+        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        z->m.ITYPE = 2;
+        EXPECT_NO_THROW(zef::input::INPUTT(*z, 1.4f));
+        EXPECT_EQ(z->m.IERR, 1);
+        EXPECT_EQ(occurrences(screen.str(), "**** READ ERROR ****"), 1);
+        EXPECT_FALSE(z->units.is_open(z->m.LUOUT));
+        EXPECT_FALSE(z->units.is_open(z->m.LUIN));
+        const auto listing = lines_of(dir / "BAD.OUT");
+        ASSERT_GE(listing.size(), 3u);
+        EXPECT_EQ(listing[1], "     Zefirax - ZEF 1, Release  1.40");
+        for (const auto& l : listing) EXPECT_EQ(l.find("FATAL ERROR"), std::string::npos) << l;
+        fs::current_path(home_);
+        fs::remove_all(dir);
+    }
+}
+
 }  // namespace
