@@ -1,0 +1,60 @@
+// The solution routines: the steady-state solver and the evaluation of
+// everything that depends on temperature or time before each iteration or
+// step (variable conductors, heat flux tables, electrical powers, heaters,
+// flow conductors) and the node heat balance.
+#pragma once
+
+#include "model/zef.h"
+
+namespace zef::solver {
+
+using model::INTEGER;
+using model::REAL;
+
+// Property array n looked up at x by linear interpolation, times f; the end
+// values hold outside the table.
+void D11TIM(Zef& z, INTEGER n, REAL x, REAL& y, REAL f);
+
+// Variable linear conductors re-evaluated from the current temperatures;
+// VARG also keeps GLSUM current, VARG2 (steady state) leaves it.
+void VARG(Zef& z);
+void VARG2(Zef& z);
+
+// Variable radiation conductors (louvers): with flag 1 they are listed,
+// with any other flag re-evaluated; VARR also keeps GRSUM current.  VARR2
+// with flag 1 takes T as already on the user's scale.
+void VARR(Zef& z, INTEGER flag);
+void VARR2(Zef& z, INTEGER flag);
+
+// Heat flux tables: FLUXSS adds the orbital averages into BVEC (steady
+// state), FLUX1 the values at TORB into Q (transient); with flag 1 both
+// list the louver-modulated tables instead.
+void FLUXSS(Zef& z, INTEGER flag);
+void FLUX1(Zef& z, INTEGER flag);
+
+// Switched electrical powers at TIME, added into Q.
+void FLUX2(Zef& z);
+
+// Transient heaters: power from the control temperature, added into Q,
+// with the on time and energy accumulated.
+void PHTR(Zef& z);
+
+// A steady-state heater: the demanded power relaxed against the last
+// applied one, added to qnode; qlast and relax carry the state.
+void PROHTR(REAL& qnode, REAL tctl, REAL toff, REAL hys, REAL qmax, REAL qmin, REAL& qlast, REAL& relax);
+
+// Net heat into node through its linear and radiation conductors; T minus
+// toff must be absolute.
+void HETBAL(Zef& z, INTEGER node, REAL& qnet, REAL toff);
+
+// Transient flow conductor heats, added into Q and kept in FLQ.
+void FLOW1(Zef& z);
+
+// The steady-state solution of the model the reader loaded: iterations
+// shown on the console, the result block and temperatures in the listing,
+// the final temperatures file, the console pages.  False when the network
+// cannot be solved (reported in the listing and on the console; no final
+// temperatures are written).
+bool SSCALC(Zef& z);
+
+}  // namespace zef::solver
