@@ -7,6 +7,8 @@
 
 #include "console/screen.h"
 #include "input/inputt.h"
+#include "output/output.h"
+#include "solver/solver.h"
 
 namespace zef::main {
 
@@ -110,10 +112,31 @@ int MENU(Zef& z, int unit) {
 
 namespace {
 
+// The screen the steady-state solver fills with its iteration count and
+// largest temperature change.
+void steady_state_header(Zef& z) {
+    Units& u = z.units;
+    CHGSCR(u, 7);
+    CURSOR(u, 5, 24);
+    u.write(z.m.LUCON, "('&*** STEADY STATE ANALYSIS ***')");
+    CHGSCR(u, 0);
+    CHGSCR(u, 1);
+    CURSOR(u, 8, 8);
+    u.write(z.m.LUCON, "('&Iteration: -->         Maximum Temperature Difference',': -->')");
+}
+
 void run_selection(Zef& z, int sel) {
     Units& u = z.units;
     switch (sel) {
         case 1:
+            CLEAR(u);
+            input::INPUTT(z, kVersion);
+            if (z.m.IERR != 0) return;
+            CLEAR(u);
+            steady_state_header(z);
+            if (solver::SSCALC(z)) output::QDUMP(z);
+            CLEAR(u);
+            return;
         case 2:
             CLEAR(u);
             input::INPUTT(z, kVersion);

@@ -1,7 +1,333 @@
+// The steady-state solver.
+//
+// Successive linearisation: every iteration assembles a linear conductance
+// system for the non-boundary nodes (indices 1..NACT) from the temperatures
+// of the start of the iteration, inverts it in place by Gauss-Jordan
+// elimination and takes the new temperatures from the inverse, until the
+// largest change is within SSCRIT or MAXIT iterations have run.  In
+// solution mode 1 the radiation conductors are made linear and the unknowns
+// are temperatures; in mode 2 the linear conductors are made radiative and
+// the unknowns are fourth powers of temperatures.
+//
+// The elimination has no row exchanges.  A network in which some nodes have
+// no path to a boundary node has a singular matrix; the solver finds such a
+// node before it inverts, and stops with a report on any zero pivot, any
+// negative fourth power in mode 2 and any temperature that is not a finite
+// number, so nothing undefined reaches the listing or a file.
+#include <algorithm>
+#include <cmath>
+
+#include "console/screen.h"
+#include "model/fintemps.h"
 #include "solver/solver.h"
 
 namespace zef::solver {
 
-bool SSCALC(Zef&) { return false; }
+using model::Model;
+using namespace console;
+
+namespace {
+
+constexpr int kPageNodes = 55;
+
+// Non-boundary nodes with a non-zero conductance to a boundary node.
+using Grounded = bool[model::MXNODE + 1];
+
+// Adds conductance G between a (non-boundary) and b; a boundary node b
+// enters the right-hand side with its value v.
+void add_conductor(Model& m, Grounded& grounded, INTEGER a, INTEGER b, REAL g, REAL v) {
+    m.AMAT(a, a) += g;
+    if (b <= m.NACT) {
+        m.AMAT(b, b) += g;
+        m.AMAT(a, b) -= g;
+        m.AMAT(b, a) -= g;
+    } else {
+        m.BVEC(a) += g * v;
+        if (g != 0.0f) grounded[a] = true;
+    }
+}
+
+void assemble(Model& m, Grounded& grounded) {
+    if (m.ISOLM == 1) {
+        for (int k = 1; k <= m.NRAD; ++k) {
+            const INTEGER a = m.RADA(k), b = m.RADB(k);
+            const REAL g = (m.T(a) + m.T(b)) * (m.TWORK(a) + m.TWORK(b)) * m.GRAD(k);
+            add_conductor(m, grounded, a, b, g, m.T(b));
+        }
+        for (int k = 1; k <= m.NLIN; ++k)
+            add_conductor(m, grounded, m.LINA(k), m.LINB(k), m.GLIN(k), m.T(m.LINB(k)));
+    } else {
+        for (int k = 1; k <= m.NRAD; ++k) {
+            const INTEGER b = m.RADB(k);
+            add_conductor(m, grounded, m.RADA(k), b, m.GRAD(k), m.TWORK(b) * m.TWORK(b));
+        }
+        for (int k = 1; k <= m.NLIN; ++k) {
+            const INTEGER a = m.LINA(k), b = m.LINB(k);
+            const REAL g = m.GLIN(k) / ((m.T(a) + m.T(b)) * (m.TWORK(a) + m.TWORK(b)));
+            add_conductor(m, grounded, a, b, g, m.TWORK(b) * m.TWORK(b));
+        }
+    }
+}
+
+// The first non-boundary node that no chain of non-zero couplings joins to a
+// boundary node, or 0.  Such a node makes the matrix singular.
+INTEGER floating_node(const Model& m, const Grounded& grounded) {
+    const int n = m.NACT;
+    bool reached[model::MXNODE + 1] = {};
+    INTEGER queue[model::MXNODE];
+    int head = 0, tail = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (grounded[i]) {
+            reached[i] = true;
+            queue[tail++] = i;
+        }
+    }
+    while (head < tail) {
+        const INTEGER i = queue[head++];
+        for (int j = 1; j <= n; ++j) {
+            if (j != i && !reached[j] && m.AMAT(j, i) != 0.0f) {
+                reached[j] = true;
+                queue[tail++] = j;
+            }
+        }
+    }
+    for (int i = 1; i <= n; ++i)
+        if (!reached[i]) return i;
+    return 0;
+}
+
+// Gauss-Jordan inversion in place, pivots on the diagonal in order, zero
+// entries of the pivot row and zero multipliers skipped.  Returns 0, or the
+// index of a pivot that is zero or not a finite number.
+INTEGER invert(Model& m) {
+    const int n = m.NACT;
+    for (int p = 1; p <= n; ++p) {
+        for (int i = 1; i <= n; ++i) m.AMAT(i, n + 1) = 0.0f;
+        m.AMAT(p, n + 1) = 1.0f;
+        const REAL pivot = m.AMAT(p, p);
+        if (pivot == 0.0f || !std::isfinite(pivot)) return p;
+        for (int c = 1; c <= n + 1; ++c) {
+            if (c == p) continue;
+            if (m.AMAT(p, c) != 0.0f) {
+                m.AMAT(p, c) = m.AMAT(p, c) / pivot;
+                m.NONZ(c) = 1;
+            } else {
+                m.NONZ(c) = 0;
+            }
+        }
+        m.AMAT(p, p) = 1.0f;
+        m.NONZ(p) = 0;
+        for (int r = 1; r <= n; ++r) {
+            if (r == p) continue;
+            const REAL f = m.AMAT(r, p);
+            if (f == 0.0f) continue;
+            for (int c = 1; c <= n + 1; ++c)
+                if (m.NONZ(c) == 1) m.AMAT(r, c) = m.AMAT(r, c) - m.AMAT(p, c) * f;
+        }
+        for (int i = 1; i <= n; ++i) m.AMAT(i, p) = m.AMAT(i, n + 1);
+    }
+    return 0;
+}
+
+enum class Fault { None, Floating, ZeroPivot, NegativePower, NotFinite };
+
+// Reports a network the solver cannot carry on with: in the listing, with
+// the node and the iteration, and on the console; the final temperatures
+// file stays empty.
+void report(Zef& z, Fault fault, INTEGER node) {
+    Model& m = z.m;
+    const INTEGER number = m.NODNUM(node);
+    switch (fault) {
+        case Fault::Floating:
+            z.units.write(m.LUOUT, "(/,' *** ERROR ---> NODE',I6,' HAS NO PATH TO A BOUNDARY NODE')", number);
+            break;
+        case Fault::ZeroPivot:
+            z.units.write(m.LUOUT, "(/,' *** ERROR ---> ZERO PIVOT ON NODE',I6,': THE NETWORK CANNOT BE SOLVED')",
+                          number);
+            break;
+        case Fault::NegativePower:
+            z.units.write(m.LUOUT, "(/,' *** ERROR ---> NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE',I6)", number);
+            break;
+        default:
+            z.units.write(m.LUOUT, "(/,' *** ERROR ---> TEMPERATURE OF NODE',I6,' IS NOT A FINITE NUMBER')",
+                          number);
+    }
+    z.units.write(m.LUOUT,
+                  "(' *** STEADY STATE SOLUTION STOPPED IN ITERATION',I4,' - NO FINAL TEMPERATURES WRITTEN')",
+                  m.ITER);
+    CHGSCR(z.units, 0);
+    CURSOR(z.units, 10, 5);
+    switch (fault) {
+        case Fault::Floating:
+            z.units.write(m.LUCON, "('&ERROR --> Node',I6,' has no path to a boundary node')", number);
+            break;
+        case Fault::ZeroPivot:
+            z.units.write(m.LUCON, "('&ERROR --> Zero pivot on node',I6,': the network cannot be solved')", number);
+            break;
+        case Fault::NegativePower:
+            z.units.write(m.LUCON, "('&ERROR --> Negative fourth power of temperature on node',I6)", number);
+            break;
+        default:
+            z.units.write(m.LUCON, "('&ERROR --> Temperature of node',I6,' is not a finite number')", number);
+    }
+    CURSOR(z.units, 11, 5);
+    z.units.write(m.LUCON, "('&Solution stopped in iteration',I4,', see the output file')", m.ITER);
+    CURSOR(z.units, 24, 2);
+    z.units.write(m.LUCON, "('&Press RETURN to continue:')");
+    std::string ignored;
+    z.units.read_or_blank(m.LUCON, "(A1)", ignored);
+}
+
+// One iteration; the fault found, if any, and its node.
+Fault iterate(Zef& z, INTEGER& node) {
+    Model& m = z.m;
+    m.DTMAX = 0.0f;
+    VARG2(z);
+    VARR2(z, 0);
+    for (int i = 1; i <= m.NACT; ++i) {
+        m.BVEC(i) = m.Q(i);
+        m.TWORK(i) = m.T(i) * m.T(i);
+        for (int j = 1; j <= m.NACT; ++j) m.AMAT(i, j) = 0.0f;
+    }
+    FLUXSS(z, 0);
+    for (int k = 1; k <= m.NFLOW; ++k) {
+        REAL qf;
+        if (m.FLC(k) != 0) {
+            REAL h = 0.0f;
+            HETBAL(z, m.FLC(k), h, 0.0f);
+            qf = m.FLG(k) * h * (m.T(m.FLA(k)) - m.T(m.FLB(k)));
+        } else {
+            qf = (m.T(m.FLA(k)) - m.T(m.FLB(k))) * m.FLG(k);
+        }
+        if (m.ITER == 1) m.FLQ(k) = qf;
+        const REAL qd = m.FLRLX * qf + (1.0f - m.FLRLX) * m.FLQ(k);
+        m.BVEC(m.FLB(k)) += qd;
+        m.FLQ(k) = qd;
+    }
+    for (int h = 1; h <= m.NHTR; ++h)
+        PROHTR(m.BVEC(m.HTRNOD(h)), m.T(m.HTCTL(h)), m.HTOFF(h), m.HTHYS(h), m.HQMAX(h), m.HQMIN(h), m.HTQLST(h),
+               m.HTRLXF(h));
+    Grounded grounded = {};
+    assemble(m, grounded);
+
+    if ((node = floating_node(m, grounded)) != 0) return Fault::Floating;
+    if ((node = invert(m)) != 0) return Fault::ZeroPivot;
+
+    const int n = m.NACT;
+    for (int i = 1; i <= n; ++i) {
+        REAL s = 0.0f;
+        for (int j = 1; j <= n; ++j) s += m.AMAT(i, j) * m.BVEC(j);
+        m.TWORK(i) = s;
+    }
+    if (m.ISOLM == 2) {
+        for (int i = 1; i <= n; ++i) {
+            if (m.TWORK(i) < 0.0f) {
+                node = i;
+                return Fault::NegativePower;
+            }
+            m.TWORK(i) = std::pow(m.TWORK(i), 0.25f);
+        }
+    }
+    for (int i = 1; i <= n; ++i) {
+        if (!std::isfinite(m.TWORK(i))) {
+            node = i;
+            return Fault::NotFinite;
+        }
+    }
+    m.DTSGN = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        const REAL d = m.T(i) - m.TWORK(i);
+        if (std::fabs(d) > m.DTMAX) {
+            m.DTMAX = std::fabs(d);
+            m.DTSGN = d;
+            m.IMAX = i;
+        }
+        m.T(i) = m.TWORK(i);
+    }
+    return Fault::None;
+}
+
+// The temperatures on the console, all at once or in pages of 55 nodes,
+// each followed by a "Press RETURN" prompt.
+void show_pages(Zef& z) {
+    Model& m = z.m;
+    const int pages = m.NTOT <= kPageNodes ? 1 : m.NPAGE;
+    for (int page = 1; page <= pages; ++page) {
+        const int first = (page - 1) * kPageNodes + 1;
+        const int last = std::min(page * kPageNodes, static_cast<int>(m.NTOT));
+        fortio::OutList pairs;
+        for (int i = first; i <= last; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
+        z.units.write_list(m.LUCON, "(5(I6,F9.3))", pairs);
+        CURSOR(z.units, 24, 2);
+        z.units.write(m.LUCON, "('&Press RETURN to continue:')");
+        std::string ignored;
+        z.units.read_or_blank(m.LUCON, "(A1)", ignored);
+        if (pages == 1) break;
+        for (int row = 12; row <= 24; ++row) {
+            CURSOR(z.units, row, 1);
+            DLINE(z.units);
+        }
+        CURSOR(z.units, 11, 1);
+    }
+}
+
+}  // namespace
+
+bool SSCALC(Zef& z) {
+    Model& m = z.m;
+    CHGSCR(z.units, 7);
+    m.NPAGE = m.NTOT / kPageNodes;
+    if (m.NTOT % kPageNodes != 0) ++m.NPAGE;
+    for (int i = 1; i <= m.NTOT; ++i) m.TWORK(i) = m.T(i) * m.T(i);
+    // When no temperature changes at all the node reported is the first.
+    m.IMAX = 1;
+
+    for (m.ITER = 1; m.ITER <= m.MAXIT; ++m.ITER) {
+        INTEGER node = 0;
+        const Fault fault = iterate(z, node);
+        if (fault != Fault::None) {
+            report(z, fault, node);
+            return false;
+        }
+        CURSOR(z.units, 8, 24);
+        z.units.write(m.LUCON, "('&',I4)", m.ITER);
+        CURSOR(z.units, 8, 67);
+        z.units.write(m.LUCON, "('&',E10.3)", m.DTSGN);
+        if (m.DTMAX > 0.0f) {
+            m.FLRLX = 0.02f * m.FLDAMP * std::pow(m.DTMAX, -0.6f);
+            if (m.FLRLX > 1.0f) m.FLRLX = 1.0f;
+        }
+        if (m.DTMAX <= m.SSCRIT) break;
+    }
+
+    CHGSCR(z.units, 0);
+    CURSOR(z.units, 10, 25);
+    z.units.write(m.LUCON, "('&','Final Steady State Temperatures')");
+    z.units.write(m.LUOUT,
+                  "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
+                  "' ON NODE',I6,/,1X,78('-'))",
+                  m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
+    CURSOR(z.units, 11, 2);
+    z.units.write(m.LUCON, "('&',78('-'))");
+    CURSOR(z.units, 11, 1);
+
+    for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
+    model::write_final_temperatures(z.units, m.LUFIN, m);
+    if (m.IOCONV == 1) {
+        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = (m.T(i) - 32.0f) / 1.8f;
+        z.units.write(m.LUOUT, "(/,10X,' STEADY STATE TEMPERATURES, DEGREES CENTIGRADE',/,/)");
+    } else {
+        z.units.write(m.LUOUT, "(/,20X,' STEADY STATE TEMPERATURES',/,/)");
+    }
+    fortio::OutList pairs;
+    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
+    z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
+    VARR2(z, 1);
+    FLUXSS(z, 1);
+    show_pages(z);
+    if (m.IOCONV == 1)
+        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
+    return true;
+}
 
 }  // namespace zef::solver
