@@ -109,7 +109,7 @@ int Units::open(int unit, std::string_view name_in, Status status) {
     }
     if (status == Status::New && exists) return EEXIST;
     // Never truncate a file that another unit is reading or writing.
-    if (exists)
+    if (exists && S_ISREG(st.st_mode))
         for (int k = 1; k <= kMaxUnit; ++k)
             if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path)) return EBUSY;
     std::FILE* f = std::fopen(path.c_str(), "wb");
