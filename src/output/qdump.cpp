@@ -94,8 +94,7 @@ void QDUMP(Zef& z) {
         z.units.write(m.LUOUT,
                       "(1X,78('-'),/,' NODE=',I5,'   TYPE=',1A4,'   TEMP=',F7.1,'   QIN=',E10.3,/)",
                       m.NODNUM(i), type_word(m, i), m.T(i), qin);
-        z.units.write(m.LUOUT,
-                      "(10X,'TYPE  NODE    TEMP   COND VALUE   NO. TYPE','       QFLOW')");
+        z.units.write(m.LUOUT, "(10X,'TYPE  NODE    TEMP   COND VALUE   NO. TYPE','       QFLOW')");
 
         REAL qsum = 0;
         GDUMP(z, i, m.LINA, m.LINB, m.GLIN, "LIN ", qsum);

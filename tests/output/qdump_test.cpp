@@ -77,8 +77,12 @@ struct Fixture {
     }
 };
 
-std::string dashes() { return " " + std::string(78, '-'); }
-std::string stars() { return " " + std::string(79, '*'); }
+std::string dashes() {
+    return " " + std::string(78, '-');
+}
+std::string stars() {
+    return " " + std::string(79, '*');
+}
 
 // The records from a node's header line to its imbalance line.
 Lines node_block(const Lines& all, const std::string& header) {
@@ -158,8 +162,7 @@ TEST(Qdump, ListsTheWholeHeatBalance) {
     output::QDUMP(*f.z);
 
     EXPECT_EQ(f.out.str(), "\x1b[24;02HWriting output file ...Please wait...    ");
-    const std::string heads =
-        "          TYPE  NODE    TEMP   COND VALUE   NO. TYPE       QFLOW";
+    const std::string heads = "          TYPE  NODE    TEMP   COND VALUE   NO. TYPE       QFLOW";
     const std::string flows = "                    1-WAY FLOW CONDUCTORS FROM;";
     expect_lines(f.listing(),
                  {
