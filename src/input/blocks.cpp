@@ -9,6 +9,7 @@
 // A condition after which the deck cannot be read sensibly is the fatal
 // end (FatalEnd); a record that cannot be read is a DeckReadError.
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -255,11 +256,32 @@ void read_variables(Zef& z) {
 // count record is the whole block), then per array a comment, eight X and
 // eight Y values, then the terminator.  More than 25 arrays is the fatal
 // end.
+namespace {
+
+// Every variable conductor and louver must name an array the array block
+// holds: the solvers look their values up there.
+void check_array_numbers(Zef& z, INTEGER count) {
+    Model& m = z.m;
+    auto check = [&](INTEGER number, const char* type) {
+        if (number >= 1 && number <= count) return;
+        list(z, "(/,' *** ERROR ---> ',A4,' ARRAY',I5,' IS NOT IN THE ARRAY DATA')", type, number);
+        m.IERR = 1;
+    };
+    for (int v = 1; v <= m.NVARG; ++v) check(m.VGARR(v), "VARG");
+    for (int v = 1; v <= m.NVARR; ++v) check(std::abs(m.VRARR(v)), "VARR");
+    for (int v = 1; v <= m.NVARQ; ++v) check(m.VQARR(v), "VARQ");
+}
+
+}  // namespace
+
 void read_arrays(Zef& z) {
     Model& m = z.m;
     INTEGER n = 0;
     read_deck(z, "(I5)", n);
-    if (n > kLastNumber) return;
+    if (n > kLastNumber) {
+        check_array_numbers(z, 0);
+        return;
+    }
     list(z, "(/,/,/,' ARRAY DATA: ',/)");
     if (n > model::MXARR) {
         list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I3,' MAX)')",
@@ -281,6 +303,7 @@ void read_arrays(Zef& z) {
     }
     std::string ignored;
     read_deck(z, "(20A4)", fortio::pieces(ignored, 20, 4));
+    check_array_numbers(z, n);
 }
 
 // Reads the times block into TIMES and NTIMES: a count record (above 22220

@@ -73,7 +73,7 @@ void GDUMP(Zef& z, INTEGER node, const model::Tab<INTEGER, model::MXCOND>& na,
 // property array at its node's temperature.  Boundary nodes are listed but
 // never ranked as the largest imbalance.
 void QDUMP(Zef& z) {
-    Model& m = z.m;
+    const Model& m = z.m;
     console::CURSOR(z.units, 24, 2);
     z.units.write(m.LUCON, "('&Writing output file ...Please wait...    ')");
 

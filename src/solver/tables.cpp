@@ -91,8 +91,15 @@ void variable_radiation(Zef& z, INTEGER flag, bool absolute, bool sums) {
         REAL g = 0.0f;
         D11TIM(z, std::abs(n), x, g, m.VRMULT(v));
         if (flag == 1) {
+            // The table value is G over the area; an area of 0 shows it
+            // looked up alone rather than 0/0.
+            REAL value = 0.0f;
+            if (m.VRMULT(v) != 0.0f)
+                value = g / m.VRMULT(v);
+            else
+                D11TIM(z, std::abs(n), x, value, 1.0f);
             z.units.write(m.LUOUT, "(10X,I5,5X,I5,5X,E10.3,5X,E10.3,5X,E10.3)", m.NODNUM(a),
-                          m.NODNUM(b), m.VRMULT(v) / m.SIGMA, g / m.VRMULT(v), g);
+                          m.NODNUM(b), m.VRMULT(v) / m.SIGMA, value, g);
         } else if (sums) {
             m.GRSUM(a) -= m.GRAD(k);
             m.GRSUM(b) -= m.GRAD(k);
@@ -121,11 +128,15 @@ void VARG2(Zef& z) {
 // Variable radiation conductors of a transient step.  flag 1: list them
 // (area, table value, conductance) and change nothing; any other flag: GRAD
 // and GRSUM from the temperatures.
-void VARR(Zef& z, INTEGER flag) { variable_radiation(z, flag, true, true); }
+void VARR(Zef& z, INTEGER flag) {
+    variable_radiation(z, flag, true, true);
+}
 
 // Variable radiation conductors of a steady-state iteration, GRAD only.
 // flag 1 lists them from T as it stands: the solver has put T on the user's
 // scale by then.
-void VARR2(Zef& z, INTEGER flag) { variable_radiation(z, flag, flag != 1, false); }
+void VARR2(Zef& z, INTEGER flag) {
+    variable_radiation(z, flag, flag != 1, false);
+}
 
 }  // namespace zef::solver

@@ -723,3 +723,38 @@ TEST(Times, CountsValuesAndTheStopTime) {
     EXPECT_EQ(f.m.TIMES(16), 70.0f);
     EXPECT_EQ(f.m.TIMES(20), 30.0f);
 }
+
+// Every variable conductor and louver names an array the block holds; the
+// others are listed and reject the run, and reading goes on.
+TEST(Arrays, VariablesMustNameAnArrayOfTheBlock) {
+    const std::string x = eight({"0.", "1.", "2.", "3.", "4.", "5.", "6.", "7."});
+    const struct {
+        const char* id;
+        std::vector<std::string> deck;
+        int vgarr, vrarr, vqarr;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"all within one array", {"    1", "A", x, x, "2222222222"}, 1, -1, 1, {}},
+        {"array 2 of one", {"    1", "A", x, x, "2222222222"}, 2, 1, 1,
+         {" *** ERROR ---> VARG ARRAY    2 IS NOT IN THE ARRAY DATA"}},
+        {"no array block", {"2222222222"}, 1, -1, 0,
+         {" *** ERROR ---> VARG ARRAY    1 IS NOT IN THE ARRAY DATA",
+          " *** ERROR ---> VARR ARRAY    1 IS NOT IN THE ARRAY DATA",
+          " *** ERROR ---> VARQ ARRAY    0 IS NOT IN THE ARRAY DATA"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        zef::testing::DeckFixture f;
+        f.m.NVARG = f.m.NVARR = f.m.NVARQ = 1;
+        f.m.VGARR(1) = c.vgarr;
+        f.m.VRARR(1) = c.vrarr;
+        f.m.VQARR(1) = c.vqarr;
+        f.deck(c.deck);
+        zef::input::read_arrays(*f.z);
+        std::vector<std::string> errors;
+        for (const auto& l : f.listing())
+            if (l.find("*** ERROR") != std::string::npos) errors.push_back(l);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(f.m.IERR, c.errors.empty() ? 0 : 1);
+    }
+}
