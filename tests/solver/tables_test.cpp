@@ -297,3 +297,18 @@ TEST(Varr, NoLouversListNothing) {
         EXPECT_EQ(r.m.GRAD(2), 4);
     }
 }
+
+// A louver whose deck gives it no area lists its table value looked up
+// alone, never 0/0.
+TEST(Varr, NoAreaListsTheTableValue) {
+    Fixture r;
+    r.open_listing();
+    louver_model(r, kUser[0], kUser[1], kUser[2]);
+    r.m.VRMULT(1) = 0.0f;
+    VARR2(*r.z, 1);
+    const std::string l = r.listing();
+    EXPECT_NE(l.find("             11        12      0.000E+00      0.625E+00      0.000E+00\n"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(l.find("NaN"), std::string::npos);
+}
