@@ -50,6 +50,28 @@ void HETBAL(Zef& z, INTEGER node, REAL& qnet, REAL toff);
 // Transient flow conductor heats, added into Q and kept in FLQ.
 void FLOW1(Zef& z);
 
+// A node that ends a transient run: the conductances that balance an
+// arithmetic node sum to zero, its balance has no real root (the heat it
+// loses cannot be supplied), or a temperature is no longer finite.
+struct NodeFault {
+    enum Kind { None, NoConductance, NoRoot, NotFinite };
+    Kind kind = None;
+    INTEGER node = 0;  // internal index
+};
+
+// The arithmetic nodes brought into heat balance after a transient step by
+// repeated sweeps, asking the user after every 30 sweeps that do not reach
+// RELAX whether to go on (the answer 2, or the end of console input, stops
+// the program).  Returns the first node it cannot balance, if any, without
+// changing that node's temperature.
+NodeFault SS1(Zef& z);
+
+// The transient solution over all orbits: printouts, plot file, final
+// temperatures, heater summary.  False when the run ended early on a
+// network it cannot step (reported in the listing and on the console; no
+// final temperatures are written).
+bool TRANS(Zef& z);
+
 // The steady-state solution of the model the reader loaded: iterations
 // shown on the console, the result block and temperatures in the listing,
 // the final temperatures file, the console pages.  False when the network

@@ -1,0 +1,7 @@
+#include "solver/solver.h"
+
+namespace zef::solver {
+
+bool TRANS(Zef&) { return false; }
+
+}  // namespace zef::solver
