@@ -69,8 +69,14 @@ NodeFault SS1(Zef& z);
 // The transient solution over all orbits: printouts, plot file, final
 // temperatures, heater summary.  False when the run ended early on a
 // network it cannot step (reported in the listing and on the console; no
-// final temperatures are written).
-bool TRANS(Zef& z);
+// final temperatures are written).  The printout and the plot block are the
+// results output's; the caller passes them in (the output routines use the
+// solution's own routines, so they cannot be called from here directly).
+struct TransientOutput {
+    void (*print)(Zef&);  // at every output time
+    void (*plot)(Zef&);   // at every plot time
+};
+bool TRANS(Zef& z, const TransientOutput& out);
 
 // The steady-state solution of the model the reader loaded: iterations
 // shown on the console, the result block and temperatures in the listing,

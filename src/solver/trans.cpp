@@ -2,6 +2,6 @@
 
 namespace zef::solver {
 
-bool TRANS(Zef&) { return false; }
+bool TRANS(Zef&, const TransientOutput&) { return false; }
 
 }  // namespace zef::solver
