@@ -125,6 +125,19 @@ void steady_state_header(Zef& z) {
     u.write(z.m.LUCON, "('&Iteration: -->         Maximum Temperature Difference',': -->')");
 }
 
+// The screen the transient solver fills with the orbit and the two times.
+void transient_header(Zef& z) {
+    Units& u = z.units;
+    CURSOR(u, 3, 27);
+    u.write(z.m.LUCON, "('&*** Transient Analysis ***')");
+    CURSOR(u, 6, 31);
+    u.write(z.m.LUCON, "('&Orbit/Cycle:')");
+    CURSOR(u, 8, 7);
+    u.write(z.m.LUCON, "('&Time into orbit/cycle:')");
+    CURSOR(u, 8, 43);
+    u.write(z.m.LUCON, "('&Absolute problem time:')");
+}
+
 void run_selection(Zef& z, int sel) {
     Units& u = z.units;
     switch (sel) {
@@ -140,6 +153,11 @@ void run_selection(Zef& z, int sel) {
         case 2:
             CLEAR(u);
             input::INPUTT(z, kVersion);
+            if (z.m.IERR != 0) return;
+            CLEAR(u);
+            transient_header(z);
+            solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP});
+            CLEAR(u);
             return;
         case 7: DIRECT(z); return;
         default: return;

@@ -19,6 +19,7 @@
 
 #include "console/screen.h"
 #include "model/fintemps.h"
+#include "solver/report.h"
 #include "solver/solver.h"
 
 namespace zef::solver {
@@ -131,51 +132,21 @@ INTEGER invert(Model& m) {
 
 enum class Fault { None, Floating, ZeroPivot, NegativePower, NotFinite };
 
-// Reports a network the solver cannot carry on with: in the listing, with
-// the node and the iteration, and on the console; the final temperatures
-// file stays empty.
+// Reports a network the solver cannot carry on with, with the node and the
+// iteration; the final temperatures file stays empty.
 void report(Zef& z, Fault fault, INTEGER node) {
-    Model& m = z.m;
-    const INTEGER number = m.NODNUM(node);
+    const Model& m = z.m;
+    const std::string number = fortio::write_string("(I6)", m.NODNUM(node)).front();
+    std::string what;
     switch (fault) {
-        case Fault::Floating:
-            z.units.write(m.LUOUT, "(/,' *** ERROR ---> NODE',I6,' HAS NO PATH TO A BOUNDARY NODE')", number);
-            break;
-        case Fault::ZeroPivot:
-            z.units.write(m.LUOUT, "(/,' *** ERROR ---> ZERO PIVOT ON NODE',I6,': THE NETWORK CANNOT BE SOLVED')",
-                          number);
-            break;
-        case Fault::NegativePower:
-            z.units.write(m.LUOUT, "(/,' *** ERROR ---> NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE',I6)", number);
-            break;
-        default:
-            z.units.write(m.LUOUT, "(/,' *** ERROR ---> TEMPERATURE OF NODE',I6,' IS NOT A FINITE NUMBER')",
-                          number);
+        case Fault::Floating: what = "NODE" + number + " HAS NO PATH TO A BOUNDARY NODE"; break;
+        case Fault::ZeroPivot: what = "ZERO PIVOT ON NODE" + number + ": THE NETWORK CANNOT BE SOLVED"; break;
+        case Fault::NegativePower: what = "NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE" + number; break;
+        default: what = "TEMPERATURE OF NODE" + number + " IS NOT A FINITE NUMBER";
     }
-    z.units.write(m.LUOUT,
-                  "(' *** STEADY STATE SOLUTION STOPPED IN ITERATION',I4,' - NO FINAL TEMPERATURES WRITTEN')",
-                  m.ITER);
-    CHGSCR(z.units, 0);
-    CURSOR(z.units, 10, 5);
-    switch (fault) {
-        case Fault::Floating:
-            z.units.write(m.LUCON, "('&ERROR --> Node',I6,' has no path to a boundary node')", number);
-            break;
-        case Fault::ZeroPivot:
-            z.units.write(m.LUCON, "('&ERROR --> Zero pivot on node',I6,': the network cannot be solved')", number);
-            break;
-        case Fault::NegativePower:
-            z.units.write(m.LUCON, "('&ERROR --> Negative fourth power of temperature on node',I6)", number);
-            break;
-        default:
-            z.units.write(m.LUCON, "('&ERROR --> Temperature of node',I6,' is not a finite number')", number);
-    }
-    CURSOR(z.units, 11, 5);
-    z.units.write(m.LUCON, "('&Solution stopped in iteration',I4,', see the output file')", m.ITER);
-    CURSOR(z.units, 24, 2);
-    z.units.write(m.LUCON, "('&Press RETURN to continue:')");
-    std::string ignored;
-    z.units.read_or_blank(m.LUCON, "(A1)", ignored);
+    report_stop(z, what, what,
+                "STEADY STATE SOLUTION STOPPED IN ITERATION" + fortio::write_string("(I4)", m.ITER).front() +
+                    " - NO FINAL TEMPERATURES WRITTEN");
 }
 
 // One iteration; the fault found, if any, and its node.

@@ -193,7 +193,7 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
              r.lin(1, 2, 1.0f);
              r.m.Q(1) = 1.0f;
          },
-         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE", "Node     1 has no path to a boundary node"},
+         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE", "ERROR --> NODE     1 HAS NO PATH TO A BOUNDARY NODE"},
         {"a node kept only by a zero conductance",
          [](SolveRun& r) {
              r.nodes(2, 0, 1);
@@ -201,13 +201,13 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
              r.lin(1, 3, 1.0f);
              r.lin(2, 3, 0.0f);
          },
-         " *** ERROR ---> NODE    20 HAS NO PATH TO A BOUNDARY NODE", "Node    20 has no path to a boundary node"},
+         " *** ERROR ---> NODE    20 HAS NO PATH TO A BOUNDARY NODE", "ERROR --> NODE    20 HAS NO PATH TO A BOUNDARY NODE"},
         {"radiation at absolute zero gives no conductance",
          [](SolveRun& r) {
              r.nodes(1, 0, 1, 0.0f);
              r.rad(1, 2, 1.0f);
          },
-         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE", "no path to a boundary node"},
+         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE", "HAS NO PATH TO A BOUNDARY NODE"},
         {"linear to radiative with a heat drain below absolute zero",
          [](SolveRun& r) {
              r.m.ISOLM = 2;
@@ -216,7 +216,7 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
              r.m.Q(1) = -1.0e6f;
          },
          " *** ERROR ---> NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE     1",
-         "Negative fourth power of temperature on node     1"},
+         "ERROR --> NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE     1"},
         {"a temperature beyond single precision",
          [](SolveRun& r) {
              r.nodes(1, 0, 1, 300.0f);
@@ -224,7 +224,7 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
              r.m.Q(1) = 1.0e30f;
          },
          " *** ERROR ---> TEMPERATURE OF NODE     1 IS NOT A FINITE NUMBER",
-         "Temperature of node     1 is not a finite number"},
+         "ERROR --> TEMPERATURE OF NODE     1 IS NOT A FINITE NUMBER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
