@@ -22,6 +22,9 @@ struct NetworkShape {
     int radiation = 900;  // radiation conductors
     bool banded = true;   // near neighbours only
     unsigned seed = 1;
+    // Transient runs: the orbit's end, the output and plot intervals and the
+    // time step (0: the reader's defaults are used, the step from CSGMIN).
+    double stop = 100.0, output = 10.0, plot = 0.0, step = 0.0;
 };
 
 inline std::string network_deck(const NetworkShape& s) {
@@ -34,9 +37,9 @@ inline std::string network_deck(const NetworkShape& s) {
         deck += '\n';
     };
     std::string deck = "GENERATED NETWORK FOR TIMING THE STEADY STATE SOLVER\n2222222222\n";
-    record(deck, "%10s%10s%10s%10s%10s%10s%10s%10s", "0.0", "100.0", "10.0", "5.67E-8", "-273.15", "0.0",
+    record(deck, "%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s", 0.0, s.stop, s.output, "5.67E-8", "-273.15", "0.01",
            "0.001", "0.0");
-    record(deck, "%10s%10s%10s%5d%5d%5d%5d%5d%5d%5d", "0.0", "0.0", "0.0", 1, 0, 0, 0, 0, 0, 200);
+    record(deck, "%10.3E%10s%10.3E%5d%5d%5d%5d%5d%5d%5d", s.plot, "0.0", s.step, 1, 0, 0, 0, 0, 0, 200);
     deck += "2222222222\n";
     for (int i = 1; i <= s.nodes; ++i) {
         const bool bound = i > nact;

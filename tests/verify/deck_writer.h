@@ -66,7 +66,8 @@ inline std::string real_field(double v, int w) {
     for (int digits = w; digits >= 1; --digits) {
         std::snprintf(buf, sizeof buf, "%#.*G", digits, v);
         const std::string s = buf;
-        if (static_cast<int>(s.size()) <= w) return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+        if (static_cast<int>(s.size()) <= w)
+            return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
     }
     ADD_FAILURE() << v << " does not fit " << w << " columns";
     return std::string(static_cast<std::size_t>(w), '*');
@@ -107,13 +108,16 @@ struct Deck {
         // Control record 2 (3F10.3,7I5): no plot file, no time step, then
         // mode, initial temperature flag, conversion, orbits, the two print
         // flags, iteration limit.
-        d << real_field(0.0, 10) << real_field(0.0, 10) << real_field(0.0, 10) << int_field(isolm, 5)
-          << int_field(0, 5) << int_field(ioconv, 5) << int_field(0, 5) << int_field(0, 5)
-          << int_field(0, 5) << int_field(maxit, 5) << "\n";
+        d << real_field(0.0, 10) << real_field(0.0, 10) << real_field(0.0, 10)
+          << int_field(isolm, 5) << int_field(0, 5) << int_field(ioconv, 5) << int_field(0, 5)
+          << int_field(0, 5) << int_field(0, 5) << int_field(maxit, 5) << "\n";
         d << kTerminator << "\n";
         for (const Node& n : nodes)  // (I5,2F10.3,12A4)
             d << int_field(n.boundary ? -n.number : n.number, 5) << real_field(n.temp, 10)
-              << real_field(n.cap, 10) << (n.boundary ? "BOUNDARY" : n.cap > 0 ? "DIFFUSION" : "ARITHMETIC")
+              << real_field(n.cap, 10)
+              << (n.boundary  ? "BOUNDARY"
+                  : n.cap > 0 ? "DIFFUSION"
+                              : "ARITHMETIC")
               << "\n";
         d << kTerminator << "\n";  // nodes
         d << kTerminator << "\n";  // heaters
@@ -131,14 +135,15 @@ struct Deck {
         }
         for (const Heating& h : heating) {  // (I5,2E10.4,8A4)
             d << int_field(h.node, 5) << real_field(h.mult, 10)
-              << real_field(h.table.empty() ? h.heat : 0.0, 10) << (h.table.empty() ? "CONSTANT" : "TABLE")
-              << "\n";
+              << real_field(h.table.empty() ? h.heat : 0.0, 10)
+              << (h.table.empty() ? "CONSTANT" : "TABLE") << "\n";
             if (!h.table.empty()) values(d, h.table, 10);  // (8E10.3)
         }
         d << kTerminator << "\n";
         for (const Power& p : powers)  // (I5,5E10.3,3A4)
             d << int_field(p.node, 5) << real_field(p.power, 10) << real_field(p.mult, 10)
-              << real_field(p.ton, 10) << real_field(p.toff, 10) << real_field(p.period, 10) << "POWER\n";
+              << real_field(p.ton, 10) << real_field(p.toff, 10) << real_field(p.period, 10)
+              << "POWER\n";
         d << kTerminator << "\n";
         return d.str();
     }
@@ -168,7 +173,8 @@ using Temps = std::map<int, double>;
 inline Temps read_pairs(const std::string& text, int int_width, int real_width) {
     Temps t;
     std::istringstream in(text);
-    const std::size_t iw = static_cast<std::size_t>(int_width), rw = static_cast<std::size_t>(real_width);
+    const std::size_t iw = static_cast<std::size_t>(int_width),
+                      rw = static_cast<std::size_t>(real_width);
     for (std::string line; std::getline(in, line);)
         for (std::size_t p = 0; p + iw + rw <= line.size(); p += iw + rw)
             t[std::stoi(line.substr(p, iw))] = std::stod(line.substr(p + iw, rw));
@@ -253,6 +259,13 @@ class DeckRun {
             block += line + "\n";
         } while (std::getline(in, line));
         return read_pairs(block, 6, 9);
+    }
+
+    // The listing's " AFTER n ITERATIONS" line.
+    std::string result_line() const {
+        const std::string out = file("CHECK.OUT");
+        const auto p = out.find(" AFTER");
+        return p == std::string::npos ? "" : out.substr(p, out.find('\n', p) - p);
     }
 
     const fs::path& dir() const { return dir_; }
