@@ -5,13 +5,18 @@
 // by SSCALC as menu entry 1 does, and the temperatures are taken from the
 // model afterwards (on the deck's scale) and from root.FIN.
 //
-// The solver works in single precision on absolute temperatures: between
-// 256 and 1024 degrees absolute one unit in the last place is 3E-5 to 6E-5,
-// and the elimination of a few nodes adds at most a few tens of them.  It
-// stops when no temperature changed by more than S.S. CRITERIA (0.0001
-// here) in the last iteration; in every case below an iteration shrinks the
-// remaining error by a factor of 2 or more, so what is left is within that
-// criterion again.  root.FIN rounds to 0.0005 on top.
+// Tolerance, 0.001 degrees on the model's temperatures.  The solver works
+// in single precision on absolute temperatures, where one unit in the last
+// place is 3E-5 between 256 and 512 degrees and 6E-5 up to 1024.  A new
+// temperature is a sum of inverse entries times right-hand sides whose
+// terms reach ten times the temperature itself (a boundary's conductance
+// times its temperature, times a resistance), so a single solve is good to
+// some 3E-4: the uneven chain below shows that much, and so does the same
+// elimination carried out in single precision by hand.  The iterations stop
+// when no temperature changed by more than S.S. CRITERIA (0.0001 here); in
+// every case below an iteration shrinks the remaining error by a factor of
+// 2 or more, so what is left is within the criterion again.  root.FIN
+// rounds to 0.0005 on top.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,19 +32,21 @@ using verify::Deck;
 using verify::DeckRun;
 using verify::Node;
 
+constexpr double kTol = 0.001;
+
 // Compares the model's temperatures (deck scale) and root.FIN with the
-// reference, node by node; false when the run did not get that far.
-void expect_temperatures(DeckRun& run, const verify::Temps& expected, double tol_model) {
+// reference, node by node, after a converged run.
+void expect_temperatures(DeckRun& run, const verify::Temps& expected) {
     ASSERT_LE(run.m.ITER, run.m.MAXIT) << run.result_line();
     const verify::Temps fin = run.final_temperatures();
     for (int i = 1; i <= run.m.NTOT; ++i) {
         const int node = run.m.NODNUM(i);
         const auto e = expected.find(node);
         ASSERT_NE(e, expected.end()) << "node " << node;
-        EXPECT_NEAR(run.m.T(i), e->second, tol_model) << "node " << node;
+        EXPECT_NEAR(run.m.T(i), e->second, kTol) << "node " << node;
         ASSERT_TRUE(fin.count(node)) << "node " << node << " not in root.FIN";
         // F10.3 rounds to half a unit of the third decimal.
-        EXPECT_NEAR(fin.at(node), e->second, tol_model + 0.0005) << "root.FIN node " << node;
+        EXPECT_NEAR(fin.at(node), e->second, kTol + 0.0005) << "root.FIN node " << node;
     }
 }
 
@@ -58,7 +65,6 @@ struct ChainCase {
     std::vector<double> g;    // n + 1 conductances
     std::vector<double> q;    // n heat loads
     std::vector<double> cap;  // n capacitances: 0 makes an arithmetic node
-    double tol;               // on the model's temperatures
 };
 
 std::vector<double> chain_reference(const ChainCase& c) {
@@ -91,8 +97,7 @@ TEST(Analytic, ChainOfLinearConductors) {
          50.0,
          {2, 2, 2, 2, 2, 2},
          {1, 0, 3, 0, 2},
-         {5, 5, 5, 5, 5},
-         1e-3},
+         {5, 5, 5, 5, 5}},
         // Conductances over a factor of 40, diffusion and arithmetic nodes
         // mixed, so the solver's node order differs from the chain's.
         {"uneven chain, mixed kinds, mode 1",
@@ -102,8 +107,7 @@ TEST(Analytic, ChainOfLinearConductors) {
          -10.0,
          {0.5, 10, 1.5, 4, 0.25, 7, 2},
          {0.0, 2.5, 0.0, 1.0, 4.0, 0.5},
-         {0, 3, 0, 0, 1, 2},
-         1e-3},
+         {0, 3, 0, 0, 1, 2}},
         // Mode 2 turns the linear conductors into radiative ones on the
         // temperatures of the start of each iteration, so it converges to
         // the same answer over several iterations.
@@ -114,18 +118,9 @@ TEST(Analytic, ChainOfLinearConductors) {
          -10.0,
          {0.5, 10, 1.5, 4, 0.25, 7, 2},
          {0.0, 2.5, 0.0, 1.0, 4.0, 0.5},
-         {0, 3, 0, 0, 1, 2},
-         1e-3},
+         {0, 3, 0, 0, 1, 2}},
         // Temperatures already absolute (ABSOLUTE TEMP 0).
-        {"absolute scale, mode 1",
-         0.0,
-         1,
-         300.0,
-         300.0,
-         {1, 1, 1, 1},
-         {1.5, 1.5, 1.5},
-         {1, 1, 1},
-         1e-3},
+        {"absolute scale, mode 1", 0.0, 1, 300.0, 300.0, {1, 1, 1, 1}, {1.5, 1.5, 1.5}, {1, 1, 1}},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.id);
@@ -155,7 +150,7 @@ TEST(Analytic, ChainOfLinearConductors) {
 
         DeckRun run(d);
         if (!run.read() || !run.solve()) continue;
-        expect_temperatures(run, expected, c.tol);
+        expect_temperatures(run, expected);
     }
 }
 
@@ -204,7 +199,7 @@ TEST(Analytic, RadiationToABoundary) {
         const double t = std::pow(tb * tb * tb * tb + c.q / (sigma * c.g), 0.25);
         DeckRun run(d);
         if (!run.read() || !run.solve()) continue;
-        expect_temperatures(run, {{7, c.tb}, {3, t + c.tabs}}, 1e-3);
+        expect_temperatures(run, {{7, c.tb}, {3, t + c.tabs}});
     }
 }
 
@@ -262,7 +257,7 @@ TEST(Analytic, NodeBetweenLinearAndRadiationConductors) {
         const double t = mixed_root(c, d.sigma, d.tabs) + d.tabs;
         DeckRun run(d);
         if (!run.read() || !run.solve()) continue;
-        expect_temperatures(run, {{1, c.t1}, {2, c.t2}, {5, t}}, 1e-3);
+        expect_temperatures(run, {{1, c.t1}, {2, c.t2}, {5, t}});
     }
 }
 

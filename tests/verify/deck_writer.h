@@ -5,7 +5,7 @@
 // linear conductors, times, heating records, electrical powers); text()
 // writes it record by record in the deck's fixed columns, every other block
 // left empty.  Numbers are written with a decimal point always, so no field
-// ever gets implied decimals, and with as many digits as the field holds.
+// ever gets implied decimals, and with up to seven significant digits.
 //
 // A DeckRun writes the deck into a fresh folder, reads it with INPUTT as
 // menu entry 1 does and solves it with SSCALC, answering the console with
@@ -60,17 +60,28 @@ struct Power {
     double power, mult, ton, toff, period;
 };
 
-// A whole field of width w holding v with a decimal point.
+// v in a field of width w, right-justified, always with a decimal point
+// and with trailing zeros dropped ("100.0", "5.67E-08"); a blank is kept
+// in front when it fits, so the deck reads as columns.
 inline std::string real_field(double v, int w) {
-    char buf[64];
-    for (int digits = w; digits >= 1; --digits) {
+    std::string best;
+    for (int digits = 7; digits >= 1; --digits) {
+        char buf[64];
         std::snprintf(buf, sizeof buf, "%#.*G", digits, v);
-        const std::string s = buf;
-        if (static_cast<int>(s.size()) <= w)
+        std::string s = buf;
+        const auto e = s.find('E');
+        std::string mantissa = s.substr(0, e), exponent = e == std::string::npos ? "" : s.substr(e);
+        while (mantissa.back() == '0' && mantissa[mantissa.size() - 2] != '.') mantissa.pop_back();
+        s = mantissa + exponent;
+        if (static_cast<int>(s.size()) < w)
             return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+        if (best.empty() && static_cast<int>(s.size()) == w) best = s;
     }
-    ADD_FAILURE() << v << " does not fit " << w << " columns";
-    return std::string(static_cast<std::size_t>(w), '*');
+    if (best.empty()) {
+        ADD_FAILURE() << v << " does not fit " << w << " columns";
+        best = std::string(static_cast<std::size_t>(w), '*');
+    }
+    return best;
 }
 
 inline std::string int_field(int v, int w) {

@@ -11,17 +11,20 @@
 // indices, absolute boundary temperatures, GLIN, GRAD with SIGMA, Q with
 // the constant heats and average powers, FLXQ(j, 1) with the orbital
 // averages of the heat tables), so the comparison checks the solution and
-// not the reading; the decks with loads also check that the loads add up to
-// what the deck asks for.
+// not the reading; every case also checks that the loads add up to what its
+// deck asks for, so the network solved is the one meant.
 //
 // Tolerances: ngspice is told to converge to 1E-9 of every node voltage
-// (reltol 1E-9, vntol 1E-9 V, abstol 1E-12 A), a millionth of ours.  Ours
-// is single precision on absolute temperatures of 250 to 400 degrees (one
-// unit in the last place 3E-5), a Gauss-Jordan elimination of up to 30
-// nodes, and the S.S. CRITERIA of 0.0001, with each iteration shrinking the
-// remaining error at least twofold: 0.002 degrees absolute holds that with
-// room and is far below any fault worth finding (a conductor left out or
-// counted twice moves temperatures by tenths of a degree or more).
+// (reltol 1E-9, vntol 1E-9 V, abstol 1E-12 A), far below ours, so its
+// answer stands for the exact one.  Ours is single precision on absolute
+// temperatures of 250 to 650 degrees (one unit in the last place 3E-5 to
+// 6E-5), a Gauss-Jordan elimination of up to 28 nodes whose sums carry
+// terms of several times the temperature (the board in mode 1 is off by up
+// to 5E-4), and the S.S. CRITERIA, with each iteration shrinking the
+// remaining error at least twofold.  0.002 degrees holds that with room and
+// is far below any fault worth finding: a conductor left out or counted
+// twice, or a load misplaced, moves temperatures by tenths of a degree.
+// root.FIN (F10.3) and the listing (F9.3) round by 0.0005 more.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -124,8 +127,7 @@ std::vector<double> ngspice_solution(const DeckRun& run, const Model& m) {
 struct Case {
     const char* id;
     std::function<Deck()> deck;
-    // The heat the deck puts into the network, for the loads check; 0 to
-    // skip it.
+    // The heat the deck puts into the network, worked out from the deck.
     double total_heat;
 };
 
@@ -147,8 +149,7 @@ void check_against_ngspice(const Case& c) {
     DeckRun run(d);
     if (!run.read()) return;
     const Model& m = run.m;
-    if (c.total_heat != 0.0)
-        EXPECT_NEAR(model_heat(m), c.total_heat, 1e-5 * c.total_heat) << "loads";
+    EXPECT_NEAR(model_heat(m), c.total_heat, 1e-5 * c.total_heat) << "loads";
     const std::vector<double> spice = ngspice_solution(run, m);
     if (spice.empty() || !run.solve()) return;
     EXPECT_LE(m.ITER, m.MAXIT) << run.result_line();
@@ -271,7 +272,8 @@ Deck fahrenheit() {
     d.ioconv = 1;
     // Between 512 and 1024 degrees Rankine one unit in the last place is
     // 6E-5: a criterion of 0.0001 is under two of them, less than the
-    // rounding of one solve, and the last change never falls below it.
+    // rounding of one solve, so the changes rounding alone makes from one
+    // iteration to the next keep the run from ever meeting it.
     d.sscrit = 0.001;
     d.nodes = {Node{1, 80.0, 3.0},       Node{2, 80.0, 3.0},  Node{3, 80.0, 1.5},
                Node{9, 70.0, 0.0, true}, Node{21, 90.0, 0.0}, Node{22, 90.0, 0.0},
@@ -287,10 +289,10 @@ Deck fahrenheit() {
 TEST(Ngspice, SameTemperaturesAsTheCircuitSimulator) {
     if (!have_ngspice()) GTEST_SKIP() << "ngspice is not installed";
     const Case cases[] = {
-        {"board of 5 x 5 cells, mode 1", [] { return board(1); }, 0.0},
-        {"board of 5 x 5 cells, mode 2", [] { return board(2); }, 0.0},
+        {"board of 5 x 5 cells, mode 1", [] { return board(1); }, 2.0 + 1.0 + 0.5 + 0.3 + 0.3},
+        {"board of 5 x 5 cells, mode 2", [] { return board(2); }, 2.0 + 1.0 + 0.5 + 0.3 + 0.3},
         {"heat tables and electrical powers, mode 2", orbit, orbit_heat()},
-        {"Fahrenheit deck listed in Celsius, mode 1", fahrenheit, 0.0},
+        {"Fahrenheit deck listed in Celsius, mode 1", fahrenheit, 25.0 + 15.0 + 10.0},
     };
     for (const Case& c : cases) check_against_ngspice(c);
 }
