@@ -23,7 +23,11 @@
 // x^4, and a root whose argument is negative or not finite end the call
 // with a NodeFault naming the node, whose temperature is left as it was.
 // A node with linear conductors only may go below zero: its balance is
-// linear and always has its root.
+// linear and always has its root.  Where the linear conductance is of the
+// order of 1.0E-4 of the radiation's linearised one (4 GRSUM T^3) or less,
+// the resolvent's small root rounds below zero in single precision; it is
+// taken as 0, its limit, which gives the radiation-only balance, instead of
+// the square root of a negative number.
 #include <cmath>
 #include <optional>
 
@@ -39,7 +43,9 @@ namespace {
 constexpr int kSweeps = 30;
 
 // An argument a square or cube root may take: finite and not negative.
-bool root_argument(REAL v) { return std::isfinite(v) && v >= 0.0f; }
+bool root_argument(REAL v) {
+    return std::isfinite(v) && v >= 0.0f;
+}
 
 // The temperature x of a node with radiation sum gr and linear sum gl that
 // balances the heat s.
@@ -65,8 +71,13 @@ NodeFault::Kind balance(REAL gr, REAL gl, REAL s, REAL& x) {
         const REAL u = std::sqrt(d) + a;
         if (!root_argument(u)) return NodeFault::NoRoot;
         const REAL m = std::pow(u, 0.33333334f) * 1.0E6f;
-        const REAL z = 4.0f * c / 3.0f / m + m;
-        if (!root_argument(z)) return NodeFault::NoRoot;
+        if (m == 0.0f) return NodeFault::NoRoot;  // p and c vanish in float: 0/0 below
+        REAL z = 4.0f * c / 3.0f / m + m;
+        if (!std::isfinite(z)) return NodeFault::NoRoot;
+        // Where the linear conductance is negligible beside the radiation the
+        // resolvent's small root can round below zero; 0 is its limit there
+        // and gives the radiation-only balance.
+        if (z < 0.0f) z = 0.0f;
         const REAL h = std::sqrt(z) / -2.0f;
         const REAL k = z / -4.0f;
         const REAL e = z * z / 4.0f - c;
