@@ -1,5 +1,5 @@
-// Decks for the physics checks of the steady-state solver, and one run of
-// the program on them.
+// Decks for the physics checks of the solvers, and one run of the program
+// on them.
 //
 // A Deck is the handful of blocks these checks need (nodes, radiation and
 // linear conductors, times, heating records, electrical powers); text()
@@ -8,10 +8,11 @@
 // ever gets implied decimals, and with up to seven significant digits.
 //
 // A DeckRun writes the deck into a fresh folder, reads it with INPUTT as
-// menu entry 1 does and solves it with SSCALC, answering the console with
-// the root name and blank lines.  Between the two the model holds what the
-// reader built (absolute temperatures, radiation conductances times
-// SIGMA), which is what a reference is built from.
+// menu entry 1 (or, asked for analysis type 2, entry 2) does and solves it
+// with SSCALC (or TRANS), answering the console with the root name and
+// blank lines.  Between the two the model holds what the reader built
+// (absolute temperatures, radiation conductances times SIGMA), which is
+// what a reference is built from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -100,6 +101,13 @@ struct Deck {
     int isolm = 1;   // SOLUTION MODE
     int ioconv = 0;  // I/O CONVERSION
     int maxit = 500;
+    // The transient run: orbit start and stop, output interval, relaxation
+    // criterion, plotting interval, time step and orbits, each written as
+    // it stands (a 0 takes the reader's default where there is one).
+    double tstart = 0.0, tstop = 100.0, outint = 10.0;
+    double relax = 0.0;
+    double pltint = 0.0, dtime = 0.0;
+    int norbit = 0;
     std::vector<Node> nodes;
     std::vector<Conductor> rad, lin;
     std::vector<double> times;  // empty: no times data
@@ -109,18 +117,18 @@ struct Deck {
     std::string text() const {
         std::ostringstream d;
         d << title << "\n";
-        d << " Written by the physics checks of the steady-state solver.\n";
+        d << " Written by the physics checks of the solvers.\n";
         d << kTerminator << "\n";
         // Control record 1 (8F10.3): start, stop, output interval, SIGMA,
         // ABSOLUTE TEMP, relaxation, S.S. CRITERIA, flow damping.
-        d << real_field(0.0, 10) << real_field(100.0, 10) << real_field(10.0, 10)
-          << real_field(sigma, 10) << real_field(tabs, 10) << real_field(0.0, 10)
+        d << real_field(tstart, 10) << real_field(tstop, 10) << real_field(outint, 10)
+          << real_field(sigma, 10) << real_field(tabs, 10) << real_field(relax, 10)
           << real_field(sscrit, 10) << real_field(0.0, 10) << "\n";
-        // Control record 2 (3F10.3,7I5): no plot file, no time step, then
-        // mode, initial temperature flag, conversion, orbits, the two print
-        // flags, iteration limit.
-        d << real_field(0.0, 10) << real_field(0.0, 10) << real_field(0.0, 10)
-          << int_field(isolm, 5) << int_field(0, 5) << int_field(ioconv, 5) << int_field(0, 5)
+        // Control record 2 (3F10.3,7I5): plotting interval, plot scale,
+        // time step, then mode, initial temperature flag, conversion,
+        // orbits, the two print flags, iteration limit.
+        d << real_field(pltint, 10) << real_field(0.0, 10) << real_field(dtime, 10)
+          << int_field(isolm, 5) << int_field(0, 5) << int_field(ioconv, 5) << int_field(norbit, 5)
           << int_field(0, 5) << int_field(0, 5) << int_field(maxit, 5) << "\n";
         d << kTerminator << "\n";
         for (const Node& n : nodes)  // (I5,2F10.3,12A4)
@@ -194,7 +202,8 @@ inline Temps read_pairs(const std::string& text, int int_width, int real_width) 
 
 class DeckRun {
   public:
-    explicit DeckRun(const Deck& deck) : home_(fs::current_path()) {
+    // itype 1: steady-state analysis, 2: transient.
+    explicit DeckRun(const Deck& deck, int itype = 1) : home_(fs::current_path()) {
         char tmpl[] = "/tmp/zef-verify-XXXXXX";
         if (mkdtemp(tmpl) == nullptr) {
             ADD_FAILURE() << "no temp folder";
@@ -203,7 +212,7 @@ class DeckRun {
         dir_ = tmpl;
         std::ofstream(dir_ / "CHECK.INP") << deck.text();
         fs::current_path(dir_);
-        m.ITYPE = 1;
+        m.ITYPE = itype;
         m.LUCON = 0;
         m.LUIN = 6;
         m.LUOUT = 2;
@@ -242,6 +251,20 @@ class DeckRun {
         }
         z_->units.close_all();
         if (!ok) ADD_FAILURE() << "not solved:\n" << file("CHECK.OUT");
+        return ok;
+    }
+
+    // TRANS with the caller's printout and plot block, then every unit
+    // closed; true when the run went to its end.
+    bool transient(const zef::solver::TransientOutput& out) {
+        bool ok = false;
+        try {
+            ok = zef::solver::TRANS(*z_, out);
+        } catch (const zef::fortio::ProgramStop& stop) {
+            ADD_FAILURE() << "the program stopped in the transient run: " << stop.what();
+        }
+        z_->units.close_all();
+        if (!ok) ADD_FAILURE() << "run stopped:\n" << file("CHECK.OUT");
         return ok;
     }
 
