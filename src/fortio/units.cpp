@@ -14,22 +14,24 @@ namespace zef::fortio {
 namespace fs = std::filesystem;
 
 std::string carriage(std::string_view record) {
-    if (record.empty()) return "\r\n";
-    const char c = record[0];
-    std::string lead;
+    std::string out;
+    out.reserve(record.size() + 12);
+    const char c = record.empty() ? ' ' : record[0];
     if (c == '&') {
     } else if (c == '0') {
-        lead = "\r\n\n";
+        out.append("\r\n\n");
     } else if (c == '1') {
-        lead = "\r\n\f";
+        out.append("\r\n\f");
     } else if (c == '+') {
-        lead = "\r";
+        out.push_back('\r');
     } else if (c >= '2' && c <= '9') {
-        lead = "\r" + std::string(static_cast<std::size_t>(c - '0' + 1), '\n');
+        out.push_back('\r');
+        out.append(static_cast<std::size_t>(c - '0' + 1), '\n');
     } else {
-        lead = "\r\n";
+        out.append("\r\n");
     }
-    return lead + std::string(record.substr(1));
+    if (!record.empty()) out.append(record.substr(1));
+    return out;
 }
 
 namespace {
