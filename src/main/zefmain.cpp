@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "input/inputt.h"
 #include "output/output.h"
+#include "post/post.h"
 #include "solver/solver.h"
 
 namespace zef::main {
@@ -159,6 +160,9 @@ void run_selection(Zef& z, int sel) {
             solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP});
             CLEAR(u);
             return;
+        case 4: post::ZEFCOMP(z); return;
+        case 5: post::ZEFRFMT(z); return;
+        case 6: post::LOTUSREF(z); return;
         case 7: DIRECT(z); return;
         default: return;
     }
