@@ -17,11 +17,11 @@
 // - temperatures are printed on the user's scale, in Celsius for any
 //   non-zero IOCONV (the steady-state listing converts only for 1); T itself
 //   stays absolute.
-#include <algorithm>
 #include <string>
 
 #include "console/screen.h"
 #include "output/output.h"
+#include "solver/report.h"
 #include "solver/solver.h"
 
 namespace zef::output {
@@ -30,8 +30,6 @@ using model::Model;
 using namespace console;
 
 namespace {
-
-constexpr int kPageNodes = 55;
 
 using Printed = model::Tab<REAL, model::MXNODE>;
 
@@ -48,33 +46,6 @@ void heater_status(Zef& z) {
     for (int h = 1; h <= m.NHTR; ++h)
         z.units.write(m.LUOUT, "(27X,':',1X,I5,6X,E10.3,1X,':')", m.NODNUM(m.HTRNOD(h)), m.HTQ(h));
     z.units.write(m.LUOUT, "(27X,':::::::::::::::::::::::::',/)");
-}
-
-// The final temperatures on the console below the title and its rule: all
-// at once up to 55 nodes, otherwise in pages of 55 (the last one ends at
-// NTOT), each followed by a "Press RETURN" prompt; between pages rows 12 to
-// 24 are erased and the cursor goes back to row 11, so that every page
-// starts on row 12.
-void show_pages(Zef& z, const Printed& tprint) {
-    const Model& m = z.m;
-    const int pages = m.NTOT <= kPageNodes ? 1 : (m.NTOT + kPageNodes - 1) / kPageNodes;
-    for (int page = 1; page <= pages; ++page) {
-        const int first = (page - 1) * kPageNodes + 1;
-        const int last = std::min(page * kPageNodes, static_cast<int>(m.NTOT));
-        fortio::OutList pairs;
-        for (int i = first; i <= last; ++i) pairs.add(m.NODNUM(i)).add(tprint(i));
-        z.units.write_list(m.LUCON, "(5(I6,F9.3))", pairs);
-        CURSOR(z.units, 24, 2);
-        z.units.write(m.LUCON, "('&Press RETURN to continue:')");
-        std::string ignored;
-        z.units.read_or_blank(m.LUCON, "(A1)", ignored);
-        if (pages == 1) break;
-        for (int row = 12; row <= 24; ++row) {
-            CURSOR(z.units, row, 1);
-            DLINE(z.units);
-        }
-        CURSOR(z.units, 11, 1);
-    }
 }
 
 }  // namespace
@@ -134,7 +105,7 @@ void PRINT(Zef& z) {
         CURSOR(z.units, 11, 2);
         z.units.write(m.LUCON, "('&',78('-'))");
         CURSOR(z.units, 11, 1);
-        show_pages(z, tprint);
+        solver::show_temperature_pages(z, tprint);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "solver/report.h"
 
+#include <algorithm>
+
 #include "console/screen.h"
 
 namespace zef::solver {
@@ -17,6 +19,28 @@ void report_stop(Zef& z, const std::string& listing, const std::string& console,
     z.units.write(m.LUCON, "('&Press RETURN to continue:')");
     std::string ignored;
     z.units.read_or_blank(m.LUCON, "(A1)", ignored);
+}
+
+void show_temperature_pages(Zef& z, const model::Tab<model::REAL, model::MXNODE>& temps) {
+    const model::Model& m = z.m;
+    const int pages = m.NTOT <= kPageNodes ? 1 : (m.NTOT + kPageNodes - 1) / kPageNodes;
+    for (int page = 1; page <= pages; ++page) {
+        const int first = (page - 1) * kPageNodes + 1;
+        const int last = std::min(page * kPageNodes, static_cast<int>(m.NTOT));
+        fortio::OutList pairs;
+        for (int i = first; i <= last; ++i) pairs.add(m.NODNUM(i)).add(temps(i));
+        z.units.write_list(m.LUCON, "(5(I6,F9.3))", pairs);
+        console::CURSOR(z.units, 24, 2);
+        z.units.write(m.LUCON, "('&Press RETURN to continue:')");
+        std::string ignored;
+        z.units.read_or_blank(m.LUCON, "(A1)", ignored);
+        if (pages == 1) break;
+        for (int row = 12; row <= 24; ++row) {
+            console::CURSOR(z.units, row, 1);
+            console::DLINE(z.units);
+        }
+        console::CURSOR(z.units, 11, 1);
+    }
 }
 
 }  // namespace zef::solver

@@ -14,4 +14,12 @@ namespace zef::solver {
 // the report.
 void report_stop(Zef& z, const std::string& listing, const std::string& console, const std::string& stopped);
 
+// The final temperatures on the console, from row 12, five nodes a line:
+// all at once when there are 55 nodes or fewer, else in pages of 55 nodes;
+// each page is followed by a "Press RETURN" prompt on row 24, and between
+// pages of several rows 12 to 24 are erased and the cursor put back at row
+// 11.  temps(i) is the temperature shown for node index i.
+inline constexpr int kPageNodes = 55;
+void show_temperature_pages(Zef& z, const model::Tab<model::REAL, model::MXNODE>& temps);
+
 }  // namespace zef::solver

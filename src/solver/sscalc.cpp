@@ -29,8 +29,6 @@ using namespace console;
 
 namespace {
 
-constexpr int kPageNodes = 55;
-
 // Non-boundary nodes with a non-zero conductance to a boundary node.
 using Grounded = bool[model::MXNODE + 1];
 
@@ -218,30 +216,6 @@ Fault iterate(Zef& z, INTEGER& node) {
     return Fault::None;
 }
 
-// The temperatures on the console, all at once or in pages of 55 nodes,
-// each followed by a "Press RETURN" prompt.
-void show_pages(Zef& z) {
-    Model& m = z.m;
-    const int pages = m.NTOT <= kPageNodes ? 1 : m.NPAGE;
-    for (int page = 1; page <= pages; ++page) {
-        const int first = (page - 1) * kPageNodes + 1;
-        const int last = std::min(page * kPageNodes, static_cast<int>(m.NTOT));
-        fortio::OutList pairs;
-        for (int i = first; i <= last; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
-        z.units.write_list(m.LUCON, "(5(I6,F9.3))", pairs);
-        CURSOR(z.units, 24, 2);
-        z.units.write(m.LUCON, "('&Press RETURN to continue:')");
-        std::string ignored;
-        z.units.read_or_blank(m.LUCON, "(A1)", ignored);
-        if (pages == 1) break;
-        for (int row = 12; row <= 24; ++row) {
-            CURSOR(z.units, row, 1);
-            DLINE(z.units);
-        }
-        CURSOR(z.units, 11, 1);
-    }
-}
-
 }  // namespace
 
 bool SSCALC(Zef& z) {
@@ -295,7 +269,7 @@ bool SSCALC(Zef& z) {
     z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
     VARR2(z, 1);
     FLUXSS(z, 1);
-    show_pages(z);
+    show_temperature_pages(z, m.T);
     if (m.IOCONV == 1)
         for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
     return true;
