@@ -3,56 +3,13 @@
 // scattered one, and a whole solution to convergence.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-
-#include "input/inputt.h"
-#include "netdeck.h"
+#include "loaded.h"
 #include "solver/solver.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A model read from a generated deck, its result files on /dev/null.
-struct Loaded {
-    std::istringstream in;
-    std::ostringstream screen, err;
-    std::unique_ptr<zef::Zef> z;
-    std::unique_ptr<zef::model::Model> start;
-
-    explicit Loaded(const zef::bench::NetworkShape& shape) {
-        char tmpl[] = "/tmp/zef-bench-XXXXXX";
-        const fs::path dir = mkdtemp(tmpl);
-        std::ofstream(dir / "NET.INP") << zef::bench::network_deck(shape);
-        in.str((dir / "NET").string() + "\n\n");
-        z = std::make_unique<zef::Zef>(in, screen, err);
-        auto& m = z->m;
-        m.ITYPE = 1;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
-        zef::input::INPUTT(*z, 1.4f);
-        if (m.IERR != 0) std::abort();
-        fs::remove_all(dir);
-        z->units.open(m.LUOUT, "/dev/null", zef::fortio::Status::Replace);
-        z->units.open(m.LUFIN, "/dev/null", zef::fortio::Status::Replace);
-        start = std::make_unique<zef::model::Model>(z->m);
-    }
-    void restore() {
-        z->m = *start;
-        screen.str("");
-    }
-};
-
 void solve(benchmark::State& state, zef::bench::NetworkShape shape, int iterations) {
-    Loaded run(shape);
+    zef::bench::Loaded run(shape, 1);
     for (auto _ : state) {
         run.restore();
         run.z->m.MAXIT = iterations;

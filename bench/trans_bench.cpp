@@ -4,60 +4,26 @@
 // the floor of a step, a bare pass over the per-node conductor lists.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-
-#include "input/inputt.h"
-#include "netdeck.h"
+#include "loaded.h"
 #include "solver/solver.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kSteps = 2000;
 
-struct Loaded {
-    std::istringstream in;
-    std::ostringstream screen, err;
-    std::unique_ptr<zef::Zef> z;
-    std::unique_ptr<zef::model::Model> start;
-
-    Loaded() {
-        zef::bench::NetworkShape shape;
-        shape.stop = 1.0e9;  // the run is cut to kSteps steps below
-        shape.output = 1.0e9;
-        char tmpl[] = "/tmp/zef-bench-XXXXXX";
-        const fs::path dir = mkdtemp(tmpl);
-        std::ofstream(dir / "NET.INP") << zef::bench::network_deck(shape);
-        in.str((dir / "NET").string() + "\n\n");
-        z = std::make_unique<zef::Zef>(in, screen, err);
-        auto& m = z->m;
-        m.ITYPE = 2;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
-        zef::input::INPUTT(*z, 1.4f);
-        if (m.IERR != 0) std::abort();
-        fs::remove_all(dir);
-        z->units.open(m.LUOUT, "/dev/null", zef::fortio::Status::Replace);
-        z->units.open(m.LUFIN, "/dev/null", zef::fortio::Status::Replace);
-        start = std::make_unique<zef::model::Model>(z->m);
-    }
-};
+zef::bench::NetworkShape long_orbit() {
+    zef::bench::NetworkShape shape;
+    shape.stop = 1.0e9;  // the run is cut to kSteps steps below
+    shape.output = 1.0e9;
+    return shape;
+}
 
 // Output times only move on: the steps are the whole cost.
 void no_print(zef::Zef& z) { z.m.TNXOUT = z.m.TNXOUT + z.m.OUTINT; }
 void no_plot(zef::Zef& z) { z.m.TNXPLT = z.m.TNXPLT + z.m.PLTINT; }
 
 void BM_TransientStep(benchmark::State& state) {
-    Loaded run;
+    zef::bench::Loaded run(long_orbit(), 2);
     zef::solver::TransientOutput out{no_print, no_plot};
     // A short run sets the time step from CSGMIN; each timed run then makes
     // kSteps steps of it (one small first step, kSteps - 1 full ones).
@@ -79,7 +45,7 @@ void BM_TransientStep(benchmark::State& state) {
 // The floor: one pass over the per-node lists with the arithmetic of the
 // conductances and nothing else.
 void BM_BarePassOverLists(benchmark::State& state) {
-    Loaded run;
+    zef::bench::Loaded run(long_orbit(), 2);
     zef::model::Model& m = run.z->m;
     zef::solver::TransientOutput out{no_print, no_plot};
     m.TSTOP = 1.0e-3f;  // one short orbit builds the lists
