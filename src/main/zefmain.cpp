@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "board/board.h"
 #include "console/screen.h"
 #include "input/inputt.h"
 #include "output/output.h"
@@ -160,6 +161,7 @@ void run_selection(Zef& z, int sel) {
             solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP});
             CLEAR(u);
             return;
+        case 3: board::PCBUILD(z); return;
         case 4: post::ZEFCOMP(z); return;
         case 5: post::ZEFRFMT(z); return;
         case 6: post::LOTUSREF(z); return;
