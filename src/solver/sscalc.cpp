@@ -14,7 +14,6 @@
 // node before it inverts, and stops with a report on any zero pivot, any
 // negative fourth power in mode 2 and any temperature that is not a finite
 // number, so nothing undefined reaches the listing or a file.
-#include <algorithm>
 #include <cmath>
 
 #include "console/screen.h"
