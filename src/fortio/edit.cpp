@@ -21,13 +21,13 @@ std::string right(const std::string& s, int w) {
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
-std::string print(const char* spec, int prec, double v) {
+std::string print(const char* conv, int prec, double v) {
     char buf[2048];
-    int n = std::snprintf(buf, sizeof buf, spec, prec, v);
+    int n = std::snprintf(buf, sizeof buf, conv, prec, v);
     if (n < 0) return std::string();
     if (n >= static_cast<int>(sizeof buf)) {
         std::string big(static_cast<std::size_t>(n) + 1, '\0');
-        std::snprintf(big.data(), big.size(), spec, prec, v);
+        std::snprintf(big.data(), big.size(), conv, prec, v);
         big.resize(static_cast<std::size_t>(n));
         return big;
     }
@@ -46,19 +46,19 @@ std::string mantissa_digits(const std::string& printed) {
 }
 
 // True when v lies exactly halfway between two values of the given precision.
-// spec is "%.*f" or "%.*e"; prec the digits kept after the point.
-bool exact_tie(const char* spec, int prec, double v) {
-    const std::string near = mantissa_digits(print(spec, prec + 3, v));
+// conv is "%.*f" or "%.*e"; prec the digits kept after the point.
+bool exact_tie(const char* conv, int prec, double v) {
+    const std::string near = mantissa_digits(print(conv, prec + 3, v));
     if (near.size() < 3 || near.compare(near.size() - 3, 3, "500") != 0) return false;
     // The full expansion of a double ends within 1100 digits.
-    const std::string full = mantissa_digits(print(spec, prec + 1100, v));
+    const std::string full = mantissa_digits(print(conv, prec + 1100, v));
     const std::size_t keep = full.size() - 1100;
     if (full[keep] != '5') return false;
     return full.find_first_not_of('0', keep + 1) == std::string::npos;
 }
 
-double away_if_tie(const char* spec, int prec, double v) {
-    if (v != 0.0 && exact_tie(spec, prec, v))
+double away_if_tie(const char* conv, int prec, double v) {
+    if (v != 0.0 && exact_tie(conv, prec, v))
         return std::nextafter(v, v > 0 ? INFINITY : -INFINITY);
     return v;
 }
