@@ -41,10 +41,15 @@
 #include <vector>
 
 #include "main/zefmain.h"
+#include "support/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zef::testing::contents;
+using zef::testing::expect_same_lines;
+using zef::testing::lines_of;
+using zef::testing::occurrences;
 
 const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
 
@@ -109,49 +114,6 @@ const std::vector<Case>& cases() {
          {}},
     };
     return all;
-}
-
-std::string contents(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream s(text);
-    for (std::string l; std::getline(s, l);) lines.push_back(l);
-    return lines;
-}
-
-int occurrences(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-}
-
-// The first line where the two texts part, with both lines; the files are
-// equal when nothing is reported.
-void expect_same_lines(const std::string& what, const std::string& expected_text,
-                       const std::string& actual_text) {
-    const auto expected = lines_of(expected_text);
-    const auto actual = lines_of(actual_text);
-    const std::size_t n = std::min(expected.size(), actual.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (expected[i] != actual[i]) {
-            ADD_FAILURE() << what << " differs first at line " << i + 1 << "\n  expected: ["
-                          << expected[i] << "]\n  actual:   [" << actual[i] << "]";
-            return;
-        }
-    }
-    if (expected.size() != actual.size()) {
-        ADD_FAILURE() << what << " has " << actual.size() << " lines, expected " << expected.size()
-                      << "; first line beyond the shorter: ["
-                      << (actual.size() > n ? actual[n] : expected[n]) << "]";
-        return;
-    }
-    EXPECT_EQ(expected_text, actual_text) << what << ": same lines, different line ends";
 }
 
 class TransientTest : public ::testing::Test {
