@@ -15,6 +15,7 @@
 
 #include "console/screen_model.h"
 #include "output/output.h"
+#include "support/text_files.h"
 
 using namespace zef;
 using namespace zef::model;
@@ -65,12 +66,7 @@ struct Fixture {
     }
 };
 
-void expect_lines(const Lines& got, const Lines& want) {
-    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-        SCOPED_TRACE("record " + std::to_string(i + 1));
-        EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");
-    }
-}
+using zef::testing::expect_lines;
 
 std::string blanks(int n) {
     return std::string(static_cast<std::size_t>(n), ' ');

@@ -57,4 +57,13 @@ inline void expect_same_lines(const std::string& what, const std::string& expect
     EXPECT_EQ(expected_text, actual_text) << what << ": same lines, different line ends";
 }
 
+// Records compared one by one, each failure naming its record; a missing
+// record shows as <none>.
+inline void expect_lines(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i + 1));
+        EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");
+    }
+}
+
 }  // namespace zef::testing
