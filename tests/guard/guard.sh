@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The classic contract: every deck of tests/fixtures and examples through
+# menu entry 1 and menu entry 2, answered from a script, and every file the
+# run leaves (listing, final temperatures, plot file), the screen bytes and
+# the exit status compared with the records kept in tests/guard/expected.
+#
+#   guard.sh ZEF1 SOURCE_DIR            compare
+#   guard.sh ZEF1 SOURCE_DIR --update   write the records anew (review the
+#                                       diff: only an issue may move a byte)
+set -uo pipefail
+zef=$(realpath "$1")
+src=$(realpath "$2")
+mode=${3:-compare}
+expected=$src/tests/guard/expected
+export SOURCE_DATE_EPOCH=615546330 LC_ALL=C LANG=C
+unset ZEF_CHARSET
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zef-guard-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The initial temperatures file a deck asks for, when it asks for one.
+init_answer() {
+    local deck=$1 line rec
+    line=$(grep -n '^....2222' "$deck" | head -1 | cut -d: -f1)
+    [ -n "$line" ] || return 0
+    rec=$(sed -n "$((line + 2))p" "$deck")
+    local flag=${rec:35:5}
+    flag=${flag// /}
+    if [ -n "$flag" ] && [ "$flag" != 0 ]; then echo START.TMP; fi
+}
+
+failures=0
+checked=0
+[ "$mode" = --update ] && rm -rf "$expected" && mkdir -p "$expected"
+for deck in "$src"/tests/fixtures/*.INP "$src"/examples/*.INP; do
+    root=$(basename "$deck" .INP)
+    for entry in 1 2; do
+        run=$work/$root.$entry
+        mkdir -p "$run"
+        cp "$src"/tests/fixtures/* "$run"/
+        cp "$src"/examples/* "$run"/
+        rm -f "$run/$root.OUT" "$run/$root.FIN" "$run/$root.PLT"
+        answers=$(printf '\n%s\n%s\n%s\n' "$entry" "$root" "$(init_answer "$deck")")
+        (cd "$run" && printf '%s' "$answers" | timeout 60 "$zef" >"$run/screen" 2>"$run/stderr")
+        echo $? >"$run/status"
+        case_dir=$expected/$root.$entry
+        if [ "$mode" = --update ]; then
+            mkdir -p "$case_dir"
+            for f in "$root.OUT" "$root.FIN" "$root.PLT" screen stderr status; do
+                [ -e "$run/$f" ] && cp "$run/$f" "$case_dir/$f"
+            done
+            continue
+        fi
+        for f in "$root.OUT" "$root.FIN" "$root.PLT" screen stderr status; do
+            checked=$((checked + 1))
+            if [ -e "$case_dir/$f" ] && [ ! -e "$run/$f" ]; then
+                echo "FAIL $root entry $entry: $f not written"; failures=$((failures + 1))
+            elif [ ! -e "$case_dir/$f" ] && [ -e "$run/$f" ]; then
+                echo "FAIL $root entry $entry: $f written, not expected"; failures=$((failures + 1))
+            elif [ -e "$run/$f" ] && ! cmp -s "$case_dir/$f" "$run/$f"; then
+                echo "FAIL $root entry $entry: $f differs"; failures=$((failures + 1))
+            fi
+        done
+    done
+done
+if [ "$mode" = --update ]; then
+    echo "guard records written to $expected"
+    exit 0
+fi
+if [ "$failures" -ne 0 ]; then
+    echo "$failures of $checked files differ from the guard records"
+    exit 1
+fi
+echo "guard: $checked files as recorded"
