@@ -1,10 +1,14 @@
 // File units and the console units.
 #include "fortio/units.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +16,26 @@
 namespace zef::fortio {
 
 namespace fs = std::filesystem;
+
+namespace {
+volatile std::sig_atomic_t g_signal = 0;
+}  // namespace
+
+void note_signal(int signo) {
+    if (g_signal == 0) g_signal = signo;
+}
+
+int pending_signal() { return g_signal; }
+
+void stop_if_signalled() {
+    const int signo = g_signal;
+    if (signo == 0) return;
+    throw ProgramStop(kStopSignalBase + signo, std::string("zef1: stopped by ") +
+                                                   (signo == SIGINT    ? "an interrupt (SIGINT)"
+                                                    : signo == SIGTERM ? "SIGTERM"
+                                                    : signo == SIGHUP  ? "a hangup (SIGHUP)"
+                                                                       : "a signal"));
+}
 
 std::string carriage(std::string_view record) {
     std::string out;
@@ -72,6 +96,9 @@ bool same_file(const std::string& a, const std::string& b) {
 
 int status_of(int err) { return err == ENOENT || err == ENOTDIR ? kNotFound : err; }
 
+struct RecordTooLong {};
+constexpr const char* kTooLong = "record longer than 65536 bytes";
+
 }  // namespace
 
 class Units::Source : public RecordSource {
@@ -85,7 +112,7 @@ private:
     bool blank_;
 };
 
-Units::~Units() { close_all(); }
+Units::~Units() { discard_all(); }
 
 Units::Unit& Units::disk(int unit) {
     if (unit < 1 || unit > kMaxUnit || is_console(unit))
@@ -93,7 +120,44 @@ Units::Unit& Units::disk(int unit) {
     return units_[unit];
 }
 
-int Units::open(int unit, std::string_view name_in, Status status) {
+namespace {
+
+// The temporary name a file is written under: hidden, in the file's own
+// folder, so that the rename that completes it stays within one file system.
+std::string part_name(const std::string& path) {
+    const fs::path p(path);
+    const std::string hidden = "." + p.filename().string() + ".zef1-part";
+    return p.has_parent_path() ? (p.parent_path() / hidden).string() : hidden;
+}
+
+// Opens path for writing without truncating it, takes the lock and only then
+// empties it, so a file another program holds is never touched.
+int open_locked(const std::string& path, mode_t mode, std::FILE*& f) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0) return status_of(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno == EWOULDBLOCK ? kLocked : errno;
+        ::close(fd);
+        return err;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Units::open(int unit, std::string_view name_in, Status status, Writing how) {
     close(unit);
     Unit& u = disk(unit);
     const std::string name = trim_right(name_in);
@@ -106,44 +170,111 @@ int Units::open(int unit, std::string_view name_in, Status status) {
         if (!exists) return kNotFound;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return status_of(errno);
-        u = Unit{f, path, false, false};
+        u = Unit{f, path, false, false, {}};
         return 0;
     }
     if (status == Status::New && exists) return EEXIST;
-    // Never truncate a file that another unit is reading or writing.
+    // Never replace a file that another unit is reading or writing.
     if (exists && S_ISREG(st.st_mode))
         for (int k = 1; k <= kMaxUnit; ++k)
             if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path)) return EBUSY;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return status_of(errno);
-    u = Unit{f, path, true, false};
+    // A device or a pipe has no temporary name to be renamed from.
+    const bool complete = how == Writing::Complete && (!exists || S_ISREG(st.st_mode));
+    const mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666;
+    std::FILE* f = nullptr;
+    if (complete) {
+        // A reader of the old file must not find the new one locked by us
+        // and the old one unlocked: the lock of a run is on the old name's
+        // file too, when there is one.
+        const std::string part = part_name(path);
+        const int rc = open_locked(part, mode, f);
+        if (rc != 0) return rc;
+        if (exists) {
+            const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (held >= 0) {
+                const bool free = ::flock(held, LOCK_EX | LOCK_NB) == 0;
+                ::close(held);
+                if (!free) {
+                    std::fclose(f);
+                    ::unlink(part.c_str());
+                    return kLocked;
+                }
+            }
+        }
+        if (exists) ::fchmod(fileno(f), mode);
+        u = Unit{f, path, true, false, part};
+        return 0;
+    }
+    const int rc = open_locked(path, mode, f);
+    if (rc != 0) return rc;
+    u = Unit{f, path, true, false, {}};
     return 0;
 }
 
-void Units::close(int unit) {
+void Units::release(int unit, bool keep) {
     Unit& u = disk(unit);
     if (u.f == nullptr) return;
     std::FILE* f = u.f;
     const bool writing = u.writing;
+    const std::string part = u.part;
     u.f = nullptr;
-    const bool bad = writing && (std::ferror(f) != 0);
+    u.part.clear();
+    if (!writing) {
+        std::fclose(f);
+        u.path.clear();
+        return;
+    }
+    if (!part.empty() && !keep) {
+        std::fclose(f);
+        ::unlink(part.c_str());
+        u.path.clear();
+        return;
+    }
+    // Everything must be on the disk before the file takes its name; the
+    // lock is held until then.
+    errno = 0;
+    bool bad = std::ferror(f) != 0 || std::fflush(f) != 0;
+    int err = bad ? (errno != 0 ? errno : EIO) : 0;
+    if (!bad && !part.empty() && ::fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS) {
+        bad = true;
+        err = errno;
+    }
+    if (!bad && !part.empty() && std::rename(part.c_str(), u.path.c_str()) != 0) {
+        bad = true;
+        err = errno;
+    }
     const int rc = std::fclose(f);
-    if (writing && (bad || rc != 0)) write_failed(unit, bad ? EIO : errno);
+    if (!bad && rc != 0) {
+        bad = true;
+        err = errno;
+    }
+    if (bad) {
+        if (!part.empty()) ::unlink(part.c_str());
+        write_failed(unit, err != 0 ? err : EIO);
+    }
     u.path.clear();
 }
 
-std::string Units::close_all() {
+void Units::close(int unit) { release(unit, true); }
+
+void Units::discard(int unit) { release(unit, false); }
+
+std::string Units::release_all(bool keep) {
     std::string first;
     for (int k = 1; k <= kMaxUnit; ++k) {
         if (is_console(k)) continue;
         try {
-            close(k);
+            release(k, keep);
         } catch (const ProgramStop& s) {
             if (first.empty()) first = s.what();
         }
     }
     return first;
 }
+
+std::string Units::close_all() { return release_all(true); }
+
+std::string Units::discard_all() { return release_all(false); }
 
 bool Units::is_open(int unit) const {
     return is_console(unit) || (unit >= 1 && unit <= kMaxUnit && units_[unit].f != nullptr);
@@ -155,18 +286,32 @@ const std::string& Units::path(int unit) const {
     return units_[unit].path;
 }
 
+bool Units::is_file(int unit, std::string_view path_in) const {
+    if (unit < 1 || unit > kMaxUnit || units_[unit].f == nullptr) return false;
+    const std::string p = resolve(trim_right(path_in));
+    const std::string& mine = units_[unit].path;
+    if (same_file(mine, p)) return true;
+    std::error_code e1, e2;
+    const fs::path a = fs::weakly_canonical(fs::path(mine), e1);
+    const fs::path b = fs::weakly_canonical(fs::path(p), e2);
+    return !e1 && !e2 && a == b;
+}
+
 void Units::write_failed(int unit, int err) {
     std::string path = units_[unit].path;
     if (units_[unit].f != nullptr) {
         std::fclose(units_[unit].f);
         units_[unit].f = nullptr;
     }
+    if (!units_[unit].part.empty()) ::unlink(units_[unit].part.c_str());
+    units_[unit].part.clear();
     units_[unit].path.clear();
     throw ProgramStop(kStopIoFailure, "zef1: write failed (" + std::string(std::strerror(err)) +
                                           ") on unit " + std::to_string(unit) + ", file " + path);
 }
 
 void Units::write_list(int unit, FormatText fmt, const OutList& l) {
+    stop_if_signalled();
     const std::vector<std::string> recs = write_records(compile(fmt.text()), l);
     if (is_console(unit)) {
         std::string bytes;
@@ -188,7 +333,9 @@ void Units::write_list(int unit, FormatText fmt, const OutList& l) {
 
 std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
     if (is_console(unit)) {
+        stop_if_signalled();
         auto line = term_.get_line();
+        stop_if_signalled();
         if (line) return line;
         if (blank_at_end) return std::string();
         throw ProgramStop(kStopEndOfInput, "zef1: end of console input");
@@ -206,6 +353,11 @@ std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return line;
         }
+        // The rest of such a record is not read: it may have no end.
+        if (line.size() >= kMaxRecord) {
+            u.ended = true;
+            throw RecordTooLong{};
+        }
         line += static_cast<char>(c);
     }
     if (line.empty()) return std::nullopt;
@@ -217,13 +369,21 @@ ReadStatus Units::read_list(int unit, FormatText fmt, InList& l, bool blank_at_e
     const Program& p = compile(fmt.text());
     if (!is_console(unit) && !is_open(unit)) return ReadStatus{ReadStatus::Error, "unit not open"};
     Source src(*this, unit, blank_at_end);
-    return read_records(p, l, src);
+    try {
+        return read_records(p, l, src);
+    } catch (const RecordTooLong&) {
+        return ReadStatus{ReadStatus::Error, kTooLong};
+    }
 }
 
 ReadStatus Units::read_free(int unit, std::int32_t& v) {
     if (!is_console(unit) && !is_open(unit)) return ReadStatus{ReadStatus::Error, "unit not open"};
     Source src(*this, unit, false);
-    return read_list_int(v, src);
+    try {
+        return read_list_int(v, src);
+    } catch (const RecordTooLong&) {
+        return ReadStatus{ReadStatus::Error, kTooLong};
+    }
 }
 
 namespace {

@@ -14,6 +14,17 @@
 // the file.  An existing file that is not found by its exact name is found
 // by a case-insensitive match of its name in its folder.
 //
+// A file opened for writing is written under a temporary name in its
+// folder (".NAME.zef1-part") and takes the place of the old file only when
+// the unit is closed: a run that fails, stops or is interrupted discards it
+// and leaves the earlier file exactly as it was.  The listing of a run is
+// the one file written in place (Writing::InPlace): it is the report of the
+// run, failed or not.  Each file being written is locked (flock) for the
+// time it is open; a second program that finds it locked gets kLocked.
+//
+// A record longer than kMaxRecord bytes is a read error of that record,
+// read in bounded memory; the unit then reads as ended.
+//
 // A write that fails, at the record or when the file is closed, stops the
 // program (ProgramStop) with a message naming the failure, the unit and the
 // file.  At the end of console input an answer that the dialogue ignores
@@ -21,6 +32,7 @@
 // program cleanly, so a scripted session can never hang.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -49,6 +61,15 @@ private:
 inline constexpr int kStopFatal = 1;       // a condition that ends the program
 inline constexpr int kStopIoFailure = 2;   // a file could not be written
 inline constexpr int kStopEndOfInput = 3;  // the console input ended at a question
+// A signal that ends the program: 128 + its number (130 for Ctrl-C).
+inline constexpr int kStopSignalBase = 128;
+
+// Set by the signal handlers; the units and the console check it at every
+// record and answer and end the program when it is set.
+void note_signal(int signo);
+int pending_signal();
+// Throws ProgramStop for a pending signal.
+void stop_if_signalled();
 
 // The screen and keyboard as the units see them.
 class Terminal {
@@ -61,9 +82,15 @@ public:
 };
 
 enum class Status { Old, New, Unknown, Replace };
+// How a file opened for writing reaches its name: complete on close, or
+// record by record (the listing).
+enum class Writing { Complete, InPlace };
 
 inline constexpr int kMaxUnit = 10;
 inline constexpr int kNotFound = 20;
+// The open status of a file that another program is writing.
+inline constexpr int kLocked = EWOULDBLOCK;
+inline constexpr std::size_t kMaxRecord = 65536;
 
 // The bytes a console record makes on the screen.
 std::string carriage(std::string_view record);
@@ -77,16 +104,26 @@ public:
 
     // Opens a disk unit; Old reads an existing file, the others create or
     // replace it for writing.  Trailing blanks of the name do not count.
-    int open(int unit, std::string_view name, Status status);
-    // Closes a disk unit; a failed flush stops the program.
+    int open(int unit, std::string_view name, Status status, Writing how = Writing::Complete);
+    // Closes a disk unit; a file written Complete takes its name now.  A
+    // failed flush or rename stops the program.
     void close(int unit);
+    // Closes a disk unit without keeping what was written to it: the file
+    // it would have replaced stays as it was.  A listing is kept.
+    void discard(int unit);
     // Closes every disk unit; returns the first failure's message, if any,
     // instead of stopping (used on the way out of the program).
     std::string close_all();
+    // On the way out of a program that stops: closes every disk unit,
+    // discarding the files not yet complete (the listing is kept).
+    std::string discard_all();
 
     bool is_open(int unit) const;
-    // The path a unit is connected to ("" when closed).
+    // The path a unit is connected to ("" when closed): the file's own
+    // name, also while it is written under its temporary name.
     const std::string& path(int unit) const;
+    // True when the unit is connected to the same file as path.
+    bool is_file(int unit, std::string_view path) const;
 
     template <class... A>
     void write(int unit, FormatText fmt, const A&... a) {
@@ -123,6 +160,7 @@ private:
         std::string path;
         bool writing = false;
         bool ended = false;  // DOS end-of-file byte met
+        std::string part;    // the temporary name while written Complete
     };
     class Source;
 
@@ -130,6 +168,8 @@ private:
     Unit& disk(int unit);
     std::optional<std::string> next_line(int unit, bool blank_at_end);
     [[noreturn]] void write_failed(int unit, int err);
+    void release(int unit, bool keep);
+    std::string release_all(bool keep);
 
     Terminal& term_;
     Unit units_[kMaxUnit + 1];

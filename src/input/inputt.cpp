@@ -58,17 +58,23 @@ void run_date_time(std::string& date, std::string& time) {
 
 namespace {
 
+// A file name as shown in a message: without its trailing blanks, cut.
+std::string shown_name(const std::string& name, std::size_t width) {
+    const std::size_t e = name.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : name.substr(0, std::min(e + 1, width));
+}
+
 // Blanks the prompt or message row of the file dialogue.
 void blank_row(Zef& z, int row) {
     CURSOR(z.units, row, 5);
     z.units.write(z.m.LUCON, "('&',65(' '))");
 }
 
-// Opens a result file of the run; a result file that cannot be created
-// stops the program.
-void create(Zef& z, int unit, const std::string& name) {
-    const int st = z.units.open(unit, name, fortio::Status::Replace);
-    if (st == 0) return;
+// Opens a result file of the run: 0, or kLocked when another program is
+// writing it; any other failure to create it stops the program.
+int create(Zef& z, int unit, const std::string& name, fortio::Writing how) {
+    const int st = z.units.open(unit, name, fortio::Status::Replace, how);
+    if (st == 0 || st == fortio::kLocked) return st;
     std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
     throw fortio::ProgramStop(fortio::kStopIoFailure, "zef1: cannot create " + shown + " (" +
                                                           std::strerror(st == fortio::kNotFound ? ENOENT : st) +
@@ -76,7 +82,9 @@ void create(Zef& z, int unit, const std::string& name) {
 }
 
 // Asks for a file until it opens; the message of a failed open stays on
-// row 6 while the user answers again on row 5.
+// row 6 while the user answers again on row 5.  An initial temperatures
+// file that is the run's own listing is refused: the listing is being
+// written.
 void ask_and_open(Zef& z, fortio::FormatText prompt, int unit, std::string& name, bool deck_name) {
     while (true) {
         blank_row(z, 5);
@@ -86,13 +94,49 @@ void ask_and_open(Zef& z, fortio::FormatText prompt, int unit, std::string& name
         if (deck_name) GETNAM("INP", name);
         z.units.close(unit);
         const int st = z.units.open(unit, name, fortio::Status::Old);
+        if (st == 0 && !deck_name && z.units.is_file(z.m.LUOUT, z.units.path(unit))) {
+            z.units.close(unit);
+            blank_row(z, 6);
+            CURSOR(z.units, 6, 5);
+            z.units.write(z.m.LUCON, "('&ERROR --> ',A,' is the listing of this run... Please re-enter')",
+                          shown_name(name, 24));
+            continue;
+        }
         if (st == 0) return;
         CURSOR(z.units, 6, 5);
         OPENERR(z, st);
     }
 }
 
-void read_control(Zef& z, std::string& name, INTEGER& init_flag) {
+// Opens the run's listing, final temperatures and, for a transient, plot
+// file.  When another program is writing one of them, none is kept and the
+// user is told which file and asked for another deck.
+bool open_results(Zef& z, std::string name) {
+    Model& m = z.m;
+    struct Result {
+        const char* extension;
+        int unit;
+        fortio::Writing how;
+    };
+    const Result results[] = {{"OUT", m.LUOUT, fortio::Writing::InPlace},
+                              {"FIN", m.LUFIN, fortio::Writing::Complete},
+                              {"PLT", m.LUPLT, fortio::Writing::Complete}};
+    for (const Result& r : results) {
+        if (r.unit == m.LUPLT && m.ITYPE != 2) continue;
+        GETNAM(r.extension, name);
+        z.units.close(r.unit);
+        if (create(z, r.unit, name, r.how) == 0) continue;
+        for (const Result& opened : results) z.units.discard(opened.unit);
+        z.units.close(m.LUIN);
+        CURSOR(z.units, 6, 5);
+        z.units.write(m.LUCON, "('&ERROR --> ',A,' is in use by another program (entry ',I1,')...')",
+                      shown_name(name, 24), m.ITYPE);
+        return false;
+    }
+    return true;
+}
+
+void read_control(Zef& z, INTEGER& init_flag) {
     Model& m = z.m;
     read_deck(z, "(8F10.3)", m.TSTART, m.TSTOP, m.OUTINT, m.SIGMA, m.TABS, m.RELAX, m.SSCRIT, m.FLDAMP);
     INTEGER mode = 0;
@@ -116,11 +160,9 @@ void read_control(Zef& z, std::string& name, INTEGER& init_flag) {
             m.IERR = 1;
         }
     }
-    if (m.PLTINT != 0.0f) {
-        GETNAM("PLT", name);
-        z.units.close(m.LUPLT);
-        create(z, m.LUPLT, name);
-    }
+    // The plot file was opened with the other result files; a deck without
+    // a plotting interval leaves an earlier plot file as it was.
+    if (m.ITYPE == 2 && m.PLTINT == 0.0f) z.units.discard(m.LUPLT);
 
     if (m.ITYPE == 1) {
         list(z,
@@ -223,14 +265,6 @@ void check_connectivity(Zef& z) {
 
 void read_deck_blocks(Zef& z, std::string& name, float version) {
     Model& m = z.m;
-    blank_row(z, 5);
-    blank_row(z, 6);
-    GETNAM("OUT", name);
-    z.units.close(m.LUOUT);
-    create(z, m.LUOUT, name);
-    GETNAM("FIN", name);
-    z.units.close(m.LUFIN);
-    create(z, m.LUFIN, name);
     CURSOR(z.units, 5, 5);
     z.units.write(m.LUCON, "('&Reading data file.....')");
 
@@ -251,7 +285,7 @@ void read_deck_blocks(Zef& z, std::string& name, float version) {
     }
 
     INTEGER init_flag = 0;
-    read_control(z, name, init_flag);
+    read_control(z, init_flag);
     model::clear_for_input(m);
     read_nodes(z);
     if (init_flag != 0) read_initial_temperatures(z);
@@ -283,9 +317,11 @@ void common_tail(Zef& z) {
     z.units.write(m.LUCON, "(/,/,5X,' Press ENTER to continue....')");
     std::string ignored;
     z.units.read_or_blank(m.LUCON, "(A1)", ignored);
+    // A rejected deck keeps its listing; the final temperatures and plot
+    // file of an earlier run stay as they were.
     z.units.close(m.LUOUT);
-    z.units.close(m.LUPLT);
-    z.units.close(m.LUFIN);
+    z.units.discard(m.LUPLT);
+    z.units.discard(m.LUFIN);
     z.units.close(m.LUIN);
 }
 
@@ -329,7 +365,12 @@ void read_error_end(Zef& z) {
 void INPUTT(Zef& z, float version) {
     Model& m = z.m;
     std::string name;
-    ask_and_open(z, "('&Enter root-name of the INPUT file: ')", m.LUIN, name, true);
+    while (true) {
+        ask_and_open(z, "('&Enter root-name of the INPUT file: ')", m.LUIN, name, true);
+        blank_row(z, 5);
+        blank_row(z, 6);
+        if (open_results(z, name)) break;
+    }
     try {
         read_deck_blocks(z, name, version);
     } catch (const FatalEnd&) {

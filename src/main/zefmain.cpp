@@ -149,7 +149,10 @@ void run_selection(Zef& z, int sel) {
             if (z.m.IERR != 0) return;
             CLEAR(u);
             steady_state_header(z);
-            if (solver::SSCALC(z)) output::QDUMP(z);
+            if (solver::SSCALC(z))
+                output::QDUMP(z);
+            else
+                u.discard(z.m.LUFIN);
             CLEAR(u);
             return;
         case 2:
@@ -158,7 +161,12 @@ void run_selection(Zef& z, int sel) {
             if (z.m.IERR != 0) return;
             CLEAR(u);
             transient_header(z);
-            solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP});
+            // A run that cannot go on leaves the earlier final temperatures
+            // and plot file as they were.
+            if (!solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP})) {
+                u.discard(z.m.LUFIN);
+                u.discard(z.m.LUPLT);
+            }
             CLEAR(u);
             return;
         case 3: board::PCBUILD(z); return;
@@ -209,7 +217,9 @@ int MAIN(Zef& z) {
         z.err << "zef1: internal error: " << e.what() << '\n';
         status = kInternalError;
     }
-    const std::string failed = z.units.close_all();
+    // A program that stops keeps the listing of the run it stopped, and the
+    // earlier results of every file not yet complete.
+    const std::string failed = status == 0 ? z.units.close_all() : z.units.discard_all();
     if (!failed.empty()) {
         z.err << failed << '\n';
         if (status == 0) status = fortio::kStopIoFailure;

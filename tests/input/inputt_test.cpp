@@ -399,8 +399,10 @@ TEST_F(InputtTest, DecksGiveTheirListings) {
 
         expect_same_listing(kFixtures / (std::string(c.listing) + ".OUT"), dir / (root + ".OUT"),
                             c.rule);
-        EXPECT_TRUE(fs::exists(dir / (root + ".FIN")));
-        EXPECT_EQ(fs::exists(dir / (root + ".PLT")), c.plot);
+        // A rejected deck leaves no result file behind (an earlier one would
+        // stay as it was); a steady state never touches the plot file.
+        EXPECT_EQ(fs::exists(dir / (root + ".FIN")), c.ierr == 0);
+        EXPECT_EQ(fs::exists(dir / (root + ".PLT")), c.plot && c.itype == 2 && c.ierr == 0);
         for (const auto& s : c.screen)
             EXPECT_EQ(occurrences(screen.str(), s.text), s.times)
                 << "screen text [" << s.text << "]";

@@ -149,13 +149,11 @@ TEST_F(TransientTest, DecksGiveTheirListingsPlotsAndFinalTemperatures) {
         const std::string expected = contents(kFixtures / (root + ".OUT"));
         ASSERT_FALSE(expected.empty());
         expect_same_lines(root + ".OUT", expected, contents(dir / (root + ".OUT")));
-        ASSERT_TRUE(fs::exists(dir / (root + ".FIN")));
         if (c.finished)
             expect_same_lines(root + ".FIN", contents(kFixtures / (root + ".FIN")),
                               contents(dir / (root + ".FIN")));
         else
-            EXPECT_EQ(contents(dir / (root + ".FIN")), "")
-                << "a stopped run writes no final temperatures";
+            EXPECT_FALSE(fs::exists(dir / (root + ".FIN"))) << "a stopped run writes no final temperatures";
         if (c.plotted)
             expect_same_lines(root + ".PLT", contents(kFixtures / (root + ".PLT")),
                               contents(dir / (root + ".PLT")));
