@@ -1,6 +1,10 @@
 // Console output translation and answer reading.
 #include "console/console.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -61,11 +65,55 @@ void Console::put(std::string_view bytes) {
 std::optional<std::string> Console::get_line() {
     out_.flush();
     std::string line;
-    if (!std::getline(in_, line)) {
-        if (line.empty()) return std::nullopt;
+    std::streambuf* sb = in_.rdbuf();
+    if (!in_.good()) return std::nullopt;
+    bool any = false;
+    while (true) {
+        const int c = sb == nullptr ? std::char_traits<char>::eof() : sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in_.setstate(std::ios::eofbit);
+            if (!any) return std::nullopt;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() >= fortio::kMaxRecord) return std::nullopt;
+        line += static_cast<char>(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+void Console::restore() {
+    out_ << "\x1b[0m\x1b[25;1H\r\n";
+    out_.flush();
+}
+
+FdInput::int_type FdInput::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    while (true) {
+        const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+        if (n > 0) {
+            setg(buf_, buf_, buf_ + n);
+            return traits_type::to_int_type(*gptr());
+        }
+        if (n < 0 && errno == EINTR && fortio::pending_signal() == 0) continue;
+        return traits_type::eof();
+    }
+}
+
+namespace {
+extern "C" void on_signal(int signo) { fortio::note_signal(signo); }
+}  // namespace
+
+void install_signal_handlers() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a read waiting for an answer returns
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace zef::console

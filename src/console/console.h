@@ -9,6 +9,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <streambuf>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,12 +32,37 @@ public:
         : in_(in), out_(out), cs_(cs) {}
 
     void put(std::string_view bytes) override;
+    // An answer longer than fortio::kMaxRecord bytes ends the console input:
+    // what comes from the keyboard is never that long.
     std::optional<std::string> get_line() override;
+    // Gives the terminal back clean after a program that stops: the display
+    // attribute reset and the cursor below the 25 rows of the screens.
+    void restore();
 
 private:
     std::istream& in_;
     std::ostream& out_;
     Charset cs_;
 };
+
+// The keyboard as a stream on a file descriptor, read with read(2): a
+// signal that arrives while it waits for an answer ends the answer (the
+// stream's end), so the program can stop cleanly instead of reading on.
+class FdInput : public std::streambuf {
+public:
+    explicit FdInput(int fd) : fd_(fd) {}
+
+protected:
+    int_type underflow() override;
+
+private:
+    int fd_;
+    char buf_[4096];
+};
+
+// Catches SIGINT, SIGTERM and SIGHUP (the program then stops at its next
+// record or answer with status 128 + the signal) and ignores SIGPIPE and
+// SIGXFSZ (a write then fails with a message, as on a full disk).
+void install_signal_handlers();
 
 }  // namespace zef::console

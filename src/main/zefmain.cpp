@@ -211,11 +211,13 @@ int MAIN(Zef& z) {
         menu_loop(z);
     } catch (const fortio::ProgramStop& s) {
         status = s.status();
+        z.con.restore();
         if (*s.what() != '\0') z.err << s.what() << '\n';
     } catch (const std::exception& e) {
         // A fault of the program itself: still close every file.
-        z.err << "zef1: internal error: " << e.what() << '\n';
         status = kInternalError;
+        z.con.restore();
+        z.err << "zef1: internal error: " << e.what() << '\n';
     }
     // A program that stops keeps the listing of the run it stopped, and the
     // earlier results of every file not yet complete.
