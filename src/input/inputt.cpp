@@ -118,9 +118,11 @@ bool open_results(Zef& z, std::string name) {
         int unit;
         fortio::Writing how;
     };
-    const Result results[] = {{"OUT", m.LUOUT, fortio::Writing::InPlace},
-                              {"FIN", m.LUFIN, fortio::Writing::Complete},
-                              {"PLT", m.LUPLT, fortio::Writing::Complete}};
+    // The listing, written in place, comes last: it is emptied only once
+    // the other files are known to be free.
+    const Result results[] = {{"FIN", m.LUFIN, fortio::Writing::Complete},
+                              {"PLT", m.LUPLT, fortio::Writing::Complete},
+                              {"OUT", m.LUOUT, fortio::Writing::InPlace}};
     for (const Result& r : results) {
         if (r.unit == m.LUPLT && m.ITYPE != 2) continue;
         GETNAM(r.extension, name);

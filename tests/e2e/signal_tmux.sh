@@ -23,6 +23,7 @@ cat >"$work/start.sh" <<EOS
 cd $(printf %q "$work/run") || exit 99
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset ZEF_CHARSET
+echo \$\$ >$(printf %q "$work/shell.pid")
 $(printf %q "$zef")
 echo \$? >$(printf %q "$work/status")
 echo AFTER-ZEF1
@@ -88,7 +89,7 @@ for sig in INT TERM; do
         tm send-keys -t zef C-c
         want=130
     else
-        pkill -TERM -f "^$zef\$" || fail "no zef1 to send SIGTERM to"
+        pkill -TERM -P "$(cat "$work/shell.pid")" -x zef1 || fail "no zef1 to send SIGTERM to"
         want=143
     fi
     wait_status
