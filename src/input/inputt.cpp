@@ -33,6 +33,8 @@ void GETNAM(std::string_view extension, std::string& name) {
 void OPENERR(Zef& z, int status) {
     if (status % 256 == fortio::kNotFound)
         z.units.write(z.m.LUCON, "('&ERROR --> File not found... Please re-enter')");
+    else if (status == fortio::kLocked)
+        z.units.write(z.m.LUCON, "('&ERROR --> File in use by another program... Please re-enter')");
     else
         z.units.write(z.m.LUCON, "('&ERROR --> File could not be opened...',I5)", status);
 }

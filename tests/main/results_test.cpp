@@ -218,3 +218,22 @@ TEST_F(ResultsTest, FileSizeLimitIsAWriteFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The column file of entry 6 held by another program: the message, the
+// question again, and the held file untouched.
+TEST_F(ResultsTest, LockedColumnFileIsAskedAgain) {
+    fs::copy_file(kFixtures / "LR30.PLT", "LR30.PLT");
+    put("HELD.PRN", "BEING WRITTEN\n");
+    const int fd = ::open("HELD.PRN", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run("6\nLR30\nHELD\n"), zef::fortio::kStopEndOfInput);
+    ::close(fd);
+    EXPECT_EQ(occurrences(screen, "ERROR --> File in use by another program... Please re-enter"), 1);
+    EXPECT_EQ(contents("HELD.PRN"), "BEING WRITTEN\n");
+    EXPECT_EQ(parts_left(), 0u);
+}
+
+}  // namespace
