@@ -88,18 +88,55 @@ constexpr const DescriptorRow* find_descriptor(char c) {
     return nullptr;
 }
 
+// What the parser makes: the program's nodes, or, for the check made when
+// the program is compiled, nothing at all, so that the check needs no
+// allocation in a constant expression.
+template <bool Build>
+struct Made;
+
+template <>
+struct Made<true> {
+    using Item = Node;
+    using Text = std::string;
+    using List = std::vector<Node>;
+};
+
+template <>
+struct Made<false> {
+    struct Text {
+        constexpr Text() = default;
+        constexpr explicit Text(std::string_view) {}
+        constexpr Text& operator+=(char) { return *this; }
+    };
+    struct List {
+        template <class T>
+        constexpr void push_back(T&&) {}
+    };
+    struct Item {
+        Op op = Op::Lit;
+        int repeat = 1;
+        int w = 0;
+        int d = 0;
+        Text text;
+        List kids;
+    };
+};
+
+template <bool Build>
 class Parser {
+    using Item = typename Made<Build>::Item;
+    using Text = typename Made<Build>::Text;
+    using List = typename Made<Build>::List;
+
 public:
     constexpr explicit Parser(std::string_view text) : s_(text) {}
 
-    constexpr Program run() {
+    constexpr Program run()
+        requires Build
+    {
         Program p;
         p.text = std::string(s_);
-        skip_blanks();
-        if (!eat('(')) fail("format must begin with (");
-        p.items = list();
-        skip_blanks();
-        if (pos_ != s_.size()) fail("text after the closing )");
+        p.items = outer();
         p.reversion = 0;
         for (std::size_t i = 0; i < p.items.size(); ++i)
             if (p.items[i].op == Op::Group) p.reversion = i;
@@ -108,7 +145,22 @@ public:
         return p;
     }
 
+    constexpr void check()
+        requires(!Build)
+    {
+        outer();
+    }
+
 private:
+    constexpr List outer() {
+        skip_blanks();
+        if (!eat('(')) fail("format must begin with (");
+        List items = list();
+        skip_blanks();
+        if (pos_ != s_.size()) fail("text after the closing )");
+        return items;
+    }
+
     // Throws FormatError.  In a constant expression the call of the
     // throwing function is what stops the build; the empty reason, never
     // passed, only keeps this a function that can be constant.
@@ -153,8 +205,8 @@ private:
         return static_cast<int>(v);
     }
 
-    constexpr std::vector<Node> list() {
-        std::vector<Node> out;
+    constexpr List list() {
+        List out;
         bool need_separator = false;
         bool after_slash = false;
         while (true) {
@@ -167,7 +219,7 @@ private:
                 continue;
             }
             if (need_separator && peek() != '/') fail("missing comma");
-            Node n = item();
+            Item n = item();
             // A slash needs no comma on either side.
             after_slash = n.op == Op::Slash;
             need_separator = !after_slash;
@@ -175,8 +227,8 @@ private:
         }
     }
 
-    constexpr Node item() {
-        Node n;
+    constexpr Item item() {
+        Item n;
         const int count = number();
         skip_blanks();
         const char c = upper();
@@ -199,7 +251,7 @@ private:
             ++pos_;
             if (pos_ + static_cast<std::size_t>(count) > s_.size()) fail("H literal runs past the end");
             n.op = Op::Lit;
-            n.text = std::string(s_.substr(pos_, static_cast<std::size_t>(count)));
+            n.text = Text(s_.substr(pos_, static_cast<std::size_t>(count)));
             pos_ += static_cast<std::size_t>(count);
             return n;
         }
@@ -245,9 +297,9 @@ private:
         return n;
     }
 
-    constexpr std::string quoted(char q) {
+    constexpr Text quoted(char q) {
         ++pos_;
-        std::string t;
+        Text t;
         while (true) {
             if (at_end()) fail("unterminated literal");
             char ch = s_[pos_++];
@@ -270,24 +322,23 @@ private:
 
 }  // namespace detail
 
-// Parses a format text; throws FormatError with a short message.  Usable in
-// constant expressions, where a malformed format stops the build.
-constexpr Program parse(std::string_view text) { return detail::Parser(text).run(); }
+// Parses a format text; throws FormatError with a short message.
+constexpr Program parse(std::string_view text) { return detail::Parser<true>(text).run(); }
+
+// The same checks as parse, building nothing: usable in constant
+// expressions under every compiler, where a malformed format stops the build.
+constexpr bool check(std::string_view text) {
+    detail::Parser<false>(text).check();
+    return true;
+}
 
 // A format text of the program.  Built from a literal, it is parsed when
 // the program is compiled, so a malformed format in the code does not build;
 // runtime() wraps a format text made while the program runs.
 //
-// The check needs the standard strings and vectors in constant expressions;
-// clang with this standard library cannot evaluate them, so a clang build
-// (the fuzz targets) takes the texts unchecked.
 class FormatText {
 public:
-    consteval FormatText(const char* text) : text_(text) {
-#ifndef __clang__
-        (void)parse(text_);
-#endif
-    }
+    consteval FormatText(const char* text) : text_(text) { (void)check(text_); }
     static FormatText runtime(std::string_view text) { return FormatText(Unchecked{}, text); }
     constexpr std::string_view text() const { return text_; }
 

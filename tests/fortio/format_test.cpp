@@ -23,12 +23,13 @@ TEST(FormatParse, RejectsMalformedFormats) {
     for (const char* f : bad) {
         SCOPED_TRACE(f);
         EXPECT_THROW(parse(f), FormatError);
+        EXPECT_THROW(check(f), FormatError);
     }
 }
 
-// Formats written in the code are parsed when it is compiled.
-static_assert(parse("(5(I5,F10.3))").reversion == 0);
-static_assert(parse("(1X,I5,2(F10.3,2X),'END',/)").items.size() == 5);
+// Formats written in the code are checked when it is compiled.
+static_assert(check("(5(I5,F10.3))"));
+static_assert(check("(1X,I5,2(F10.3,2X),'END',/)"));
 
 TEST(FormatParse, AcceptsTheForms) {
     const char* good[] = {"(1H&,F5.1)", "(1H&, A7)", "(2X, F9.4)", "(/,/,5X,' Press')", "('a'/'b')",
@@ -36,6 +37,7 @@ TEST(FormatParse, AcceptsTheForms) {
     for (const char* f : good) {
         SCOPED_TRACE(f);
         EXPECT_NO_THROW(parse(f));
+        EXPECT_NO_THROW(check(f));
     }
 }
 
@@ -216,4 +218,36 @@ TEST(FormatRead, RecordsAndEnd) {
         Lines none({});
         EXPECT_TRUE(read_list_int(v, none).end());
     }
+}
+
+// The compile-time check and the parser accept the same texts: random texts
+// over the format alphabet, most of them malformed.
+TEST(FormatParse, CheckAgreesWithTheParser) {
+    const std::string alphabet = "(),/'IFEAXHBN.0123456789 a";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int accepted = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string text = "(";
+        const std::uint32_t n = next() % 12;
+        for (std::uint32_t i = 0; i < n; ++i) text += alphabet[next() % alphabet.size()];
+        if (next() % 4 != 0) text += ")";
+        bool parsed = true, checked = true;
+        try {
+            (void)parse(text);
+        } catch (const FormatError&) {
+            parsed = false;
+        }
+        try {
+            (void)check(text);
+        } catch (const FormatError&) {
+            checked = false;
+        }
+        ASSERT_EQ(parsed, checked) << text;
+        accepted += parsed ? 1 : 0;
+    }
+    EXPECT_GT(accepted, 1000);
 }

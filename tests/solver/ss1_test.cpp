@@ -7,7 +7,6 @@
 // console whose end of input stops the program, so no test can hang.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -594,9 +593,14 @@ TEST(Ss1Fault, NodesThatCannotBeBalancedEndTheCall) {
         n.m.T(6) = c.t6;
         n.m.Q(3) = c.q3;
         n.lists();
-        std::feclearexcept(FE_INVALID);
+        // No NaN may come out of the call: every temperature stays a number
+        // (an optimising compiler may raise the invalid flag early, so the
+        // results are checked, not the flag).
         const NodeFault f = solver::SS1(*n.z);
-        EXPECT_FALSE(std::fetestexcept(FE_INVALID)) << "an invalid operation: a NaN was made";
+        for (int i = 1; i <= n.m.NTOT; ++i) {
+            EXPECT_TRUE(std::isfinite(n.m.T(i))) << "T(" << i << ")";
+            EXPECT_TRUE(std::isfinite(n.m.TNEW(i))) << "TNEW(" << i << ")";
+        }
         EXPECT_EQ(f.kind, c.kind);
         EXPECT_EQ(f.node, 3);
         EXPECT_EQ(n.m.T(2), 300.0f);
