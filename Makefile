@@ -20,6 +20,7 @@ run: build
 	cd $(BUILD)/run && ../src/zef1
 
 test: build
+	@test -f $(BUILD)/CTestTestfile.cmake || { echo "make test: GoogleTest was not found when $(BUILD) was configured (Debian: libgtest-dev libgmock-dev); install it and remove $(BUILD)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,10 +83,13 @@ inline constexpr DescriptorRow kDescriptors[] = {
     {'A', Op::A, false, false},
 };
 
-constexpr const DescriptorRow* find_descriptor(char c) {
-    for (const auto& row : kDescriptors)
-        if (row.letter == c) return &row;
-    return nullptr;
+// The row of a descriptor letter, -1 when there is none.  An index, not a
+// pointer: g++ cannot compare a pointer into the table with nullptr in a
+// constant expression when it checks for undefined behaviour.
+constexpr int find_descriptor(char c) {
+    for (int k = 0; k < static_cast<int>(std::size(kDescriptors)); ++k)
+        if (kDescriptors[k].letter == c) return k;
+    return -1;
 }
 
 // What the parser makes: the program's nodes, or, for the check made when
@@ -276,8 +280,9 @@ private:
             n.op = Op::BN;
             return n;
         }
-        const DescriptorRow* row = find_descriptor(c);
-        if (row == nullptr) fail("unknown edit descriptor");
+        const int k = find_descriptor(c);
+        if (k < 0) fail("unknown edit descriptor");
+        const DescriptorRow* row = &kDescriptors[k];
         ++pos_;
         n.op = row->op;
         n.repeat = count < 0 ? 1 : count;
