@@ -178,8 +178,8 @@ std::string ShadowScreen::echoed(std::string_view typed) {
         return {};
     }
 
-    // Draw again every cell the echo changed, or the whole screen after it
-    // scrolled.
+    // Draw again every cell the echo changed, or every cell of the screen
+    // after it scrolled.
     std::string out;
     int drawn_attr = -1;
     const auto draw_row = [&](int r, int from, int to) {
@@ -193,14 +193,11 @@ std::string ShadowScreen::echoed(std::string_view typed) {
             out += cell.ch;
         }
     };
-    if (scrolls != wanted_scrolls) out += "\x1b[0m\x1b[2J";
+    const bool scrolled = scrolls != wanted_scrolls;
     for (int r = 1; r <= kRows; ++r) {
         int from = 0, to = 0;
         for (int c = 1; c <= kCols; ++c) {
-            const bool differs = scrolls != wanted_scrolls
-                                     ? !(wanted[index(r, c)] == Cell{})
-                                     : !(wanted[index(r, c)] == shown[index(r, c)]);
-            if (!differs) continue;
+            if (!scrolled && wanted[index(r, c)] == shown[index(r, c)]) continue;
             if (from == 0) from = c;
             to = c;
         }

@@ -12,10 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -69,7 +68,8 @@ bool same_file(const std::string& typed, const std::string& path) {
     const std::string a = found(trimmed(typed));
     const std::string b = trimmed(path);
     if (a.empty() || b.empty()) return false;
-    struct stat sa {}, sb {};
+    struct stat sa = {};
+    struct stat sb = {};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return absolute_path(a) == absolute_path(b);
@@ -78,7 +78,7 @@ bool same_file(const std::string& typed, const std::string& path) {
 int probe_output(const std::string& typed) {
     const std::string name = found(trimmed(typed));
     if (name.empty()) return fortio::kNotFound;
-    struct stat st {};
+    struct stat st = {};
     if (::stat(name.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return EISDIR;
         return ::access(name.c_str(), W_OK) == 0 ? 0 : errno;
