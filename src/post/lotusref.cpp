@@ -11,6 +11,9 @@
 //   time are held, and each row is written right after its block has been
 //   read in full, so the number of plot times is not limited and a row is
 //   never written from half a block;
+// - a column file that is the plot file itself (a link to it) is refused
+//   at its question, and the end of the console input in the node pairs
+//   ends the choice as RETURN does;
 // - a chosen column is the first plot file column with the node's number,
 //   however often the number recurs in the file;
 // - Fahrenheit to Celsius is applied once per plot file column per row,

@@ -11,6 +11,9 @@
 //   with its line number on row 22, and no table is written: the report
 //   never holds a partial table; the closing prompt then stands on row 23,
 //   so that the message stays in sight;
+// - a report that is the plot file itself, by any spelling or link, is
+//   refused at its question; the end of the console input in the node
+//   ranges ends them as RETURN does, and the report is written;
 // - a node inside several ranges is tabulated once for each range, in the
 //   order the ranges were entered, and columns of the file in file order;
 // - LINE counts the lines of the current page from the top margin (7); a
