@@ -10,11 +10,8 @@
 #include "post/dialogue.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -73,20 +70,6 @@ bool same_file(const std::string& typed, const std::string& path) {
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return absolute_path(a) == absolute_path(b);
-}
-
-int probe_output(const std::string& typed) {
-    const std::string name = found(trimmed(typed));
-    if (name.empty()) return fortio::kNotFound;
-    struct stat st = {};
-    if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        return ::access(name.c_str(), W_OK) == 0 ? 0 : errno;
-    }
-    const fs::path parent = fs::path(name).parent_path();
-    const std::string dir = parent.empty() ? "." : parent.string();
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fortio::kNotFound;
-    return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 void refuse_same_file(Zef& z, int row, int blank, const std::string& name, const char* role) {

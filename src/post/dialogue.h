@@ -47,11 +47,6 @@ void ask_node_pairs(Zef& z, const PairScreen& screen,
 // otherwise.
 bool same_file(const std::string& typed, const std::string& path);
 
-// The status that opening `typed` for writing would give (0, 20 for a
-// folder that does not exist, the system's error number otherwise),
-// found without creating or emptying the file.
-int probe_output(const std::string& typed);
-
 // The refusal of an answer that names the entry's own input or output
 // file, at the current row's (row, 5) after blanking it `blank` wide:
 // "ERROR --> name is also the <role>... Please re-enter".

@@ -9,12 +9,12 @@
 // starts as the missing value -999.99, converted with the rest when the
 // report is in Celsius (-573.328).
 //
-// The report file is opened (created, or emptied) only once every file has
-// been read, so that an input file named like the report is refused at its
-// question before anything is written.  The report is written when at
-// least one node range is given; a file the table cannot take (more than
-// 150 nodes in the first file, a record that is not a pair list) ends the
-// entry with a message and an empty report.
+// The report is asked for first; a file to compare that is the report
+// itself, by any spelling or link, is refused at its question (the report
+// takes the place of the earlier file only when it is complete).  The
+// report is written when at least one node range is given; a file the
+// table cannot take (more than 150 nodes in the first file, a record that
+// is not a pair list) ends the entry with a message and an empty report.
 #include <optional>
 #include <string>
 
@@ -91,18 +91,14 @@ void entry_screen(Zef& z) {
     CHGSCR(u, 0);
 }
 
-// The report's name, asked until a file of that name can be written.  The
-// report is opened only once the files to compare are read, so that a
-// session that ends before then leaves an earlier file of that name as it
-// was, and an input file named like the report is refused before anything
-// is written.
-std::string ask_report(Zef& z) {
+// The report's name, asked until the report opens; returns the name.
+std::string open_report(Zef& z) {
     std::string name;
     for (;;) {
         at(z, 12, 5);
         z.units.write(z.m.LUCON, "('& Enter filename for output                    : ')");
         z.units.read(z.m.LUCON, "(A80)", name);
-        const int st = probe_output(name);
+        const int st = z.units.open(kReportUnit, name, fortio::Status::Unknown);
         if (st == 0) break;
         at(z, 13, 5);
         input::OPENERR(z, st);
@@ -324,17 +320,10 @@ void close_entry(Zef& z, int row) {
 void ZEFCOMP(Zef& z) {
     CompTables c;
     entry_screen(z);
-    const std::string report = ask_report(z);
+    const std::string report = open_report(z);
     const bool celsius = ask_conversion(z);
     c.nfiles = ask_file_count(z);
-    const bool read = read_files(z, c, report);
-    const int st = z.units.open(kReportUnit, report, fortio::Status::Unknown);
-    if (st != 0) {
-        blank_row(z, 22);
-        at(z, 22, 5);
-        input::OPENERR(z, st);
-    }
-    if (!read || st != 0) {
+    if (!read_files(z, c, report)) {
         close_entry(z, 23);
         return;
     }
