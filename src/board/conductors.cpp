@@ -92,9 +92,9 @@ REAL cell_area(const Board& b) {
 
 // The radiation list: components, side 1 to the case, side 2 to its target
 // when it radiates, the terminator; the terminator alone without radiation.
-// A side-2 component radiates to node 2, or to the case when the deck has
-// no node 2 and side 2 faces the case; on a side that does not radiate it
-// has no conductor.  A board face's emissivity follows its target: EEFF1
+// A side-2 component radiates to node 2 whenever the deck has node 2 (with
+// EEFF2, which is 0 when side 2 does not radiate), else to the case when
+// side 2 faces it; with neither it has no conductor.  A board face's emissivity follows its target: EEFF1
 // for the case, EEFF2 for the secondary node.
 void RADS(Zef& z, const Board& b, int unit) {
     auto& u = z.units;
@@ -110,7 +110,7 @@ void RADS(Zef& z, const Board& b, int unit) {
         Term& t = terms(k);
         if (b.PTSIDE(k) == 1) {
             t = {1, b.PTAREA(k) * b.EEFF1};
-        } else if (b.IRAD2 == 2 || (b.IRAD2 == 1 && node2)) {
+        } else if (node2) {
             t = {2, b.PTAREA(k) * b.EEFF2};
         } else if (b.IRAD2 == 1) {
             t = {1, b.PTAREA(k) * b.EEFF2};

@@ -8,6 +8,7 @@
 // and (24, 70).  A value outside its range is simply asked again, the notes
 // staying on screen.  Answers are final once accepted.  Node numbers typed
 // by the user carry the offset NOFF; the description keeps them without it.
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ constexpr int LUDECK = 3;   // the deck being built
 constexpr int LUCUST = 10;  // the custom defaults file
 
 constexpr int kMaxComponents = 50;
+// The deck reader ends a node list at a first field above 22220.
+constexpr INTEGER kLastNode = 22220;
+// CUSTOM.ZEF ranges that keep every field of the deck finite and readable:
+// the offset keeps the highest component number (299) within the node
+// lists, the absolute zero fits the control block's F10.2, and the six
+// material values stay far enough from the float range that the node
+// capacitances and conductances made of them are finite.
+constexpr INTEGER kMaxOffset = 20000;
+constexpr REAL kMinAbsoluteZero = -1000.0f;
+constexpr REAL kMaxMaterial = 1000.0f;
 
 // Code page 437, single line.
 constexpr char kH = static_cast<char>(196);
@@ -228,8 +239,24 @@ Defaults read_defaults(Zef& z) {
         z.units.close(LUCUST);
         if (!ok) defaults_unusable(z);
     }
-    if (d.noff < 0 || d.stefan < 0 || d.abszro > 0) defaults_unusable(z);
+    const auto material_ok = [](REAL v) { return v > 0.0f && v <= kMaxMaterial; };
+    const bool ok = d.noff >= 0 && d.noff <= kMaxOffset && std::isfinite(d.stefan) &&
+                    d.stefan >= 0.0f && d.abszro >= kMinAbsoluteZero && d.abszro <= 0.0f &&
+                    material_ok(d.rhobrd) && material_ok(d.cpbrd) && material_ok(d.kbrd) &&
+                    material_ok(d.rhomtl) && material_ok(d.cpmtl) && material_ok(d.kmtl);
+    if (!ok) defaults_unusable(z);
     return d;
+}
+
+// A heat as the heating record's F10.4 field shows it: not asterisks, and
+// not a value that reads back as 0 (the record would then stand for a
+// table of heats, and the deck has none).
+bool shows_as_heat(REAL heat) {
+    const auto field = fortio::write_string("(F10.4)", heat);
+    if (field.front().find('*') != std::string::npos) return false;
+    REAL back = 0.0f;
+    fortio::read_string(field.front(), "(F10.4)", back);
+    return back >= 1.0E-6f || back <= -1.0E-6f;
 }
 
 bool on_grid(const Board& b, INTEGER node) {
@@ -410,12 +437,29 @@ void ask_boundaries(Zef& z, Board& b) {
         PUTF(z, b.TINLET, 17, 43, "F6.1");
     }
 
-    do {
-        notes(z, " What is the  POWER to be spread uniformly over the board.",
-              "(Individual hot components may be modeled seperately. These",
-              " will be called \"component heat source\" in the next section)");
+    // A power of 1.0E-4 or more is spread over the cells, and every cell's
+    // share must show in its heating record.
+    const INTEGER cells = b.NX * b.NY;
+    const auto spreadable = [cells](REAL p) {
+        return p < 1.0E-4f || shows_as_heat(p / static_cast<REAL>(cells));
+    };
+    notes(z, " What is the  POWER to be spread uniformly over the board.",
+          "(Individual hot components may be modeled seperately. These",
+          " will be called \"component heat source\" in the next section)");
+    while (true) {
         b.PBOARD = ask_f(z, any);
-    } while (b.PBOARD < 0);
+        if (b.PBOARD < 0) {
+            notes(z, " What is the  POWER to be spread uniformly over the board.",
+                  "(Individual hot components may be modeled seperately. These",
+                  " will be called \"component heat source\" in the next section)");
+            continue;
+        }
+        if (spreadable(b.PBOARD)) break;
+        CLRNOT(z, 21, 23);
+        notes(z, " The POWER per node (POWER / " + std::to_string(cells) + ") must be from",
+              " 0.0001 to 99999.9999 watts, or the POWER below 0.0001.",
+              " What is the POWER to be spread uniformly ?");
+    }
     put_text(z, 17, 65, "POWER=");
     PUTF(z, b.PBOARD, 17, 71, "F6.3");
 }
@@ -457,6 +501,10 @@ void ask_component(Zef& z, Board& b, int k, int r) {
         NOTE(z, "define a unique node for this component.", 24, 5);
         while (true) {
             const INTEGER typed = ask_i(z, any, 24, 70);
+            if (typed < 1 || typed > kLastNode) {
+                NOTE(z, "The node number must be from 1 to 22220  try another one", 24, 5);
+                continue;
+            }
             if (free_node(b, k, typed)) {
                 b.PTNOD(k) = typed - b.NOFF;
                 break;
@@ -515,7 +563,11 @@ void ask_component(Zef& z, Board& b, int k, int r) {
     }
 
     component_note(z, "Component Heat Source    has a POWER of ? (watts)", k, 26);
-    b.PTPOW(k) = ask_f(z, any, 24, 70);
+    while (true) {
+        b.PTPOW(k) = ask_f(z, any, 24, 70);
+        if (b.PTPOW(k) == 0.0f || shows_as_heat(b.PTPOW(k))) break;
+        NOTE(z, "The POWER must be 0, or 0.0001 to 99999.9999 (-9999.9999) W", 23, 5);
+    }
     PUTF(z, b.PTPOW(k), r, 66, "F6.3");
 }
 
@@ -547,6 +599,10 @@ void QUERY(Zef& z, Board& b) {
         std::string name;
         FILE(z, name, "What will be the name of this file?  ", LUCON, 22, 5);
         input::GETNAM("INP", name);
+        // A name with no root (RETURN alone, a leading blank or period, a
+        // folder alone) would make a deck called .INP: asked again.
+        const std::string root = name.substr(0, name.find_last_not_of(' ') + 1 - 4);
+        if (root.empty() || root.back() == '/') continue;
         z.units.close(LUDECK);
         if (z.units.open(LUDECK, name, fortio::Status::Replace) == 0) break;
     }

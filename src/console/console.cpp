@@ -56,6 +56,11 @@ std::string cp437_to_utf8(std::string_view bytes) {
 }
 
 void Console::put(std::string_view bytes) {
+    shadow_.feed(bytes);
+    show(bytes);
+}
+
+void Console::show(std::string_view bytes) {
     if (cs_ == Charset::Cp437)
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     else
@@ -81,6 +86,11 @@ std::optional<std::string> Console::get_line() {
         line += static_cast<char>(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string repair = shadow_.echoed(line);
+    if (!repair.empty()) {
+        show(repair);
+        out_.flush();
+    }
     return line;
 }
 

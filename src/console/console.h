@@ -5,7 +5,9 @@
 // translation at the output turns its upper half into UTF-8 (the box-drawing
 // characters of the frames among them), or passes the bytes unchanged when
 // ZEF_CHARSET=cp437 asks for a terminal that shows code page 437 itself.
-// Output is flushed before every answer is read.
+// Output is flushed before every answer is read.  An answer typed past the
+// frame's right edge is cut back on the screen once it is read (see
+// ShadowScreen).
 #pragma once
 
 #include <iosfwd>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/shadow.h"
 #include "fortio/units.h"
 
 namespace zef::console {
@@ -40,9 +43,12 @@ public:
     void restore();
 
 private:
+    void show(std::string_view bytes);
+
     std::istream& in_;
     std::ostream& out_;
     Charset cs_;
+    ShadowScreen shadow_;  // for putting right the echo of a long answer
 };
 
 // The keyboard as a stream on a file descriptor, read with read(2): a

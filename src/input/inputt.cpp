@@ -23,8 +23,14 @@ namespace zef::input {
 using namespace console;
 using model::Model;
 
+// The root ends at the first blank or period of the file's own name, after
+// the last "/": periods in folder names (../runs/v1.2/BOX) belong to the
+// root.
 void GETNAM(std::string_view extension, std::string& name) {
-    const std::size_t n = std::min<std::size_t>(name.find_first_of(" ."), std::min<std::size_t>(name.size(), 80));
+    const std::size_t len = std::min<std::size_t>(name.size(), 80);
+    const std::size_t slash = name.find_last_of('/', len == 0 ? 0 : len - 1);
+    const std::size_t from = slash == std::string::npos || len == 0 ? 0 : slash + 1;
+    const std::size_t n = std::min<std::size_t>(name.find_first_of(" .", from), len);
     std::string out = name.substr(0, n) + "." + std::string(extension.substr(0, 3));
     out.resize(80, ' ');
     name = out;

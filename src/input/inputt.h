@@ -15,8 +15,9 @@ namespace zef::input {
 // rejected or could not be read, with every unit closed.
 void INPUTT(Zef& z, float version);
 
-// Replaces name by its root (up to the first blank or period) followed by
-// "." and the extension, blank-padded to 80 characters.
+// Replaces name by its root (up to the first blank or period after the
+// last "/") followed by "." and the extension, blank-padded to 80
+// characters.
 void GETNAM(std::string_view extension, std::string& name);
 
 // Reports a failed open at the cursor: "File not found" for status 20

@@ -11,6 +11,9 @@
 //   time are held, and each row is written right after its block has been
 //   read in full, so the number of plot times is not limited and a row is
 //   never written from half a block;
+// - a column file that is the plot file itself (a link to it) is refused
+//   at its question, and the end of the console input in the node pairs
+//   ends the choice as RETURN does;
 // - a chosen column is the first plot file column with the node's number,
 //   however often the number recurs in the file;
 // - Fahrenheit to Celsius is applied once per plot file column per row,
@@ -25,6 +28,7 @@
 #include "console/screen.h"
 #include "input/inputt.h"
 #include "model/tab.h"
+#include "post/dialogue.h"
 #include "post/post.h"
 
 namespace zef::post {
@@ -138,7 +142,9 @@ void entry_screen(Zef& z) {
     CHGSCR(u, 0);
 }
 
-// Asks for a root name until the file root.extension opens on unit.
+// Asks for a root name until the file root.extension opens on unit; for
+// the column file (status other than Old), a name that is the plot file
+// itself is refused.
 void ask_and_open(Zef& z, fortio::FormatText prompt, std::string_view extension, int unit,
                   fortio::Status status, std::string& name) {
     while (true) {
@@ -148,8 +154,13 @@ void ask_and_open(Zef& z, fortio::FormatText prompt, std::string_view extension,
         z.units.read(z.m.LUCON, "(A80)", name);
         input::GETNAM(extension, name);
         z.units.close(unit);
+        if (status != fortio::Status::Old && same_file(name, z.units.path(kPlotUnit))) {
+            refuse_same_file(z, 13, 69, name, "plot file");
+            continue;
+        }
         const int st = z.units.open(unit, name, status);
         if (st == 0) return;
+        blank_row(z, 13);
         CURSOR(z.units, 13, 5);
         input::OPENERR(z, st);
     }
@@ -220,45 +231,17 @@ INTEGER choose_nodes(Zef& z, const PlotColumns& p, Chosen& chosen, bool& full) {
     CURSOR(u, 16, 5);
     u.write(LUCON, "('&Press RETURN to start processing the data.')");
 
+    const PairScreen screen{18,
+                            10,
+                            69,
+                            false,
+                            false,
+                            "('&ERROR --> Enter 1 node pair please !!! ')",
+                            true,
+                            "('&ERROR --> Your min must be smaller than the max !!!')",
+                            true};
     INTEGER n = 0;
-    bool prompt = true;
-    while (true) {
-        if (prompt) {
-            CURSOR(u, 18, 5);
-            u.write(LUCON, "('&Enter node pair -->')");
-        }
-        prompt = true;
-        CHGSCR(u, 7);
-        CURSOR(u, 18, 26);
-        u.write(LUCON, "('&          ')");
-        CURSOR(u, 18, 26);
-        std::string line;
-        u.read(LUCON, "(A80)", line);
-        Fields fields;
-        int count = 0;
-        int error = 0;
-        PARSE(line, fields, count, error);
-        if (count == 0) return n;
-
-        CHGSCR(u, 0);
-        blank_row(z, 20);
-        CURSOR(u, 18, 26);
-        if (count != 2) {
-            CURSOR(u, 20, 5);
-            u.write(LUCON, "('&ERROR --> Enter 1 node pair please !!! ')");
-            continue;
-        }
-        INTEGER lowest = 0;
-        INTEGER highest = 0;
-        if (!fortio::read_string(fields[0], "(BN,I5)", lowest).ok()) continue;
-        if (!fortio::read_string(fields[1], "(BN,I5)", highest).ok()) continue;
-        if (lowest == 0 && highest == 0) return n;
-        if (highest == 0) continue;
-        if (highest < lowest) {
-            CURSOR(u, 20, 5);
-            u.write(LUCON, "('&ERROR --> Your min must be smaller than the max !!!')");
-            continue;
-        }
+    ask_node_pairs(z, screen, [&](INTEGER lowest, INTEGER highest) {
         for (INTEGER i = 1; i <= p.count; ++i) {
             if (p.node(i) < lowest || p.node(i) > highest) continue;
             ++n;
@@ -272,12 +255,14 @@ INTEGER choose_nodes(Zef& z, const PlotColumns& p, Chosen& chosen, bool& full) {
                     LUCON,
                     "('&More than 23 nodes have been selected, only first',' 23 will be used...')");
                 full = true;
-                return kMaxChosen;
+                n = kMaxChosen;
+                return PairTaken::Last;
             }
             chosen(n) = column;
         }
-        prompt = false;
-    }
+        return PairTaken::Stored;
+    });
+    return n;
 }
 
 // A record that does not follow the plot file layout: its number, then a

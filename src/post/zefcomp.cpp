@@ -9,16 +9,20 @@
 // starts as the missing value -999.99, converted with the rest when the
 // report is in Celsius (-573.328).
 //
-// The report is written only once every file has been read and at least one
-// node range given; a file the table cannot take (more than 150 nodes in the
-// first file, a record that is not a pair list) ends the entry with a
-// message and an empty report.
+// The report is asked for first; a file to compare that is the report
+// itself, by any spelling or link, is refused at its question (the report
+// takes the place of the earlier file only when it is complete).  The
+// report is written when at least one node range is given; a file the
+// table cannot take (more than 150 nodes in the first file, a record that
+// is not a pair list) ends the entry with a message and an empty report.
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
 #include "input/inputt.h"
 #include "model/fintemps.h"
 #include "model/tab.h"
+#include "post/dialogue.h"
 #include "post/post.h"
 
 namespace zef::post {
@@ -62,12 +66,6 @@ void blank_row(Zef& z, int row) {
     z.units.write(z.m.LUCON, "('&',70(' '))");
 }
 
-// The range messages' row is blanked as wide as the plot file report's.
-void blank_message_row(Zef& z) {
-    at(z, 20, 5);
-    z.units.write(z.m.LUCON, "('&',67(' '))");
-}
-
 void entry_screen(Zef& z) {
     Units& u = z.units;
     const int con = z.m.LUCON;
@@ -93,7 +91,8 @@ void entry_screen(Zef& z) {
     CHGSCR(u, 0);
 }
 
-void open_report(Zef& z) {
+// The report's name, asked until the report opens; returns the name.
+std::string open_report(Zef& z) {
     std::string name;
     for (;;) {
         at(z, 12, 5);
@@ -106,7 +105,23 @@ void open_report(Zef& z) {
     }
     blank_row(z, 12);
     blank_row(z, 13);
+    return name;
 }
+
+// A line read with list-directed input, as one record.
+class AnswerLine : public fortio::RecordSource {
+public:
+    explicit AnswerLine(const std::string& line) : line_(line) {}
+    std::optional<std::string> next() override {
+        if (used_) return std::nullopt;
+        used_ = true;
+        return line_;
+    }
+
+private:
+    const std::string& line_;
+    bool used_ = false;
+};
 
 bool ask_conversion(Zef& z) {
     for (;;) {
@@ -119,15 +134,21 @@ bool ask_conversion(Zef& z) {
     }
 }
 
-// An answer that is not an integer is asked for again; the end of the
-// console input stops the program in the read, so this never spins.
+// The number is read from the one line typed, in free form: RETURN alone,
+// or an answer that is not an integer, asks again at the same place (a
+// free-form read would go on to the next line, with the cursor below the
+// question).  The end of the console input stops the program in the read,
+// so this never spins.
 INTEGER ask_file_count(Zef& z) {
     for (;;) {
         blank_row(z, 12);
         at(z, 12, 5);
         z.units.write(z.m.LUCON, "('&Enter the number of files you wish to compare: ')");
+        std::string line;
+        z.units.read(z.m.LUCON, "(A80)", line);
         INTEGER n = 0;
-        const fortio::ReadStatus st = z.units.read_free(z.m.LUCON, n);
+        AnswerLine source(line);
+        const fortio::ReadStatus st = fortio::read_list_int(n, source);
         blank_row(z, 11);
         blank_row(z, 12);
         blank_row(z, 13);
@@ -180,7 +201,7 @@ bool read_file(Zef& z, CompTables& c, int k) {
     }
 }
 
-bool read_files(Zef& z, CompTables& c) {
+bool read_files(Zef& z, CompTables& c, const std::string& report) {
     for (int i = 1; i <= kMaxNodes; ++i)
         for (int k = 1; k <= c.nfiles; ++k) c.temp(i, k) = kMissing;
     c.nnodes = 0;
@@ -193,7 +214,13 @@ bool read_files(Zef& z, CompTables& c) {
             z.units.write(z.m.LUCON, "('&FILE NUMBER ',I2,' :')", k);
             z.units.read(z.m.LUCON, "(A80)", c.name(k));
             const int st = z.units.open(kFinUnit, c.name(k), fortio::Status::Old);
-            if (st == 0) break;
+            if (st == 0 && !same_file(report, z.units.path(kFinUnit))) break;
+            if (st == 0) {
+                z.units.close(kFinUnit);
+                refuse_same_file(z, 14, 70, c.name(k), "report file");
+                continue;
+            }
+            blank_row(z, 14);
             at(z, 14, 5);
             input::OPENERR(z, st);
         }
@@ -211,12 +238,6 @@ void to_celsius(CompTables& c) {
         for (int k = 1; k <= c.nfiles; ++k) c.temp(i, k) = (c.temp(i, k) - 32.0f) / 1.8f;
 }
 
-// One range answer read as (BN,I5); false when the field is not a number.
-bool read_node_number(const std::string& field, INTEGER& v) {
-    v = 0;
-    return fortio::read_string(field, "(BN,I5)", v).ok();
-}
-
 void ask_ranges(Zef& z, CompTables& c) {
     Units& u = z.units;
     const int con = z.m.LUCON;
@@ -228,59 +249,26 @@ void ask_ranges(Zef& z, CompTables& c) {
     u.write(con, "('&node numbers. These will be a min and max inclusive.')");
     at(z, 15, 5);
     u.write(con, "('&Press RETURN to start processing the data')");
-    bool prompt = true;
-    for (;;) {
-        if (prompt) {
-            CHGSCR(u, 0);
-            at(z, 18, 5);
-            u.write(con, "('&Enter node pair -->')");
-        }
-        prompt = false;
-        CHGSCR(u, 7);
-        at(z, 18, 26);
-        u.write(con, "('&            ')");
-        at(z, 18, 26);
-        std::string answer;
-        // RETURN alone ends the list, so the end of the console input does.
-        u.read_or_blank(con, "(A80)", answer);
-        CHGSCR(u, 0);
-        Fields f;
-        int count = 0;
-        int error = 0;
-        PARSE(answer, f, count, error);
-        if (count == 0) return;
-        blank_message_row(z);
-        at(z, 18, 26);
-        if (count != 2) {
-            at(z, 20, 5);
-            u.write(con, "('&ERROR --> Please enter 1 node pair !!! ')");
-            continue;
-        }
-        INTEGER lo = 0;
-        INTEGER hi = 0;
-        if (!read_node_number(f[0], lo) || !read_node_number(f[1], hi)) {
-            prompt = true;
-            continue;
-        }
-        if (lo == 0 && hi == 0) return;
-        if (hi == 0) {
-            prompt = true;
-            continue;
-        }
-        if (hi < lo) {
-            at(z, 20, 5);
-            u.write(con, "('&ERROR --> Your min must be smaller than your max !!! ')");
-            continue;
-        }
+    const PairScreen screen{18,
+                            12,
+                            67,
+                            true,
+                            true,
+                            "('&ERROR --> Please enter 1 node pair !!! ')",
+                            false,
+                            "('&ERROR --> Your min must be smaller than your max !!! ')",
+                            false};
+    ask_node_pairs(z, screen, [&](INTEGER lo, INTEGER hi) {
         if (c.nranges == kMaxRanges) {
             at(z, 20, 5);
             u.write(con, "('&ERROR --> Maximum of 20 node pairs !!! ')");
-            continue;
+            return PairTaken::Refused;
         }
         c.nranges += 1;
         c.low(c.nranges) = lo;
         c.high(c.nranges) = hi;
-    }
+        return PairTaken::Stored;
+    });
 }
 
 // WRITE1: the report row of node entry i; the page ends first when it is
@@ -332,10 +320,10 @@ void close_entry(Zef& z, int row) {
 void ZEFCOMP(Zef& z) {
     CompTables c;
     entry_screen(z);
-    open_report(z);
+    const std::string report = open_report(z);
     const bool celsius = ask_conversion(z);
     c.nfiles = ask_file_count(z);
-    if (!read_files(z, c)) {
+    if (!read_files(z, c, report)) {
         close_entry(z, 23);
         return;
     }

@@ -11,6 +11,9 @@
 //   with its line number on row 22, and no table is written: the report
 //   never holds a partial table; the closing prompt then stands on row 23,
 //   so that the message stays in sight;
+// - a report that is the plot file itself, by any spelling or link, is
+//   refused at its question; the end of the console input in the node
+//   ranges ends them as RETURN does, and the report is written;
 // - a node inside several ranges is tabulated once for each range, in the
 //   order the ranges were entered, and columns of the file in file order;
 // - LINE counts the lines of the current page from the top margin (7); a
@@ -22,6 +25,7 @@
 
 #include "console/screen.h"
 #include "input/inputt.h"
+#include "post/dialogue.h"
 #include "post/post.h"
 
 namespace zef::post {
@@ -107,8 +111,13 @@ void open_report_file(Zef& z, std::string& name) {
         z.units.write(z.m.LUCON, "('& Enter filename for output             : ')");
         z.units.read(z.m.LUCON, "(A80)", name);
         z.units.close(kReportUnit);
+        if (same_file(name, z.units.path(kPlotUnit))) {
+            refuse_same_file(z, 13, 67, name, "plot file");
+            continue;
+        }
         const int st = z.units.open(kReportUnit, name, fortio::Status::Unknown);
         if (st == 0) break;
+        blank_row(z, 13);
         CURSOR(z.units, 13, 5);
         input::OPENERR(z, st);
     }
@@ -130,12 +139,6 @@ bool ask_conversion(Zef& z) {
     }
 }
 
-// Writes a range message on row 20.
-void range_message(Zef& z, fortio::FormatText message) {
-    CURSOR(z.units, 20, 5);
-    z.units.write(z.m.LUCON, message);
-}
-
 // The node ranges, pairs of lowest and highest node number, until a blank
 // answer or 0,0.  Illegal answers are asked again; a 21st range is refused.
 INTEGER ask_ranges(Zef& z, Tab2<INTEGER, 2, kMaxRanges>& range) {
@@ -149,57 +152,28 @@ INTEGER ask_ranges(Zef& z, Tab2<INTEGER, 2, kMaxRanges>& range) {
     CURSOR(u, 14, 5);
     u.write(LUCON, "('&Press RETURN to start processing the data.')");
 
+    const PairScreen screen{17,
+                            10,
+                            67,
+                            false,
+                            true,
+                            "('&ERROR --> Please enter 1 node pair !!! ')",
+                            false,
+                            "('&ERROR --> Your min must be smaller than your max !!! ')",
+                            false};
     INTEGER NRANGE = 0;
-    bool prompt = true;
-    while (true) {
-        if (prompt) {
-            CURSOR(u, 17, 5);
-            u.write(LUCON, "('&Enter node pair -->')");
-        }
-        prompt = false;
-        CHGSCR(u, 7);
-        CURSOR(u, 17, 26);
-        u.write(LUCON, "('&          ')");
-        CURSOR(u, 17, 26);
-        std::string answer;
-        u.read(LUCON, "(A80)", answer);
-        CHGSCR(u, 0);
-        Fields fields;
-        int count = 0;
-        int error = 0;
-        PARSE(answer, fields, count, error);
-        if (count == 0) return NRANGE;
-
-        blank_row(z, 20);
-        CURSOR(u, 18, 26);
-        if (count != 2) {
-            range_message(z, "('&ERROR --> Please enter 1 node pair !!! ')");
-            continue;
-        }
-        INTEGER low = 0;
-        INTEGER high = 0;
-        if (!fortio::read_string(fields[0], "(BN,I5)", low).ok() ||
-            !fortio::read_string(fields[1], "(BN,I5)", high).ok()) {
-            prompt = true;
-            continue;
-        }
-        if (low == 0 && high == 0) return NRANGE;
-        if (high == 0) {
-            prompt = true;
-            continue;
-        }
-        if (high < low) {
-            range_message(z, "('&ERROR --> Your min must be smaller than your max !!! ')");
-            continue;
-        }
+    ask_node_pairs(z, screen, [&](INTEGER low, INTEGER high) {
         if (NRANGE == kMaxRanges) {
-            range_message(z, "('&ERROR --> Maximum of 20 node pairs !!! ')");
-            continue;
+            CURSOR(u, 20, 5);
+            u.write(LUCON, "('&ERROR --> Maximum of 20 node pairs !!! ')");
+            return PairTaken::Refused;
         }
         ++NRANGE;
         range(1, NRANGE) = low;
         range(2, NRANGE) = high;
-    }
+        return PairTaken::Stored;
+    });
+    return NRANGE;
 }
 
 // Reads the plot file: the title lines go to the report as they are read,

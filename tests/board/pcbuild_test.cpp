@@ -185,6 +185,14 @@ TEST_F(PcbuildTest, UnusableDefaultsFileStopsTheProgram) {
         {"negative offset", "   -1\n5.6746E-12\n    -273.0\n1\n1\n1\n1\n1\n1\n"},
         {"negative Stefan-Boltzmann constant", "    0\n   -1.0E-3\n    -273.0\n1\n1\n1\n1\n1\n1\n"},
         {"letters in a number", "    0\n5.6746E-12\n    -273.0\n  abc\n1\n1\n1\n1\n1\n"},
+        {"offset above 20000", "20001\n5.6746E-12\n    -273.0\n1\n1\n1\n1\n1\n1\n"},
+        {"absolute zero below -1000", "    0\n5.6746E-12\n   -1000.1\n1\n1\n1\n1\n1\n1\n"},
+        {"Stefan-Boltzmann constant beyond the float range",
+         "    0\n    1.0E39\n    -273.0\n1\n1\n1\n1\n1\n1\n"},
+        {"board density 0", "    0\n5.6746E-12\n    -273.0\n0\n1\n1\n1\n1\n1\n"},
+        {"board conductivity negative", "    0\n5.6746E-12\n    -273.0\n1\n1\n-.003\n1\n1\n1\n"},
+        {"metal specific heat 1E38", "    0\n5.6746E-12\n    -273.0\n1\n1\n1\n1\n1.0E38\n1\n"},
+        {"metal conductivity above 1000", "    0\n5.6746E-12\n    -273.0\n1\n1\n1\n1\n1\n1000.1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -212,15 +220,21 @@ TEST_F(PcbuildTest, UnusableDefaultsFileStopsTheProgram) {
 // 11 (typed 111) of a 3 x 2 grid needs a free node number that clashes with
 // no deck node: nodes 1 to 5, board nodes, components so far, and the
 // default numbers later components may take.  A clash is asked again; then
-// 350 is typed.  The defaults file's zero material values are taken too.
+// 350 is typed; a number that is not positive, or above 22220 (the list
+// terminator's limit) with the offset, is asked again with its own note.
+// The defaults file's tiny material values are taken as they are.
 TEST_F(PcbuildTest, FreeNodeNumberMustNotClash) {
-    std::ofstream(dir_ / "CUSTOM.ZEF") << "  100\n5.6746E-12\n    -273.0\n0\n0\n0\n0\n0\n0\n";
+    std::ofstream(dir_ / "CUSTOM.ZEF")
+        << "  100\n5.6746E-12\n    -273.0\n.001\n.001\n.001\n.001\n.001\n.001\n";
     const struct {
         const char* id;
         const char* typed;
         bool clash;
         const char* shown;  // the component's node in the table
+        int out_of_range = 0;  // answers refused as not from 1 to 22220
     } cases[] = {
+        {"0, a negative number and 22221 before 350", "0\n-7\n22221\n350", false, "  350", 3},
+        {"22220, the highest number", "22220", false, "22220"},
         {"boundary node 3", "3", true, "  350"},
         {"air node 5", "5", true, "  350"},
         {"board node 13", "113", true, "  350"},
@@ -240,11 +254,12 @@ TEST_F(PcbuildTest, FreeNodeNumberMustNotClash) {
         const std::string bytes = run(answers, leftover);
         EXPECT_EQ(leftover, "");
         const ScreenModel form = before_clear(bytes, 3);
-        EXPECT_EQ(form.text(6, 21, 8), "   0.000");
+        EXPECT_EQ(form.text(6, 21, 8), "   0.001");
         const ScreenModel table = before_clear(bytes, 4);
         EXPECT_EQ(table.text(6, 3, 16), "  311        111");
         EXPECT_EQ(table.text(8, 3, 16), std::string(c.shown) + "        111");
         EXPECT_EQ(occurrences(bytes, "This node number is already in use"), c.clash ? 1 : 0);
+        EXPECT_EQ(occurrences(bytes, "The node number must be from 1 to 22220"), c.out_of_range);
     }
 }
 

@@ -196,6 +196,7 @@ TEST_F(SessionTest, DecksMatchTheDecksWorkedOutByHand) {
 // the ones it is about.
 struct Script {
     std::string custom;
+    std::string name = "EDGE\n";
     std::string material = "\n\n\n";
     std::string metal = "NONE\n";
     std::string grid = "2\n2\n";
@@ -206,7 +207,7 @@ struct Script {
     std::string components = "0\n";
 
     std::string answers() const {
-        return "\nEDGE\nEDGE BOARD\n10\n8\n.16\n" + material + metal + grid + radiation +
+        return "\n" + name + "EDGE BOARD\n10\n8\n.16\n" + material + metal + grid + radiation +
                convection + temperatures + power + components;
     }
 };
@@ -221,11 +222,13 @@ TEST_F(SessionTest, SingleAnswersShowInTheDeck) {
         std::vector<std::string> present;  // whole deck lines
         std::vector<std::string> absent;   // beginnings of deck lines
         int legit_messages = 0;
+        std::vector<std::pair<std::string, int>> shown = {};  // screen texts, how often
     };
     std::vector<Case> cases;
     auto add = [&](const char* id, auto edit, std::vector<std::string> present,
-                   std::vector<std::string> absent = {}, int legit = 0) {
-        Case c{id, Script{}, std::move(present), std::move(absent), legit};
+                   std::vector<std::string> absent = {}, int legit = 0,
+                   std::vector<std::pair<std::string, int>> shown = {}) {
+        Case c{id, Script{}, std::move(present), std::move(absent), legit, std::move(shown)};
         edit(c.s);
         cases.push_back(std::move(c));
     };
@@ -323,6 +326,34 @@ TEST_F(SessionTest, SingleAnswersShowInTheDeck) {
         {"   11    1.0000", "   22    1.0000"});
     add("a negative component count is none", [](Script& s) { s.components = "-3\n"; },
         {" There are  0 component heat source nodes"}, {" PT NODE"});
+    // 400000 / 4 and 0.0001 / 4 do not show in F10.4; 200 / 4 does.
+    add("a uniform power whose share per node F10.4 cannot show is asked again",
+        [](Script& s) { s.power = "400000\n.0001\n-1\n200\n"; },
+        {"   11    1.0000   50.0000 Uniformly spread power ",
+         "   22    1.0000   50.0000 Uniformly spread power "},
+        {}, 0,
+        {{"The POWER per node (POWER / 4) must be from", 2},
+         {"What is the  POWER to be spread uniformly over the board.", 2}});
+    add("a component power F10.4 cannot show is asked again",
+        [](Script& s) { s.components = "1\n11\n.01\n100000\n.00004\n-10000\n-9999.5\n"; },
+        {"  211    1.0000-9999.5000 Component Heat source "}, {}, 0,
+        {{"The POWER must be 0, or 0.0001 to 99999.9999 (-9999.9999) W", 3}});
+    add("a component power of 0 is taken and heats nothing",
+        [](Script& s) { s.components = "1\n11\n.01\n0\n"; },
+        {"  211    40.000   -1.0000 Component above node   11"}, {"  211    1.0000"});
+    // Side 2 does not radiate but convects to air node 5, so node 2 exists:
+    // the side-2 component's radiation conductor goes to it, of value 0.
+    add("a radiating side-2 component where side 2 does not radiate",
+        [](Script& s) {
+            s.radiation = "Y\n.5\n3\n";
+            s.convection = "Y\n1\n.001\n1\n.002\n";
+            s.temperatures = "40\n60\n";
+            s.components = "1\n11\n2\n.01\nY\nY\n1\n1\n";
+        },
+        {"  211    2 0.000E+00", "  211    5 0.200E-02"});
+    add("RETURN, a leading blank and a folder alone at the file name are asked again",
+        [](Script& s) { s.name = "\n .INP\n./\nEDGE\n"; }, {"EDGE BOARD" + std::string(69, ' ')}, {}, 0,
+        {{"What will be the name of this file?", 4}});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -331,6 +362,8 @@ TEST_F(SessionTest, SingleAnswersShowInTheDeck) {
         const std::string bytes = run(c.s.answers(), false, leftover);
         EXPECT_EQ(leftover, "");
         EXPECT_EQ(occurrences(bytes, kLegit), c.legit_messages);
+        for (const auto& [text, times] : c.shown) EXPECT_EQ(occurrences(bytes, text), times) << text;
+        EXPECT_FALSE(fs::exists(dir / ".INP"));
         const auto deck = lines_of(dir / "EDGE.INP");
         for (const auto& want : c.present)
             EXPECT_NE(std::find(deck.begin(), deck.end(), want), deck.end()) << want;

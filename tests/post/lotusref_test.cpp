@@ -331,15 +331,16 @@ TEST(Lotusref, FilesThatDoNotOpenAreAskedAgain) {
 }
 
 // The console input ending at a question stops the program, at every
-// question of the dialogue; only the closing prompt after a bad record
-// takes the end of input as RETURN (see MalformedPlotFiles).
+// question of the dialogue but the node pairs, whose list it ends as RETURN
+// does, and the closing prompt after a bad record, where it is RETURN too
+// (see MalformedPlotFiles).
 TEST(Lotusref, EndOfInputAtAQuestionStops) {
     struct Case {
         const char* id;
         int answers;  // how many of the full script are given
     };
     const Case cases[] = {
-        {"plot file name", 0}, {"column file name", 1}, {"conversion", 2}, {"node pair", 3}};
+        {"plot file name", 0}, {"column file name", 1}, {"conversion", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Session s;
