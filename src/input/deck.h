@@ -29,13 +29,21 @@ inline constexpr INTEGER kLastNumber = 22220;
 // failure, the end of the deck among them, is a DeckReadError.
 template <class... A>
 void read_deck(Zef& z, fortio::FormatText fmt, A&&... a) {
-    if (!z.units.read(z.m.LUIN, fmt, std::forward<A>(a)...).ok()) throw DeckReadError{};
+    fortio::InList l;
+    (l.add(a), ...);
+    const fortio::ReadStatus st = z.units.read_list(z.m.LUIN, fmt, l, false);
+    if (z.deck_watch != nullptr) z.deck_watch->read(fmt.text(), l.items.size(), st);
+    if (!st.ok()) throw DeckReadError{};
 }
 
-// Writes to the listing.
+// Writes to the listing; an error or warning is also shown to the deck's
+// observer.
 template <class... A>
 void list(Zef& z, fortio::FormatText fmt, const A&... a) {
     z.units.write(z.m.LUOUT, fmt, a...);
+    if (z.deck_watch != nullptr &&
+        (fmt.text().find("ERROR") != std::string_view::npos || fmt.text().find("WARNING") != std::string_view::npos))
+        z.deck_watch->listed(fortio::write_string(fmt, a...));
 }
 
 // Block readers of the deck, in deck order.  Each starts at its block's

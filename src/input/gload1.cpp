@@ -18,7 +18,9 @@ using model::Model;
 // DeckReadError.
 void COMENT(Zef& z, int in_unit, int out_unit) {
     std::string rec;
-    if (!z.units.read(in_unit, "(20A4)", fortio::pieces(rec, 20, 4)).ok()) throw DeckReadError{};
+    const fortio::ReadStatus st = z.units.read(in_unit, "(20A4)", fortio::pieces(rec, 20, 4));
+    if (z.deck_watch != nullptr && in_unit == z.m.LUIN) z.deck_watch->read("(20A4)", 20, st);
+    if (!st.ok()) throw DeckReadError{};
     z.units.write(out_unit, "(20A4)", fortio::pieces(rec, 20, 4));
 }
 

@@ -2,7 +2,11 @@
 // Every routine takes it by reference.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "fortio/units.h"
@@ -10,15 +14,31 @@
 
 namespace zef {
 
+// An observer of the deck reader: told of every read of the deck (its
+// format, how many list items it had, how it ended) and of every listing
+// line block that reports an error or a warning, so the command line can
+// say on which record of the deck each one is.  The menu has none.
+class DeckWatch {
+public:
+    virtual ~DeckWatch() = default;
+    virtual void read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) = 0;
+    virtual void listed(const std::vector<std::string>& records) = 0;
+};
+
 struct Zef {
     Zef(std::istream& in, std::ostream& out, std::ostream& err_stream,
         console::Charset cs = console::Charset::Utf8)
         : con(in, out, cs), units(con), err(err_stream) {}
+    // A context whose units talk to another terminal (the command line's
+    // scripted one); con is left idle on the streams given.
+    Zef(std::istream& in, std::ostream& out, std::ostream& err_stream, fortio::Terminal& terminal)
+        : con(in, out), units(terminal), err(err_stream) {}
 
     model::Model m;        // the thermal model, reset by the deck reader
     console::Console con;  // screen and keyboard
     fortio::Units units;   // file units 0..10; 0 and 5 are the console
     std::ostream& err;     // where the program's own stop messages go
+    DeckWatch* deck_watch = nullptr;  // the deck reader's observer, if any
 };
 
 }  // namespace zef

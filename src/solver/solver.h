@@ -75,6 +75,7 @@ NodeFault SS1(Zef& z);
 struct TransientOutput {
     void (*print)(Zef&);  // at every output time
     void (*plot)(Zef&);   // at every plot time
+    void (*step)(Zef&) = nullptr;  // after every step, when given (progress)
 };
 bool TRANS(Zef& z, const TransientOutput& out);
 

@@ -183,6 +183,7 @@ bool step(Zef& z, const TransientOutput& out) {
     }
     if (m.TNXOUT == m.TORB) out.print(z);
     if (m.TNXPLT == m.TORB && m.PLTINT > 0.0f) out.plot(z);
+    if (out.step != nullptr) out.step(z);
     return true;
 }
 

@@ -1,0 +1,238 @@
+// The analyses from the command line.
+//
+// The deck is run in its own folder, as a user of the menu in that folder
+// would run it by its root name: the result files land beside the deck and
+// the listing names the deck as the menu does.  Before anything is written
+// the deck's control record is looked at for the initial temperatures flag,
+// so that a missing or a superfluous --init is a usage error, not a
+// question nobody answers.
+#include "cli/analysis.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+#include "cli/diagnostics.h"
+#include "cli/exit.h"
+#include "cli/progress.h"
+#include "cli/script.h"
+#include "cli/session.h"
+#include "fortio/edit.h"
+#include "input/inputt.h"
+#include "main/zefmain.h"
+#include "output/output.h"
+#include "solver/solver.h"
+
+namespace zef::cli {
+
+namespace {
+
+Progress* g_progress = nullptr;
+
+void on_step(Zef& z) {
+    if (g_progress != nullptr) g_progress->step(z.m);
+}
+
+// The record of the initial temperatures flag (the second control record,
+// after the title and the comment block) and the flag; false when the deck
+// does not get that far, which the reader will report.
+bool init_flag(const std::vector<std::string>& lines, int& record, bool& asks) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string rec = lines[i];
+        rec.resize(80, ' ');
+        if (rec.compare(4, 4, "2222") != 0) continue;
+        if (i + 2 >= lines.size()) return false;
+        std::string control = lines[i + 2];
+        control.resize(80, ' ');
+        std::int32_t flag = 0;
+        if (!fortio::read_int(control.substr(35, 5), flag)) return false;
+        record = static_cast<int>(i + 3);
+        asks = flag != 0;
+        return true;
+    }
+    return false;
+}
+
+std::string hottest_coldest(const model::Model& m) {
+    if (m.NTOT < 1) return {};
+    int hot = 1, cold = 1;
+    for (int i = 2; i <= m.NTOT; ++i) {
+        if (m.T(i) > m.T(hot)) hot = i;
+        if (m.T(i) < m.T(cold)) cold = i;
+    }
+    std::ostringstream s;
+    s << "hottest node " << m.NODNUM(hot) << " at " << m.T(hot) << ", coldest node " << m.NODNUM(cold) << " at "
+      << m.T(cold);
+    return s.str();
+}
+
+}  // namespace
+
+int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err) {
+    const char* const what = o.type == 1 ? "steady" : "transient";
+    fs::path given(o.deck);
+    std::string root = given.filename().string();
+    if (given.has_extension()) {
+        std::string ext = given.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".INP") {
+            err << "zef1 " << what << ": error: " << o.deck << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+            return kExitUsage;
+        }
+        root = given.stem().string();
+    }
+    if (!root_name_ok(root)) {
+        err << "zef1 " << what << ": error: " << o.deck
+            << ": the deck's root name must have no blank or period and at most 76 characters\n";
+        return kExitUsage;
+    }
+    const fs::path dir = given.parent_path();
+    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
+    std::vector<std::string> lines;
+    if (!found || !read_lines(found->string(), lines)) {
+        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
+        return kExitNoInput;
+    }
+    const std::string shown = found->string();
+
+    int flag_record = 0;
+    bool asks = false;
+    if (init_flag(lines, flag_record, asks)) {
+        if (asks && o.init.empty()) {
+            diagnostic(err, shown, flag_record, "error",
+                       "the deck asks for an initial temperatures file (columns 36-40); name it with --init FILE");
+            return kExitUsage;
+        }
+        if (!asks && !o.init.empty()) {
+            diagnostic(err, shown, flag_record, "error",
+                       "--init " + o.init + " given, but the deck asks for no initial temperatures file");
+            return kExitUsage;
+        }
+    }
+    std::string init_answer;
+    if (!o.init.empty()) {
+        std::vector<std::string> ignored;
+        if (!read_lines(o.init, ignored)) {
+            err << o.init << ": error: the initial temperatures file cannot be opened\n";
+            return kExitNoInput;
+        }
+        std::error_code ec;
+        const fs::path base = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
+        init_answer = fs::absolute(o.init, ec).lexically_relative(base).string();
+        if (init_answer.empty() || init_answer.size() > 80) init_answer = fs::absolute(o.init, ec).string();
+        if (init_answer.size() > 80) {
+            err << o.init << ": error: the initial temperatures file's path is longer than 80 characters\n";
+            return kExitUsage;
+        }
+    }
+    if (!dir.empty()) {
+        std::error_code ec;
+        fs::current_path(dir, ec);
+        if (ec) {
+            err << dir.string() << ": error: cannot enter the deck's folder: " << ec.message() << '\n';
+            return kExitNoInput;
+        }
+    }
+
+    ScriptedTerminal t;
+    t.answer("root-name of the INPUT file", root);
+    if (!init_answer.empty()) t.answer("initial temperature FILENAME", init_answer);
+    for (int k = 0; k < o.no_mass_sweeps; ++k) t.answer("LOOP ANOTHER 30 TIMES", "1");
+    t.answer("LOOP ANOTHER 30 TIMES", "2");
+
+    Session s(t);
+    Zef& z = s.z();
+    model::Model& m = z.m;
+    m.ITYPE = o.type;
+    DeckDiagnostics watch(shown, std::move(lines), err);
+    z.deck_watch = &watch;
+    Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
+    g_progress = &progress;
+
+    const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
+    const std::string listing = file(".OUT");
+    int status = kExitOk;
+    bool solving = false;
+    bool done = false;
+    try {
+        input::INPUTT(z, main::kVersion);
+        z.deck_watch = nullptr;
+        if (m.IERR != 0) {
+            status = kExitRejected;
+        } else {
+            solving = true;
+            if (o.type == 1) {
+                done = solver::SSCALC(z);
+                if (done) output::QDUMP(z);
+            } else {
+                done = solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
+            }
+            if (!done) status = kExitCannotGoOn;
+        }
+    } catch (const fortio::ProgramStop& stop) {
+        progress.clear();
+        if (stop.status() == fortio::kStopIoFailure) {
+            err << "zef1: error: " << stop_text(stop) << '\n';
+            status = kExitWrite;
+        } else if (stop.status() == fortio::kStopEndOfInput) {
+            err << "zef1: internal error: the run asked a question the command line cannot answer";
+            if (!t.unanswered().empty()) err << ": " << t.unanswered();
+            err << '\n';
+            status = kExitInternal;
+        } else if (solving) {
+            // The only stop of a solution: the no-mass nodes not balanced within the sweeps allowed.
+            diagnostic(err, shown, 0, "error",
+                       "the no-mass node temperatures have not converged within " +
+                           std::to_string(30 * (o.no_mass_sweeps + 1)) + " sweeps of a step (see --no-mass-sweeps)");
+            status = kExitCannotGoOn;
+        } else {
+            status = kExitRejected;
+        }
+    } catch (const std::exception& e) {
+        progress.clear();
+        err << "zef1: internal error: " << e.what() << '\n';
+        status = kExitInternal;
+    }
+    progress.clear();
+    g_progress = nullptr;
+    z.deck_watch = nullptr;
+
+    if (status == kExitRejected) {
+        std::ostringstream sum;
+        sum << "zef1: " << shown << " rejected";
+        if (watch.read_failed())
+            sum << " (read error)";
+        else
+            sum << " (" << watch.errors() << (watch.errors() == 1 ? " error" : " errors") << " listed)";
+        sum << "; see " << listing << '\n';
+        err << sum.str();
+    } else if (status == kExitCannotGoOn && !done && solving) {
+        for (const std::string& msg : t.messages())
+            if (msg.rfind("ERROR --> ", 0) == 0) diagnostic(err, shown, 0, "error", msg.substr(10));
+        err << "zef1: the run stopped; no final temperatures written; see " << listing << '\n';
+    } else if (status == kExitOk && o.type == 1 && m.DTMAX > m.SSCRIT) {
+        std::ostringstream msg;
+        msg << "the steady state did not converge within MAX ITERATIONS (" << m.MAXIT << "): largest change "
+            << m.DTMAX << " on node " << m.NODNUM(m.IMAX) << ", criterion " << m.SSCRIT;
+        diagnostic(err, shown, 0, "warning", msg.str());
+        status = kExitNotConverged;
+    }
+    status = close_units(s, err, status);
+
+    if (!o.quiet && (status == kExitOk || status == kExitNotConverged)) {
+        out << "zef1 " << what << ": " << shown << ": ";
+        if (o.type == 1)
+            out << std::min<int>(m.ITER, m.MAXIT) << " iterations, largest change " << m.DTMAX;
+        else
+            out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ") << progress.steps() << " steps";
+        out << "; " << hottest_coldest(m) << '\n';
+        out << "zef1 " << what << ": wrote " << listing << ' ' << file(".FIN");
+        if (m.PLTINT != 0.0f) out << ' ' << file(".PLT");
+        out << '\n';
+    }
+    return status;
+}
+
+}  // namespace zef::cli

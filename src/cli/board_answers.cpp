@@ -1,0 +1,57 @@
+#include "cli/board_answers.h"
+
+namespace zef::cli {
+
+namespace {
+
+// The text pieces of the screen (escape sequences end a piece), trimmed,
+// the blank ones left out, joined by " / ".
+std::string pieces_of(const std::string& screen) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= screen.size()) {
+        std::size_t end = screen.find('\n', pos);
+        if (end == std::string::npos) end = screen.size();
+        const std::string p = screen.substr(pos, end - pos);
+        const std::size_t b = p.find_first_not_of(' ');
+        if (b != std::string::npos) {
+            if (!out.empty()) out += " / ";
+            out += p.substr(b, p.find_last_not_of(' ') - b + 1);
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void BoardAnswers::put(std::string_view bytes) {
+    for (char c : bytes) {
+        if (in_escape_) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
+            continue;
+        }
+        if (c == '\x1b') {
+            in_escape_ = true;
+            screen_ += '\n';
+            continue;
+        }
+        screen_ += c;
+    }
+}
+
+std::optional<std::string> BoardAnswers::get_line() {
+    std::string drawn = pieces_of(screen_);
+    screen_.clear();
+    if (drawn.find("Press ENTER to continue") != std::string::npos) return std::nullopt;
+    if (drawn.empty()) {
+        if (next_ > 0) refusals_.push_back(Refusal{static_cast<int>(next_), lines_[next_ - 1], question_});
+    } else {
+        // The notes of the question are the last text drawn before the read.
+        question_ = drawn;
+    }
+    if (next_ >= lines_.size()) return std::nullopt;
+    return lines_[next_++];
+}
+
+}  // namespace zef::cli

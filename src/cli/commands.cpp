@@ -1,0 +1,148 @@
+// The subcommands and their options (CLI11), and the table of exit
+// statuses in the help.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <ostream>
+
+#include "cli/analysis.h"
+#include "cli/board_run.h"
+#include "cli/cli.h"
+#include "cli/exit.h"
+#include "cli/post.h"
+#include "main/zefmain.h"
+
+namespace zef::cli {
+
+namespace {
+
+std::string version_text() {
+    char b[32];
+    std::snprintf(b, sizeof b, "zef1 %4.2f", static_cast<double>(main::kVersion));
+    return b;
+}
+
+const char* const kRangesHelp =
+    "node ranges in the order wanted, e.g. 1-10,20,30-35 (node numbers 1 to 99999)";
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand it\n"
+                 "runs one job of the menu without its dialogue, writing the same files.",
+                 "zef1"};
+    app.footer(std::string("\nExamples:\n"
+                           "  zef1 steady CASE1               steady state of CASE1.INP\n"
+                           "  zef1 transient runs/ORBIT.INP   transient; ORBIT.OUT, .FIN, .PLT beside the deck\n"
+                           "  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-10\n"
+                           "  zef1 SUBCOMMAND --help          the options of one subcommand\n\n") +
+               kExitTable);
+    app.set_version_flag("--version", version_text(), "Print the version shown on the title screen and exit");
+    app.require_subcommand(1, 1);
+    app.fallthrough();
+    bool quiet = false;
+    std::string folder;
+    app.add_flag("-q,--quiet", quiet, "Print no summary and no progress bar (errors and warnings still)");
+    app.add_option("-C", folder, "Run in folder DIR, as if started there")->type_name("DIR");
+
+    AnalysisOptions steady, transient;
+    steady.type = 1;
+    transient.type = 2;
+    auto analysis = [&](const char* name, const char* what, AnalysisOptions& o, const char* example) {
+        CLI::App* c = app.add_subcommand(name, what);
+        c->add_option("DECK", o.deck, "The deck: a root name or ROOT.INP, in any folder; results are written beside it")
+            ->required();
+        c->add_option("--init", o.init,
+                      "The initial temperatures file, when the deck asks for one (and only then)")
+            ->type_name("FILE");
+        c->footer(example);
+        return c;
+    };
+    CLI::App* steady_cmd =
+        analysis("steady", "Steady state analysis (menu entry 1): ROOT.OUT, ROOT.FIN", steady,
+                 "\nExample:\n  zef1 steady CASE1 && cat CASE1.FIN\n"
+                 "Exit status 6 means the steady state did not converge within MAX ITERATIONS (results written).");
+    CLI::App* transient_cmd =
+        analysis("transient", "Transient analysis (menu entry 2): ROOT.OUT, ROOT.FIN, ROOT.PLT", transient,
+                 "\nExample:\n  zef1 transient ORBIT --no-mass-sweeps 3\n"
+                 "A progress bar is drawn on standard error when it is a terminal.");
+    transient_cmd
+        ->add_option("--no-mass-sweeps", transient.no_mass_sweeps,
+                     "Extra sets of 30 sweeps the no-mass relaxation may take in a step before the run stops "
+                     "(the answer 2 of the menu); default 0")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+
+    PostOptions tab, cmp, exp, plt;
+    auto post = [&](const char* name, const char* what, PostOptions& o, const char* input, const char* input_help,
+                    const char* example) {
+        CLI::App* c = app.add_subcommand(name, what);
+        c->add_option(input, o.inputs, input_help)->required();
+        c->add_option("-o,--output", o.output, "The file to write")->required()->type_name("FILE");
+        c->add_option("--nodes", o.nodes, kRangesHelp)->type_name("RANGES");
+        c->add_flag("--celsius", o.celsius, "Convert the temperatures from Fahrenheit to Celsius");
+        c->footer(example);
+        return c;
+    };
+    CLI::App* tab_cmd = post("tabulate", "Transient plot file report (menu entry 5)", tab, "PLOT",
+                             "The plot file: ROOT or ROOT.PLT",
+                             "\nExample:\n  zef1 tabulate ORBIT -o ORBIT.RPT --nodes 1-10,20");
+    CLI::App* cmp_cmd = post("compare", "Steady state parametric report of up to 5 final temperatures files (menu entry 4)",
+                             cmp, "FIN", "The final temperatures files, 1 to 5",
+                             "\nExample:\n  zef1 compare A.FIN B.FIN C.FIN -o ABC.RPT --nodes 1-99");
+    CLI::App* exp_cmd = post("export", "Plot file columns for spreadsheets (menu entry 6), or CSV", exp, "FILE",
+                             "The plot file (ROOT or ROOT.PLT), or with --csv also a final temperatures file ROOT.FIN",
+                             "\nExamples:\n  zef1 export ORBIT -o ORBIT.PRN --nodes 1-23\n"
+                             "  zef1 export ORBIT.PLT --csv -o orbit.csv --nodes 1-200\n"
+                             "  zef1 export CASE1.FIN --csv -o case1.csv");
+    exp_cmd->add_flag("--csv", exp.csv,
+                      "Write RFC 4180 CSV: time,<node>,... rows of a plot file, node,temperature rows of a .FIN file");
+    CLI::App* plt_cmd = post("plot", "An SVG line chart of temperature against time from a plot file", plt, "PLOT",
+                             "The plot file: ROOT.PLT",
+                             "\nExample:\n  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-5 --title \"Orbit, hot case\"");
+    plt_cmd->add_option("--title", plt.title, "The chart's title (default: the deck title in the plot file)");
+    for (CLI::App* c : {tab_cmd, plt_cmd}) c->get_option("PLOT")->expected(1);
+    exp_cmd->get_option("FILE")->expected(1);
+    cmp_cmd->get_option("FIN")->expected(1, 5);
+
+    std::string answers;
+    CLI::App* board_cmd = app.add_subcommand("board", "Circuit board model builder (menu entry 3) from a file of answers");
+    board_cmd->add_option("ANSWERS", answers, "The answers, one a line as typed at the form, from the deck's file name on")
+        ->required();
+    board_cmd->footer("\nExample:\n  zef1 board board.ans && zef1 steady BOARD\n"
+                      "Each refused answer is reported as ANSWERS:LINE: error: ...");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
+    } catch (const CLI::CallForVersion& e) {
+        app.exit(e, out, err);
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        app.exit(e, out, err);
+        return kExitUsage;
+    }
+
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(folder, ec);
+        if (ec) {
+            err << "zef1: error: -C " << folder << ": " << ec.message() << '\n';
+            return kExitNoInput;
+        }
+    }
+    for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
+    steady.quiet = transient.quiet = quiet;
+    if (steady_cmd->parsed()) return run_analysis(steady, out, err);
+    if (transient_cmd->parsed()) return run_analysis(transient, out, err);
+    if (tab_cmd->parsed()) return run_tabulate(tab, out, err);
+    if (cmp_cmd->parsed()) return run_compare(cmp, out, err);
+    if (exp_cmd->parsed()) return run_export(exp, out, err);
+    if (plt_cmd->parsed()) return run_plot(plt, out, err);
+    if (board_cmd->parsed()) return run_board(answers, quiet, out, err);
+    return kExitUsage;
+}
+
+}  // namespace zef::cli

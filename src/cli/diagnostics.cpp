@@ -1,0 +1,234 @@
+#include "cli/diagnostics.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "fortio/edit.h"
+#include "fortio/format.h"
+
+namespace zef::cli {
+
+namespace {
+
+// Where one list item of a read sits: its record (counted from the first
+// record of the read) and its field.
+struct Field {
+    int record = 0;
+    int column = 0;  // 0-based
+    int width = 0;
+    fortio::Op op = fortio::Op::A;
+    int decimals = 0;
+};
+
+// Lays the items of a read over the records as the record reader does; the
+// count of records the read takes is returned in records.
+class Layout {
+public:
+    Layout(const fortio::Program& p, std::size_t items) : p_(p), items_(items) {}
+
+    std::vector<Field> run(int& records) {
+        bool more = walk(p_.items, 0);
+        while (more && fields_.size() < items_ && p_.revert_has_data) {
+            next_record();
+            more = walk(p_.items, p_.reversion);
+        }
+        records = record_ + 1;
+        return fields_;
+    }
+
+private:
+    void next_record() {
+        ++record_;
+        column_ = 0;
+    }
+    bool walk(const std::vector<fortio::Node>& nodes, std::size_t from) {
+        for (std::size_t k = from; k < nodes.size(); ++k) {
+            const fortio::Node& n = nodes[k];
+            switch (n.op) {
+                case fortio::Op::Group:
+                    for (int r = 0; r < n.repeat; ++r)
+                        if (!walk(n.kids, 0)) return false;
+                    break;
+                case fortio::Op::Lit: column_ += static_cast<int>(n.text.size()); break;
+                case fortio::Op::X: column_ += n.w; break;
+                case fortio::Op::Slash:
+                    for (int r = 0; r < n.repeat; ++r) next_record();
+                    break;
+                case fortio::Op::BN: break;
+                default:
+                    for (int r = 0; r < n.repeat; ++r) {
+                        if (fields_.size() >= items_) return false;
+                        // A piece without a width is four characters in the deck's layouts.
+                        const int w = n.w == 0 ? 4 : n.w;
+                        fields_.push_back(Field{record_, column_, w, n.op, n.d});
+                        column_ += w;
+                    }
+            }
+        }
+        return true;
+    }
+
+    const fortio::Program& p_;
+    std::size_t items_;
+    std::vector<Field> fields_;
+    int record_ = 0;
+    int column_ = 0;
+};
+
+std::string trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The whole numbers of a text, in order.
+std::vector<long> numbers(const std::string& s) {
+    std::vector<long> v;
+    std::istringstream in(s);
+    for (std::string tok; in >> tok;) {
+        char* end = nullptr;
+        const long n = std::strtol(tok.c_str(), &end, 10);
+        if (end != tok.c_str() && *end == '\0') v.push_back(n);
+    }
+    return v;
+}
+
+const char* field_kind(fortio::Op op) { return op == fortio::Op::I ? "an integer" : "a real number"; }
+
+}  // namespace
+
+void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind, const std::string& message) {
+    err << file << ':';
+    if (line > 0) err << line << ':';
+    err << ' ' << kind << ": " << message << '\n';
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string text = ss.str();
+    const std::size_t eof = text.find('\x1a');
+    if (eof != std::string::npos) text.resize(eof);
+    lines.clear();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return true;
+}
+
+void DeckDiagnostics::read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) {
+    int records = 1;
+    const std::vector<Field> fields = Layout(fortio::compile(format), items).run(records);
+    if (status.ok()) {
+        record_ += records;
+        std::int32_t first = 0;
+        at_end_ = record_ <= static_cast<int>(lines_.size()) &&
+                  fortio::read_int(lines_[record_ - 1].substr(0, 5), first) && first > 22220;
+        if (at_end_) {
+            ended_block_ = block_start_;
+            block_start_ = record_;
+        }
+        return;
+    }
+    read_failed_ = true;
+    ++errors_;
+    const int first = record_;
+    for (const Field& f : fields) {
+        const int index = first + f.record;
+        if (index >= static_cast<int>(lines_.size())) {
+            record_ = index;
+            diagnostic(err_, file_, index + 1, "error",
+                       "the deck ends here: the block being read needs more records");
+            return;
+        }
+        if (f.op != fortio::Op::I && f.op != fortio::Op::F && f.op != fortio::Op::E) continue;
+        std::string text = lines_[index].size() > static_cast<std::size_t>(f.column)
+                               ? lines_[index].substr(static_cast<std::size_t>(f.column), static_cast<std::size_t>(f.width))
+                               : std::string();
+        text.resize(static_cast<std::size_t>(f.width), ' ');
+        std::int32_t iv = 0;
+        float rv = 0.0f;
+        const bool ok = f.op == fortio::Op::I ? fortio::read_int(text, iv) : fortio::read_real(text, f.decimals, rv);
+        if (ok) continue;
+        record_ = index;
+        std::ostringstream msg;
+        msg << "read error in columns " << f.column + 1 << '-' << f.column + f.width << ": \"" << text
+            << "\" is not " << field_kind(f.op);
+        diagnostic(err_, file_, index + 1, "error", msg.str());
+        return;
+    }
+    record_ = first + records - 1;
+    diagnostic(err_, file_, record_ + 1, "error", "read error: " + status.what);
+}
+
+// The records of one listing write: the first that names an error or a
+// warning starts the message, and the lines after it carry it on.
+void DeckDiagnostics::listed(const std::vector<std::string>& records) {
+    std::string message;
+    const char* kind = nullptr;
+    for (const std::string& r : records) {
+        if (kind == nullptr) {
+            std::size_t at = std::string::npos;
+            for (const char* word : {"ERROR", "WARNING"}) {
+                const std::size_t p = r.find(word);
+                // The reader's messages: "*** ERROR --->", "***ERROR -->", "*** WARNING --->".
+                if (p != std::string::npos && r.find("***") != std::string::npos && r.find("***") < p &&
+                    r.compare(p, 6, "ERRORS") != 0 && r.find("FATAL") == std::string::npos) {
+                    at = p;
+                    kind = word[0] == 'E' ? "error" : "warning";
+                    break;
+                }
+            }
+            if (kind == nullptr) continue;
+            std::string rest = r.substr(at);
+            const std::size_t arrow = rest.find('>');
+            rest = arrow == std::string::npos ? rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' '))
+                                              : rest.substr(arrow + 1);
+            const std::size_t more = rest.find_first_not_of("-> ");
+            message = trimmed(more == std::string::npos ? std::string() : rest.substr(more));
+        } else {
+            const std::string t = trimmed(r);
+            if (!t.empty()) message += " " + t;
+        }
+    }
+    if (kind == nullptr) return;
+    if (message.size() >= 3 && message.compare(message.size() - 3, 3, "***") == 0) message = trimmed(message.substr(0, message.size() - 3));
+    if (kind[0] == 'e')
+        ++errors_;
+    else
+        ++warnings_;
+    diagnostic(err_, file_, located(message), kind, message);
+}
+
+int DeckDiagnostics::located(const std::string& message) const {
+    const int here = record_ > 0 ? record_ : 1;
+    long a = 0, b = 0;
+    const std::vector<long> n = numbers(message);
+    if (message.find("TO ITSELF") != std::string::npos && !n.empty()) {
+        a = b = n.back();
+    } else if (message.rfind("BOUNDARY NODES", 0) == 0 && n.size() >= 2) {
+        a = n[0];
+        b = n[1];
+    } else {
+        return here;
+    }
+    const int last = at_end_ ? record_ - 1 : record_;
+    for (int r = at_end_ ? ended_block_ : block_start_; r < last && r < static_cast<int>(lines_.size()); ++r) {
+        const std::vector<long> v = numbers(lines_[static_cast<std::size_t>(r)]);
+        for (std::size_t k = 0; k + 1 < v.size(); ++k)
+            if ((v[k] == a && v[k + 1] == b) || (v[k] == b && v[k + 1] == a)) return r + 1;
+    }
+    return here;
+}
+
+}  // namespace zef::cli

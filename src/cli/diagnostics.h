@@ -1,0 +1,57 @@
+// Diagnostics of the deck reader for the command line.
+//
+// The watch follows the deck record by record: every read of the reader
+// moves it on by the records its format and list take (format reversion
+// starts a new record), so an error the reader lists is reported against
+// the record read last, as "DECK:LINE: error: message" on standard error.
+// A check made at the end of a block (a conductor that joins two boundary
+// nodes, or a node to itself) is reported against the block's record that
+// holds that pair of nodes.  A read that fails is located by reading the same fields again from the
+// deck's text: the record and the columns of the first field that is not a
+// number, or the record the deck ends before.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "model/zef.h"
+
+namespace zef::cli {
+
+// "FILE:LINE: kind: message", or "FILE: kind: message" without a line.
+void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind, const std::string& message);
+
+// The lines of a text file as the file units read them (CR LF as LF, a DOS
+// end-of-file byte ends it); false when it cannot be read.
+bool read_lines(const std::string& path, std::vector<std::string>& lines);
+
+class DeckDiagnostics : public DeckWatch {
+public:
+    DeckDiagnostics(std::string file, std::vector<std::string> lines, std::ostream& err)
+        : file_(std::move(file)), lines_(std::move(lines)), err_(err) {}
+
+    void read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) override;
+    void listed(const std::vector<std::string>& records) override;
+
+    int errors() const { return errors_; }
+    int warnings() const { return warnings_; }
+    bool read_failed() const { return read_failed_; }
+    int record() const { return record_; }
+
+private:
+    std::string file_;
+    std::vector<std::string> lines_;
+    std::ostream& err_;
+    int located(const std::string& message) const;
+
+    int record_ = 0;       // records of the deck read so far
+    int block_start_ = 0;  // the first record after the last end-of-block record
+    int ended_block_ = 0;  // the first record of the block that record ended
+    bool at_end_ = false;  // the last record read ended a block
+    int errors_ = 0;
+    int warnings_ = 0;
+    bool read_failed_ = false;
+};
+
+}  // namespace zef::cli

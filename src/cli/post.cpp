@@ -1,0 +1,339 @@
+#include "cli/post.h"
+
+#include <cctype>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "cli/diagnostics.h"
+#include "cli/exit.h"
+#include "cli/script.h"
+#include "cli/session.h"
+#include "export/csv.h"
+#include "export/plotdata.h"
+#include "export/svg.h"
+#include "post/post.h"
+
+namespace zef::cli {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ranges_of(const PostOptions& o, const char* cmd, std::vector<NodeRange>& r, std::ostream& err) {
+    std::string why;
+    if (o.nodes.empty()) {
+        err << "zef1 " << cmd << ": error: --nodes RANGES is required (e.g. --nodes 1-10,20)\n";
+        return false;
+    }
+    if (!parse_ranges(o.nodes, r, why)) {
+        err << "zef1 " << cmd << ": error: --nodes " << o.nodes << ": " << why << '\n';
+        return false;
+    }
+    return true;
+}
+
+// A plot file as the dialogues take it: its root name, typed with its
+// folder.  A folder whose name has a blank or a period cannot be typed that
+// way; the run then goes into the folder, and the output names are made to
+// point to the same files from there.
+struct PlotInput {
+    std::string root;  // the answer to "rootname of .PLT file"
+    std::string shown;
+    fs::path enter;    // the folder to run in, when it has to change
+};
+
+int plot_input(const std::string& given, const char* cmd, PlotInput& in, std::ostream& err) {
+    fs::path p = fs::path(given).lexically_normal();
+    std::string root = p.filename().string();
+    if (p.has_extension()) {
+        if (upper(p.extension().string()) != ".PLT") {
+            err << "zef1 " << cmd << ": error: " << given << ": a plot file is a .PLT file\n";
+            return kExitUsage;
+        }
+        root = p.stem().string();
+    }
+    if (!root_name_ok(root)) {
+        err << "zef1 " << cmd << ": error: " << given << ": the plot file's root name must have no blank or period\n";
+        return kExitUsage;
+    }
+    const std::optional<fs::path> found = find_file(p.parent_path() / (root + ".PLT"));
+    if (!found) {
+        err << (p.parent_path() / (root + ".PLT")).string() << ": error: the plot file cannot be opened\n";
+        return kExitNoInput;
+    }
+    in.shown = found->string();
+    const std::string typed = (p.parent_path() / root).string();
+    if (typed.find_first_of(" .") == std::string::npos && typed.size() <= 76) {
+        in.root = typed;
+    } else {
+        in.root = root;
+        in.enter = p.parent_path();
+    }
+    return kExitOk;
+}
+
+// An output name seen from the folder the run goes into.
+std::string from_folder(const std::string& name, const fs::path& enter) {
+    if (enter.empty()) return name;
+    std::error_code ec;
+    return fs::absolute(name, ec).lexically_relative(fs::absolute(enter, ec)).string();
+}
+
+bool enter_folder(const fs::path& enter, std::ostream& err) {
+    if (enter.empty()) return true;
+    std::error_code ec;
+    fs::current_path(enter, ec);
+    if (ec) err << enter.string() << ": error: cannot enter the folder: " << ec.message() << '\n';
+    return !ec;
+}
+
+// "... record 12 ..." gives 12.
+int record_number(const std::string& msg) {
+    const std::size_t at = msg.find("ecord");
+    if (at == std::string::npos) return 0;
+    std::size_t p = at + 5;
+    while (p < msg.size() && msg[p] == ' ') ++p;
+    int n = 0;
+    while (p < msg.size() && std::isdigit(static_cast<unsigned char>(msg[p]))) n = n * 10 + (msg[p++] - '0');
+    return n;
+}
+
+// Runs a post-processor's menu entry on the scripted terminal and reports
+// what its screen said went wrong.
+int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input, std::ostream& err) {
+    Session s(t);
+    int status = kExitOk;
+    try {
+        entry(s.z());
+    } catch (const fortio::ProgramStop& stop) {
+        if (stop.status() == fortio::kStopIoFailure) {
+            err << "zef1: error: " << stop_text(stop) << '\n';
+            status = kExitWrite;
+        } else if (stop.status() == fortio::kStopEndOfInput) {
+            err << "zef1: internal error: the dialogue asked a question the command line cannot answer";
+            if (!t.unanswered().empty()) err << ": " << t.unanswered();
+            err << '\n';
+            status = kExitInternal;
+        } else {
+            status = kExitRejected;
+        }
+    } catch (const std::exception& e) {
+        err << "zef1: internal error: " << e.what() << '\n';
+        status = kExitInternal;
+    }
+    for (const std::string& msg : t.messages()) {
+        if (msg.rfind("More than 23 nodes", 0) == 0) {
+            diagnostic(err, input, 0, "warning", "more than 23 nodes chosen; only the first 23 are written");
+            continue;
+        }
+        std::string text = msg.rfind("ERROR --> ", 0) == 0 ? msg.substr(10) : msg;
+        std::string file = input;
+        // The comparator names the file it could not take.
+        const std::size_t of = text.find(" of ");
+        if (text.rfind("Record", 0) == 0 && of != std::string::npos) {
+            const std::size_t end = text.find(" cannot be read");
+            file = text.substr(of + 4, end == std::string::npos ? std::string::npos : end - of - 4);
+            text = "the record cannot be read";
+        } else if (text.find(" holds more than") != std::string::npos) {
+            file = text.substr(0, text.find(" holds more than"));
+            text = text.substr(file.size() + 1);
+        } else if (text.find("cannot be read") != std::string::npos) {
+            text = "the record cannot be read";
+        }
+        diagnostic(err, file, record_number(msg), "error", text);
+        if (status == kExitOk) status = kExitRejected;
+    }
+    return close_units(s, err, status);
+}
+
+bool fits(const std::string& name, const char* what, std::ostream& err) {
+    if (name.size() <= 80) return true;
+    err << "zef1: error: " << what << ' ' << name << " is longer than 80 characters\n";
+    return false;
+}
+
+// Writes a file under a temporary name and renames it over the old one
+// when complete, so a failed write leaves no half file.
+bool write_whole(const std::string& path, const std::string& content, std::ostream& err) {
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << content;
+        f.flush();
+        if (!f) {
+            err << path << ": error: cannot be written\n";
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        err << path << ": error: cannot be written: " << ec.message() << '\n';
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::vector<exporter::Range> export_ranges(const std::vector<NodeRange>& r) {
+    std::vector<exporter::Range> out;
+    for (const NodeRange& n : r) out.push_back({n.low, n.high});
+    return out;
+}
+
+int read_plot_data(const std::string& path, exporter::PlotData& p, std::ostream& err) {
+    int line = 0;
+    std::string why;
+    if (exporter::read_plot(path, p, line, why)) return kExitOk;
+    diagnostic(err, path, line, "error", why);
+    return line == 0 ? kExitNoInput : kExitRejected;
+}
+
+void done(const PostOptions& o, const char* cmd, const std::string& written, std::ostream& out) {
+    if (!o.quiet) out << "zef1 " << cmd << ": wrote " << written << '\n';
+}
+
+}  // namespace
+
+int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
+    std::vector<NodeRange> ranges;
+    if (!ranges_of(o, "tabulate", ranges, err)) return kExitUsage;
+    if (ranges.size() > 20) {
+        err << "zef1 tabulate: error: --nodes: at most 20 ranges\n";
+        return kExitUsage;
+    }
+    PlotInput in;
+    if (const int st = plot_input(o.inputs.front(), "tabulate", in, err); st != kExitOk) return st;
+    const std::string report = from_folder(o.output, in.enter);
+    if (!fits(report, "report", err)) return kExitUsage;
+    if (!enter_folder(in.enter, err)) return kExitNoInput;
+    ScriptedTerminal t;
+    t.answer("rootname of .PLT file", in.root);
+    t.answer("filename for output", report);
+    t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
+    answer_pairs(t, ranges);
+    const int st = run_entry(t, post::ZEFRFMT, in.shown, err);
+    if (st == kExitOk) done(o, "tabulate", o.output, out);
+    return st;
+}
+
+int run_compare(const PostOptions& o, std::ostream& out, std::ostream& err) {
+    std::vector<NodeRange> ranges;
+    if (!ranges_of(o, "compare", ranges, err)) return kExitUsage;
+    if (ranges.size() > 20) {
+        err << "zef1 compare: error: --nodes: at most 20 ranges\n";
+        return kExitUsage;
+    }
+    if (o.inputs.size() > 5) {
+        err << "zef1 compare: error: at most 5 final temperatures files\n";
+        return kExitUsage;
+    }
+    if (!fits(o.output, "report", err)) return kExitUsage;
+    for (const std::string& f : o.inputs) {
+        if (!fits(f, "file", err)) return kExitUsage;
+        if (!find_file(f)) {
+            err << f << ": error: the final temperatures file cannot be opened\n";
+            return kExitNoInput;
+        }
+    }
+    ScriptedTerminal t;
+    t.answer("filename for output", o.output);
+    t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
+    t.answer("number of files you wish to compare", std::to_string(o.inputs.size()));
+    for (const std::string& f : o.inputs) t.answer("FILE NUMBER", f);
+    answer_pairs(t, ranges);
+    const int st = run_entry(t, post::ZEFCOMP, o.inputs.front(), err);
+    if (st == kExitOk) done(o, "compare", o.output, out);
+    return st;
+}
+
+int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
+    const std::string& input = o.inputs.front();
+    const bool fin = upper(fs::path(input).extension().string()) == ".FIN";
+    if (fin && !o.csv) {
+        err << "zef1 export: error: " << input << ": a final temperatures file is exported with --csv only\n";
+        return kExitUsage;
+    }
+    std::vector<NodeRange> ranges;
+    if ((!fin || !o.nodes.empty()) && !ranges_of(o, "export", ranges, err)) return kExitUsage;
+
+    if (o.csv) {
+        std::ostringstream csv;
+        if (fin) {
+            exporter::FinData f;
+            int line = 0;
+            std::string why;
+            if (!exporter::read_fin(input, f, line, why)) {
+                diagnostic(err, input, line, "error", why);
+                return line == 0 ? kExitNoInput : kExitRejected;
+            }
+            std::vector<int> chosen;
+            if (ranges.empty()) {
+                for (std::size_t i = 0; i < f.nodes.size(); ++i) chosen.push_back(static_cast<int>(i));
+            } else {
+                chosen = exporter::choose_columns(f.nodes, export_ranges(ranges));
+            }
+            exporter::write_fin_csv(csv, f, chosen, o.celsius);
+        } else {
+            exporter::PlotData p;
+            const std::optional<fs::path> found = find_file(input);
+            const std::string path = found ? found->string() : input;
+            if (const int st = read_plot_data(path, p, err); st != kExitOk) return st;
+            exporter::write_plot_csv(csv, p, exporter::choose_columns(p.nodes, export_ranges(ranges)), o.celsius);
+        }
+        if (!write_whole(o.output, csv.str(), err)) return kExitWrite;
+        done(o, "export", o.output, out);
+        return kExitOk;
+    }
+
+    PlotInput in;
+    if (const int st = plot_input(input, "export", in, err); st != kExitOk) return st;
+    fs::path target = fs::path(o.output).lexically_normal();
+    if (upper(target.extension().string()) == ".PRN") target.replace_extension();
+    const std::string typed = from_folder(target.string(), in.enter);
+    if (typed.find_first_of(" .") != std::string::npos || typed.size() > 76) {
+        err << "zef1 export: error: -o " << o.output
+            << ": the column file is named by a root name (ROOT or ROOT.PRN) without blanks or periods\n";
+        return kExitUsage;
+    }
+    if (!enter_folder(in.enter, err)) return kExitNoInput;
+    ScriptedTerminal t;
+    t.answer("rootname of .PLT file", in.root);
+    t.answer("rootname for output", typed);
+    t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
+    answer_pairs(t, ranges);
+    const int st = run_entry(t, post::LOTUSREF, in.shown, err);
+    if (st == kExitOk) done(o, "export", target.string() + ".PRN", out);
+    return st;
+}
+
+int run_plot(const PostOptions& o, std::ostream& out, std::ostream& err) {
+    std::vector<NodeRange> ranges;
+    if (!ranges_of(o, "plot", ranges, err)) return kExitUsage;
+    const std::optional<fs::path> found = find_file(o.inputs.front());
+    const std::string path = found ? found->string() : o.inputs.front();
+    exporter::PlotData p;
+    if (const int st = read_plot_data(path, p, err); st != kExitOk) return st;
+    const std::vector<int> columns = exporter::choose_columns(p.nodes, export_ranges(ranges));
+    if (columns.empty()) {
+        err << path << ": error: none of the nodes " << o.nodes << " is in the plot file\n";
+        return kExitRejected;
+    }
+    if (p.times.empty()) {
+        err << path << ": error: the plot file holds no plot time\n";
+        return kExitRejected;
+    }
+    std::ostringstream svg;
+    exporter::write_svg(svg, p, columns, o.celsius, o.title.empty() ? p.title : o.title);
+    if (!write_whole(o.output, svg.str(), err)) return kExitWrite;
+    done(o, "plot", o.output, out);
+    return kExitOk;
+}
+
+}  // namespace zef::cli

@@ -1,0 +1,66 @@
+#include "cli/script.h"
+
+namespace zef::cli {
+
+void ScriptedTerminal::answer(std::string prompt, std::string text, bool list) {
+    answers_.push_back(Answer{std::move(prompt), std::move(text), list});
+}
+
+// Escape sequences (ESC [ ... letter) are dropped and every one ends a
+// piece of text, as a cursor move ends a line on the screen.
+void ScriptedTerminal::put(std::string_view bytes) {
+    for (char c : bytes) {
+        if (in_escape_) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
+            continue;
+        }
+        if (c == '\x1b') {
+            in_escape_ = true;
+            screen_ += '\n';
+            continue;
+        }
+        screen_ += c;
+    }
+}
+
+void ScriptedTerminal::take_messages() {
+    std::size_t pos = 0;
+    while (pos < screen_.size()) {
+        std::size_t end = screen_.find('\n', pos);
+        if (end == std::string::npos) end = screen_.size();
+        std::string line = screen_.substr(pos, end - pos);
+        const std::size_t first = line.find_first_not_of(' ');
+        const std::size_t last = line.find_last_not_of(' ');
+        line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+        if (line.rfind("ERROR -->", 0) == 0 || line.rfind("***ERROR", 0) == 0 || line.rfind("THE .PLT FILE", 0) == 0 ||
+            line.rfind("More than 23 nodes", 0) == 0) {
+            if (messages_.empty() || messages_.back() != line) messages_.push_back(line);
+        }
+        pos = end + 1;
+    }
+}
+
+std::optional<std::string> ScriptedTerminal::get_line() {
+    take_messages();
+    std::string screen;
+    screen.swap(screen_);
+    if (!answers_.empty()) {
+        const Answer& a = answers_.front();
+        if (screen.find(a.prompt) != std::string::npos || (a.list && a.prompt == last_list_)) {
+            last_list_ = a.list ? a.prompt : std::string();
+            std::string text = a.text;
+            answers_.pop_front();
+            return text;
+        }
+    }
+    const std::size_t last = screen.find_last_not_of(" \n");
+    if (last != std::string::npos) {
+        const std::size_t begin = screen.find_last_of('\n', last);
+        std::string prompt = screen.substr(begin == std::string::npos ? 0 : begin + 1, last - begin);
+        if (prompt.find("Press RETURN") == std::string::npos && prompt.find("Press ENTER") == std::string::npos)
+            unanswered_ = prompt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zef::cli
