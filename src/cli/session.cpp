@@ -59,7 +59,7 @@ int close_units(Session& s, std::ostream& err, int status) {
 }
 
 void answer_pairs(ScriptedTerminal& t, const std::vector<NodeRange>& ranges) {
-    for (const NodeRange& r : ranges) t.answer("Enter node pair", std::to_string(r.low) + " " + std::to_string(r.high), true);
+    for (const NodeRange& r : ranges) t.answer("Enter node pair", std::to_string(r.low) + "," + std::to_string(r.high), true);
     t.answer("Enter node pair", "", true);
 }
 

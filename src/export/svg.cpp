@@ -65,7 +65,8 @@ std::vector<double> nice_ticks(double& lo, double& hi, int target) {
     lo = std::floor(lo / step + 1e-9) * step;
     hi = std::ceil(hi / step - 1e-9) * step;
     std::vector<double> ticks;
-    for (double t = lo; t <= hi + step * 1e-6; t += step) ticks.push_back(t);
+    const int n = static_cast<int>(std::lround((hi - lo) / step));
+    for (int k = 0; k <= n; ++k) ticks.push_back(lo + k * step);
     return ticks;
 }
 

@@ -1,0 +1,105 @@
+// The SVG chart: round-number ticks, well-formed XML (read back by
+// python3's XML parser), one path per node with breaks where an orbit
+// starts again, every point inside the plot area.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "export/svg.h"
+
+namespace {
+
+using namespace zef::exporter;
+
+TEST(Svg, TicksAreRoundNumbersCoveringTheRange) {
+    struct Case {
+        double lo, hi;
+        double first, last, step;
+    };
+    for (const Case& c : {Case{0, 100, 0, 100, 20}, Case{3.7, 41.2, 0, 50, 10}, Case{-273.15, 26.85, -300, 50, 50},
+                          Case{0.0012, 0.0049, 0.001, 0.005, 0.001}, Case{10, 10, 9.4, 10.6, 0.2}}) {
+        SCOPED_TRACE(c.lo);
+        double lo = c.lo, hi = c.hi;
+        const std::vector<double> t = nice_ticks(lo, hi, 6);
+        ASSERT_GE(t.size(), 2u);
+        EXPECT_NEAR(t.front(), c.first, 1e-9);
+        EXPECT_NEAR(t.back(), c.last, 1e-9);
+        EXPECT_NEAR(t[1] - t[0], c.step, 1e-9);
+        EXPECT_LE(lo, c.lo);
+        EXPECT_GE(hi, c.hi);
+    }
+}
+
+PlotData two_orbits() {
+    PlotData p;
+    p.title = "TWO ORBITS <A & B>";
+    p.nodes = {1, 2, 3};
+    // The second orbit starts again at time 0.
+    const float times[] = {0, 10, 20, 0, 10, 20};
+    for (int b = 0; b < 6; ++b) {
+        p.times.push_back(times[b]);
+        p.temps.push_back({20.0f + static_cast<float>(b), 40.0f - static_cast<float>(b), 30.0f});
+    }
+    return p;
+}
+
+TEST(Svg, PathsBreakWhereAnOrbitStartsAgain) {
+    std::ostringstream s;
+    write_svg(s, two_orbits(), {2, 0}, false, "TWO ORBITS <A & B>");
+    const std::string svg = s.str();
+    EXPECT_NE(svg.find("TWO ORBITS &lt;A &amp; B&gt;"), std::string::npos);
+    int paths = 0;
+    for (std::size_t p = svg.find("<path"); p != std::string::npos; p = svg.find("<path", p + 1)) {
+        ++paths;
+        const std::size_t d = svg.find(" d=\"", p) + 4;
+        const std::string data = svg.substr(d, svg.find('"', d) - d);
+        int moves = 0;
+        std::istringstream in(data);
+        for (std::string tok; in >> tok;) {
+            const char op = tok[0];
+            if (op == 'M') ++moves;
+            const double x = std::stod(tok.substr(1));
+            double y = 0;
+            in >> y;
+            EXPECT_GE(x, SvgLayout::left);
+            EXPECT_LE(x, SvgLayout::right);
+            EXPECT_GE(y, SvgLayout::top);
+            EXPECT_LE(y, SvgLayout::bottom);
+        }
+        EXPECT_EQ(moves, 2) << data;
+    }
+    EXPECT_EQ(paths, 2);
+    EXPECT_NE(svg.find("node 3"), std::string::npos);
+    EXPECT_NE(svg.find("node 1"), std::string::npos);
+    EXPECT_EQ(svg.find("node 2<"), std::string::npos);
+    EXPECT_NE(svg.find("Temperature (deck scale)"), std::string::npos);
+    EXPECT_NE(svg.find("Time ("), std::string::npos);
+}
+
+TEST(Svg, WellFormedXml) {
+    if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zef-svg-test.svg";
+    {
+        std::ofstream f(file);
+        PlotData p = two_orbits();
+        // Many nodes: the palette repeats with dashes.
+        for (int n = 4; n <= 20; ++n) p.nodes.push_back(n);
+        for (auto& row : p.temps) row.resize(p.nodes.size(), 25.0f);
+        std::vector<int> all;
+        for (std::size_t k = 0; k < p.nodes.size(); ++k) all.push_back(static_cast<int>(k));
+        write_svg(f, p, all, true, "ALL \"NODES\" \x01");
+    }
+    const std::string cmd = "python3 -c \"import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
+                            "assert d.documentElement.tagName == 'svg'; "
+                            "assert len(d.getElementsByTagName('path')) == 20\" '" +
+                            file.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
