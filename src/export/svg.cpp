@@ -90,6 +90,11 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
             t1 = std::max<double>(t1, p.times[b]);
         }
     }
+    // A little room above and below, so a node held at the highest or the
+    // lowest temperature is not drawn on the frame.
+    const double pad = 0.03 * (y1 - y0);
+    y0 -= pad;
+    y1 += pad;
     const std::vector<double> xt = nice_ticks(t0, t1, 8);
     const std::vector<double> yt = nice_ticks(y0, y1, 6);
     const double xstep = xt.size() > 1 ? xt[1] - xt[0] : 1.0;
