@@ -51,10 +51,13 @@ protected:
 
     // zef1 with args in folder d, stdin from input.
     Outcome zef(const fs::path& d, const std::string& args, const std::string& input = "") {
+        return shell(d, "timeout 60 '" + kZef.string() + "' " + args, input);
+    }
+    Outcome shell(const fs::path& d, const std::string& command, const std::string& input = "") {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         std::ofstream(in, std::ios::binary) << input;
-        const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" + kZef.string() + "' " + args + " <'" +
-                                in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string cmd = "cd '" + d.string() + "' && " + command + " <'" + in.string() + "' >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -275,6 +278,21 @@ TEST_F(CliTest, SummaryAndQuiet) {
     const Outcome q = zef(d, "-q transient TRHTR");
     EXPECT_EQ(q.out, "");
     EXPECT_EQ(q.err, "");
+}
+
+// On a terminal (script(1) gives the run one) a transient shows the bar on
+// standard error and clears it at the end; quiet, it shows nothing.
+TEST_F(CliTest, ProgressBarOnlyOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is missing";
+    const fs::path d = folder("run");
+    const Outcome r = shell(d, "script -qec \"'" + kZef.string() + "' transient TRHTR\" /dev/null");
+    EXPECT_NE(r.out.find("] "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("orbit 1/2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("steps/s"), std::string::npos) << r.out;
+    // Cleared before the summary.
+    EXPECT_NE(r.out.find("\r\x1b[Kzef1 transient: TRHTR.INP"), std::string::npos) << r.out;
+    const Outcome q = shell(d, "script -qec \"'" + kZef.string() + "' -q transient TRHTR\" /dev/null");
+    EXPECT_EQ(q.out.find("steps/s"), std::string::npos) << q.out;
 }
 
 TEST_F(CliTest, HelpAndVersion) {
