@@ -5,16 +5,20 @@ namespace zef::cli {
 namespace {
 
 // The text pieces of the screen (escape sequences end a piece), trimmed,
-// the blank ones left out, joined by " / ".
+// the blank ones left out, joined by " / "; short pieces before the first
+// long one (accepted values shown in the form, field labels) are left out,
+// so what remains is the question's notes.
 std::string pieces_of(const std::string& screen) {
     std::string out;
+    bool notes = false;
     std::size_t pos = 0;
     while (pos <= screen.size()) {
         std::size_t end = screen.find('\n', pos);
         if (end == std::string::npos) end = screen.size();
         const std::string p = screen.substr(pos, end - pos);
         const std::size_t b = p.find_first_not_of(' ');
-        if (b != std::string::npos) {
+        if (b != std::string::npos && p.size() - b >= 12) notes = true;
+        if (b != std::string::npos && notes) {
             if (!out.empty()) out += " / ";
             out += p.substr(b, p.find_last_not_of(' ') - b + 1);
         }

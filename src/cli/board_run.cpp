@@ -27,9 +27,7 @@ int run_board(const std::string& answers, bool quiet, std::ostream& out, std::os
             err << "zef1: error: " << stop_text(stop) << '\n';
             status = kExitWrite;
         } else if (stop.status() == fortio::kStopEndOfInput) {
-            diagnostic(err, answers, static_cast<int>(lines.size()) + 1, "error",
-                       "the answers end before the questionnaire does; next question: " + t.unanswered());
-            status = kExitRejected;
+            status = kExitEndOfInput;
         } else {
             err << "zef1 board: error: the custom defaults file CUSTOM.ZEF cannot be used\n";
             status = kExitRejected;
@@ -40,6 +38,11 @@ int run_board(const std::string& answers, bool quiet, std::ostream& out, std::os
     }
     for (const BoardAnswers::Refusal& r : t.refusals())
         diagnostic(err, answers, r.line, "error", "the answer \"" + r.answer + "\" is refused; question: " + r.question);
+    if (status == kExitEndOfInput) {
+        diagnostic(err, answers, static_cast<int>(lines.size()) + 1, "error",
+                   "the answers end before the questionnaire does; next question: " + t.unanswered());
+        status = kExitRejected;
+    }
     if (!t.refusals().empty() && status == kExitOk) status = kExitRejected;
     if (status == kExitOk && t.used() < t.total())
         diagnostic(err, answers, static_cast<int>(t.used()) + 1, "warning", "answers after the last question are not used");
