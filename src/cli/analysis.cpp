@@ -154,6 +154,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     const std::string listing = file(".OUT");
     int status = kExitOk;
+    bool stopped = false;
     bool solving = false;
     bool done = false;
     try {
@@ -163,17 +164,28 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             status = kExitRejected;
         } else {
             solving = true;
+            // As menu entries 1 and 2: a run that cannot go on leaves the
+            // earlier final temperatures (and plot file) as they were.
             if (o.type == 1) {
                 done = solver::SSCALC(z);
-                if (done) output::QDUMP(z);
+                if (done)
+                    output::QDUMP(z);
+                else
+                    z.units.discard(m.LUFIN);
             } else {
                 done = solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
+                if (!done) {
+                    z.units.discard(m.LUFIN);
+                    z.units.discard(m.LUPLT);
+                }
             }
             if (!done) status = kExitCannotGoOn;
         }
     } catch (const fortio::ProgramStop& stop) {
+        stopped = true;
         progress.clear();
-        if (stop.status() == fortio::kStopIoFailure) {
+        if (signal_stop(stop, err, status)) {
+        } else if (stop.status() == fortio::kStopIoFailure) {
             err << "zef1: error: " << stop_text(stop) << '\n';
             status = kExitWrite;
         } else if (stop.status() == fortio::kStopEndOfInput) {
@@ -191,6 +203,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             status = kExitRejected;
         }
     } catch (const std::exception& e) {
+        stopped = true;
         progress.clear();
         err << "zef1: internal error: " << e.what() << '\n';
         status = kExitInternal;
@@ -219,7 +232,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         diagnostic(err, shown, 0, "warning", msg.str());
         status = kExitNotConverged;
     }
-    status = close_units(s, err, status);
+    status = close_units(s, err, status, stopped);
 
     if (!o.quiet && (status == kExitOk || status == kExitNotConverged)) {
         out << "zef1 " << what << ": " << shown << ": ";

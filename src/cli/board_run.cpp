@@ -20,10 +20,13 @@ int run_board(const std::string& answers, bool quiet, std::ostream& out, std::os
     BoardAnswers t(lines);
     Session s(t);
     int status = kExitOk;
+    bool stopped = false;
     try {
         board::PCBUILD(s.z());
     } catch (const fortio::ProgramStop& stop) {
-        if (stop.status() == fortio::kStopIoFailure) {
+        stopped = true;
+        if (signal_stop(stop, err, status)) {
+        } else if (stop.status() == fortio::kStopIoFailure) {
             err << "zef1: error: " << stop_text(stop) << '\n';
             status = kExitWrite;
         } else if (stop.status() == fortio::kStopEndOfInput) {
@@ -33,6 +36,7 @@ int run_board(const std::string& answers, bool quiet, std::ostream& out, std::os
             status = kExitRejected;
         }
     } catch (const std::exception& e) {
+        stopped = true;
         err << "zef1: internal error: " << e.what() << '\n';
         status = kExitInternal;
     }
@@ -49,7 +53,7 @@ int run_board(const std::string& answers, bool quiet, std::ostream& out, std::os
     std::string deck = lines.empty() ? std::string() : lines.front();
     input::GETNAM("INP", deck);
     deck = deck.substr(0, deck.find_last_not_of(' ') + 1);
-    status = close_units(s, err, status);
+    status = close_units(s, err, status, stopped);
     if (status == kExitOk && !quiet) out << "zef1 board: wrote " << deck << '\n';
     return status;
 }

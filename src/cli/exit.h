@@ -29,6 +29,7 @@ inline constexpr const char* kExitTable =
     "      a temperature no longer finite)\n"
     "  6   the steady state did not converge within MAX ITERATIONS (results written, warning shown)\n"
     "  64  wrong usage\n"
-    "  66  an input file missing or unreadable\n";
+    "  66  an input file missing or unreadable\n"
+    "  128+N  stopped by signal N (130 for Ctrl-C)\n";
 
 }  // namespace zef::cli

@@ -107,10 +107,13 @@ int record_number(const std::string& msg) {
 int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input, std::ostream& err) {
     Session s(t);
     int status = kExitOk;
+    bool stopped = false;
     try {
         entry(s.z());
     } catch (const fortio::ProgramStop& stop) {
-        if (stop.status() == fortio::kStopIoFailure) {
+        stopped = true;
+        if (signal_stop(stop, err, status)) {
+        } else if (stop.status() == fortio::kStopIoFailure) {
             err << "zef1: error: " << stop_text(stop) << '\n';
             status = kExitWrite;
         } else if (stop.status() == fortio::kStopEndOfInput) {
@@ -122,6 +125,7 @@ int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input
             status = kExitRejected;
         }
     } catch (const std::exception& e) {
+        stopped = true;
         err << "zef1: internal error: " << e.what() << '\n';
         status = kExitInternal;
     }
@@ -147,7 +151,7 @@ int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input
         diagnostic(err, file, record_number(msg), "error", text);
         if (status == kExitOk) status = kExitRejected;
     }
-    return close_units(s, err, status);
+    return close_units(s, err, status, stopped);
 }
 
 bool fits(const std::string& name, const char* what, std::ostream& err) {

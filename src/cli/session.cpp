@@ -51,8 +51,15 @@ std::string stop_text(const fortio::ProgramStop& s) {
     return m;
 }
 
-int close_units(Session& s, std::ostream& err, int status) {
-    const std::string failed = s.z().units.close_all();
+bool signal_stop(const fortio::ProgramStop& s, std::ostream& err, int& status) {
+    if (s.status() < fortio::kStopSignalBase) return false;
+    err << "zef1: " << stop_text(s) << '\n';
+    status = s.status();
+    return true;
+}
+
+int close_units(Session& s, std::ostream& err, int status, bool stopped) {
+    const std::string failed = stopped ? s.z().units.discard_all() : s.z().units.close_all();
     if (failed.empty()) return status;
     err << "zef1: error: " << (failed.rfind("zef1: ", 0) == 0 ? failed.substr(6) : failed) << '\n';
     return status == kExitOk || status == kExitNotConverged ? kExitWrite : status;

@@ -43,9 +43,15 @@ bool root_name_ok(const std::string& s);
 // The message of a stop without the program's "zef1: " prefix.
 std::string stop_text(const fortio::ProgramStop& s);
 
+// A stop by a signal (status 128 + its number): its message on err and its
+// status; false for any other stop.
+bool signal_stop(const fortio::ProgramStop& s, std::ostream& err, int& status);
+
 // Closes every unit; a failure is reported and makes the status 2 (unless
-// it is already a failure).
-int close_units(Session& s, std::ostream& err, int status);
+// it is already a failure).  After a stop, as the menu does, the listing is
+// kept and the files not yet complete are discarded, so earlier results
+// survive.
+int close_units(Session& s, std::ostream& err, int status, bool stopped);
 
 // Node pairs answered to a dialogue's "Enter node pair" prompt, then the
 // blank answer that ends the list.
