@@ -130,27 +130,36 @@ void diffusion_step(Model& m) {
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
 }
 
-// One step from TORB; false when the run has to stop.
+// One step from TORB; false when the run has to stop.  The step is DTIME,
+// or DTIME/100 at the start of an orbit that begins at 0, and it ends on
+// the next output or plot time or on TSTOP when it would pass it, the first
+// step included, so the event times always lie ahead of TORB.
 bool step(Zef& z, const TransientOutput& out) {
     Model& m = z.m;
-    const REAL tnext = m.PLTINT == 0.0f ? m.TNXOUT : std::fmin(m.TNXOUT, m.TNXPLT);
+    const bool plotting = m.PLTINT != 0.0f;
+    const REAL tnext = plotting ? std::fmin(m.TNXOUT, m.TNXPLT) : m.TNXOUT;
+    const REAL length = m.TORB <= 0.0f ? m.DTIME / 100.0f : m.DTIME;
+    const REAL reached = m.TORB <= 0.0f ? length : m.TORB + m.DTIME;
     m.TPREV = m.TORB;
-    if (m.TORB <= 0.0f) {
-        m.TORB = m.DTIME / 100.0f;
-    } else if (m.TORB + m.DTIME >= m.TSTOP) {
+    REAL tried = length;
+    if (reached >= m.TSTOP) {
         if (m.TSTOP > tnext) {
             m.TORB = tnext;
+            tried = tnext - m.TPREV;
         } else {
             m.TORB = m.TSTOP;
             m.TNXOUT = m.TNXPLT = m.TSTOP;
         }
-    } else if (m.TORB + m.DTIME >= tnext) {
+    } else if (reached >= tnext) {
         m.TORB = tnext;
+        tried = tnext - m.TPREV;
     } else {
-        m.TORB = m.TORB + m.DTIME;
+        m.TORB = reached;
     }
     if (!(m.TORB > m.TPREV)) {
-        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME AT" + e12(m.TIME));
+        // An event time that no longer moves names its interval.
+        if (tried <= 0.0f) tried = (plotting && m.TNXPLT <= m.TNXOUT) ? m.PLTINT : m.OUTINT;
+        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) + " AT TIME" + e12(m.TIME));
         return false;
     }
     m.TIME = m.TIME + (m.TORB - m.TPREV);
