@@ -169,6 +169,11 @@ void read_control(Zef& z, INTEGER& init_flag) {
             list(z, "(/,'*** ERROR ---> NO OUTPUT INTERVAL ***')");
             m.IERR = 1;
         }
+        // No orbit would run: the run would end with nothing computed.
+        if (m.NORBIT < 0) {
+            list(z, "(/,' *** ERROR ---> NUMBER OF ORBITS CANNOT BE NEGATIVE')");
+            m.IERR = 1;
+        }
     }
     // The plot file was opened with the other result files; a deck without
     // a plotting interval leaves an earlier plot file as it was.
@@ -215,6 +220,7 @@ void read_nodes(Zef& z) {
         }
         list(z, "(1X,I5,1X,F10.3,2X,E10.3,2X,12A4)", number, temp, cap, fortio::pieces(name, 12, 4));
         const REAL t = temp - m.TABS;
+        representable(z, t, "TEMPERATURE", number < 0 ? -number : number);
         if (number < 0) {
             bound_num[m.NBOUND] = -number;
             bound_t[m.NBOUND] = t;
@@ -255,7 +261,8 @@ void read_initial_temperatures(Zef& z) {
     list(z, "(/,5X,'*** INITIAL TEMPERATURES HAVE BEEN LOADED FROM ',A20,' ***')", name.substr(0, 20));
     const fortio::ReadStatus st = model::read_final_temperatures(z.units, m.LUINIT, [&](INTEGER number, REAL t) {
         INTEGER index = 0;
-        if (model::FNODE(z, number, index)) m.T(index) = t - m.TABS;
+        if (model::FNODE(z, number, index) && representable(z, t - m.TABS, "INITIAL TEMPERATURE", number))
+            m.T(index) = t - m.TABS;
     });
     if (!st.ok()) throw DeckReadError{};
 }

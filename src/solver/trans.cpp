@@ -204,9 +204,10 @@ void heater_summary(Zef& z) {
                   "15X,': HEATER       TOTAL       DUTY        TOTAL   :',/,"
                   "15X,':  NODE       ON TIME     CYCLE     POWER USED :')");
     z.units.write(m.LUOUT, "(15X,':                                              :')");
+    // A run that ends at absolute time 0 (a negative start) has no duty.
     for (int h = 1; h <= m.NHTR; ++h)
         z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')", m.NODNUM(m.HTRNOD(h)),
-                      m.HTONT(h), m.HTONT(h) / m.TIME, m.HTENG(h));
+                      m.HTONT(h), m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
     z.units.write(m.LUOUT, "(15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,/)");
 }
 
