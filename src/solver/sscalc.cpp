@@ -243,6 +243,12 @@ bool SSCALC(Zef& z) {
         }
         if (m.DTMAX <= m.SSCRIT) break;
     }
+    // Stopped by the iteration limit: said on the screen below the count,
+    // while the listing's " AFTER" line carries MAXIT + 1.
+    if (m.ITER > m.MAXIT) {
+        CURSOR(z.units, 9, 24);
+        z.units.write(m.LUCON, "('&NOT CONVERGED')");
+    }
 
     CHGSCR(z.units, 0);
     CURSOR(z.units, 10, 25);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/screen.h"
 #include "model/fintemps.h"
 #include "solver/report.h"
 #include "solver/solver.h"
@@ -74,7 +75,12 @@ bool time_step(Zef& z) {
                   "(/,1X,'NODE',I6,' HAS CSGMIN OF = ',F10.5,/,1X,'CALCULATED TIME STEP     = ',F10.5,/,1X,"
                   "'TIME STEP USED           = ',F10.5)",
                   csgnode, csgmin, dtcalc, m.DTIME);
-    if (csgmin < m.DTIME) z.units.write(m.LUOUT, "(' *** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN',/)");
+    if (csgmin < m.DTIME) {
+        z.units.write(m.LUOUT, "(' *** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN',/)");
+        // On the screen too, on the free row below the header's title.
+        console::CURSOR(z.units, 4, 12);
+        z.units.write(m.LUCON, "('&*** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN')");
+    }
     if (m.DTIME < 0.0f) {
         stop_run(z, "THE TIME STEP USED CANNOT BE NEGATIVE");
         return false;
