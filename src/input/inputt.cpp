@@ -10,6 +10,7 @@
 #include "input/inputt.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -172,6 +173,28 @@ void read_control(Zef& z, INTEGER& init_flag) {
         // No orbit would run: the run would end with nothing computed.
         if (m.NORBIT < 0) {
             list(z, "(/,' *** ERROR ---> NUMBER OF ORBITS CANNOT BE NEGATIVE')");
+            m.IERR = 1;
+        }
+        // Output and plot times advance by their intervals up to the stop
+        // time; an interval lost against the stop time in single precision
+        // would hold them still.
+        if (m.OUTINT > 0.0f && m.TSTOP > 0.0f && m.TSTOP + m.OUTINT == m.TSTOP) {
+            list(z, "(/,' *** ERROR ---> OUTPUT INTERVAL TOO SMALL FOR THE ORBIT STOP TIME')");
+            m.IERR = 1;
+        }
+        if (m.PLTINT < 0.0f) {
+            list(z, "(/,' *** ERROR ---> PLOTTING INTERVAL CANNOT BE NEGATIVE')");
+            m.IERR = 1;
+        } else if (m.PLTINT > 0.0f && m.TSTOP > 0.0f && m.TSTOP + m.PLTINT == m.TSTOP) {
+            list(z, "(/,' *** ERROR ---> PLOTTING INTERVAL TOO SMALL FOR THE ORBIT STOP TIME')");
+            m.IERR = 1;
+        }
+        // The plot file's times are PLOT SCALE FACTOR times the problem time,
+        // which runs from the start time to NUMBER OF ORBITS stop times.
+        const REAL last = m.TSTOP * static_cast<REAL>(m.NORBIT > 0 ? m.NORBIT : 1);
+        if (m.PLTINT > 0.0f && (!std::isfinite(m.PLTSCL * last) || !std::isfinite(m.PLTSCL * m.TSTART) ||
+                                !std::isfinite(last))) {
+            list(z, "(/,' *** ERROR ---> PLOT SCALE FACTOR TIMES THE PROBLEM TIME IS BEYOND SINGLE PRECISION')");
             m.IERR = 1;
         }
     }

@@ -85,6 +85,12 @@ bool time_step(Zef& z) {
         stop_run(z, "THE TIME STEP USED CANNOT BE NEGATIVE");
         return false;
     }
+    // A step lost against the stop time would stall the run on its way
+    // there, after millions of steps: said at once.
+    if (m.TSTOP + m.DTIME == m.TSTOP) {
+        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(m.DTIME) + " AT TIME" + e12(m.TSTOP));
+        return false;
+    }
     return true;
 }
 
