@@ -243,6 +243,13 @@ bool SSCALC(Zef& z) {
         }
         if (m.DTMAX <= m.SSCRIT) break;
     }
+    // The deck's scale must hold every result too.
+    for (int i = 1; i <= m.NTOT; ++i) {
+        if (!std::isfinite(m.T(i) + m.TABS)) {
+            report(z, Fault::NotFinite, i);
+            return false;
+        }
+    }
     // Stopped by the iteration limit: said on the screen below the count,
     // while the listing's " AFTER" line carries MAXIT + 1.
     if (m.ITER > m.MAXIT) {

@@ -250,6 +250,12 @@ bool TRANS(Zef& z, const TransientOutput& out) {
         } while (m.TORB < m.TSTOP);
     }
 
+    for (int i = 1; i <= m.NTOT; ++i) {
+        if (!std::isfinite(m.T(i) + m.TABS)) {
+            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) + " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+            return false;
+        }
+    }
     for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
     model::write_final_temperatures(z.units, m.LUFIN, m);
     if (m.NHTR != 0) heater_summary(z);
