@@ -16,6 +16,8 @@ namespace {
 
 std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
 
+bool filled(const std::string& s) { return !s.empty() && s.find_first_not_of('*') == std::string::npos; }
+
 std::string right(const std::string& s, int w) {
     if (static_cast<int>(s.size()) > w) return stars(w);
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
@@ -122,6 +124,13 @@ std::string edit_exp(double v, int w, int d) {
     const std::string sign = neg ? "-" : "";
     if (static_cast<int>(sign.size() + 1 + body.size()) <= w) return right(sign + "0" + body, w);
     return right(sign + body, w);
+}
+
+std::string edit_fixed_fit(double v, int w, int d) {
+    std::string s = edit_fixed(v, w, d);
+    for (int k = d - 1; k >= 0 && filled(s); --k) s = edit_fixed(v, w, k);
+    for (int k = w; k >= 1 && filled(s); --k) s = edit_exp(v, w, k);
+    return s;
 }
 
 std::string edit_chars(std::string_view s, int w) {

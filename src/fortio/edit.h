@@ -24,6 +24,12 @@ std::string edit_int(std::int64_t v, int w);
 std::string edit_fixed(double v, int w, int d);
 std::string edit_exp(double v, int w, int d);
 
+// Fw.d for a file that programs read back: the Fw.d text when the value fits,
+// otherwise the same width with the most decimals that fit, otherwise Ew.k
+// with the most digits k that fit.  A reader's F field takes the explicit
+// point or exponent as written.  Values that fit Fw.d are unchanged.
+std::string edit_fixed_fit(double v, int w, int d);
+
 // Character output: w > length right-justifies, w < length keeps the first w.
 std::string edit_chars(std::string_view s, int w);
 

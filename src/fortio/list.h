@@ -21,7 +21,17 @@ struct Out {
     std::int64_t i = 0;
     double r = 0.0;
     std::string s;
+    bool fit = false;  // a real of a data file: F output never gives asterisks
 };
+
+// A real written to a file that programs read back (final temperatures, plot
+// file, spreadsheet columns): under an F descriptor a value too wide for the
+// field is written in the same width with fewer decimals, or in E form when
+// even no decimals do not fit, so that the file reads back.
+struct Fitted {
+    double v;
+};
+inline Fitted fitted(float v) { return Fitted{static_cast<double>(v)}; }
 
 struct In {
     enum Kind : std::uint8_t { Int, Real, Char };
@@ -56,6 +66,7 @@ public:
     OutList& add(long long v) { return push(Out{Out::Int, v, 0.0, {}}); }
     OutList& add(float v) { return push(Out{Out::Real, 0, static_cast<double>(v), {}}); }
     OutList& add(double v) { return push(Out{Out::Real, 0, v, {}}); }
+    OutList& add(Fitted v) { return push(Out{Out::Real, 0, v.v, {}, true}); }
     OutList& add(char c) { return push(Out{Out::Char, 0, 0.0, std::string(1, c)}); }
     OutList& add(std::string_view v) { return push(Out{Out::Char, 0, 0.0, std::string(v)}); }
     OutList& add(const char* v) { return add(std::string_view(v)); }

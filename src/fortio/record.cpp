@@ -80,7 +80,7 @@ private:
                 break;
             case Op::F:
                 if (o.kind != Out::Real) throw FormatError("F edit of a non-real item");
-                cur_ += edit_fixed(o.r, n.w, n.d);
+                cur_ += o.fit ? edit_fixed_fit(o.r, n.w, n.d) : edit_fixed(o.r, n.w, n.d);
                 break;
             case Op::E:
                 if (o.kind != Out::Real) throw FormatError("E edit of a non-real item");

@@ -57,6 +57,7 @@ void read_heaters(Zef& z) {
             m.HQMAX(m.NHTR) = qmax;
             m.HQMIN(m.NHTR) = qmin;
             m.HTOFF(m.NHTR) = toff - m.TABS;
+            representable(z, m.HTOFF(m.NHTR), "HEATER", heater);
             m.HTHYS(m.NHTR) = hys;
         }
         list(z, "(1X,I5,2X,I5,1X,4(1X,E10.3),6A4)", heater, control, qmax, qmin, toff, hys,
@@ -212,6 +213,8 @@ void read_variables(Zef& z) {
                      model::MXVAR);
                 throw FatalEnd{};
             }
+            // A record whose ends are not all found still names its array.
+            m.VRARR(m.NVARR) = array;
             if (!variable_ends(z, node1, node2, i1, i2, exchanged)) continue;
             // The sign tells the evaluation which end the deck named first.
             const INTEGER signed_array = exchanged ? -array : array;
@@ -227,6 +230,7 @@ void read_variables(Zef& z) {
             m.GRSUM(i1) += mult;
             m.VRARR(m.NVARR) = signed_array;
             m.VRMULT(m.NVARR) = mult * m.SIGMA;
+            representable(z, m.VRMULT(m.NVARR), "VARR RECORD", node1);
             m.VRSLOT(m.NVARR) = m.NRAD;
             m.RADA(m.NRAD) = i1;
             m.RADB(m.NRAD) = i2;
@@ -336,6 +340,14 @@ void read_times(Zef& z) {
     fortio::OutList out;
     for (int i = 1; i <= m.NTIMES; ++i) out.add(m.TIMES(i));
     list(z, "(8F10.3)", out);
+    // The heat tables interpolate between the points.
+    for (int i = 2; i <= m.NTIMES; ++i) {
+        if (!(m.TIMES(i) > m.TIMES(i - 1))) {
+            list(z, "(/,' *** ERROR ---> TIME POINTS MUST INCREASE')");
+            m.IERR = 1;
+            break;
+        }
+    }
     // Exact comparison; without a point there is nothing to compare.
     if (m.ITYPE == 2 && m.NTIMES > 0 && m.TSTOP != m.TIMES(m.NTIMES) && m.NORBIT > 1) {
         list(z,

@@ -7,6 +7,7 @@
 // DeckReadError (a record that cannot be read, the deck's end included).
 #pragma once
 
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +45,17 @@ void list(Zef& z, fortio::FormatText fmt, const A&... a) {
     if (z.deck_watch != nullptr &&
         (fmt.text().find("ERROR") != std::string_view::npos || fmt.text().find("WARNING") != std::string_view::npos))
         z.deck_watch->listed(fortio::write_string(fmt, a...));
+}
+
+// A value the reader computes from deck values (a product, a sum, an
+// average, a temperature less ABSOLUTE TEMP) must be a finite single
+// precision number: otherwise the record is named in the listing, IERR
+// becomes 1 and the value is not to be stored.  True when v is finite.
+inline bool representable(Zef& z, REAL v, std::string_view record, INTEGER node) {
+    if (std::isfinite(v)) return true;
+    list(z, "(/,' *** ERROR ---> ',A,' OF NODE',I6,' GIVES A VALUE BEYOND SINGLE PRECISION')", record, node);
+    z.m.IERR = 1;
+    return false;
 }
 
 // Block readers of the deck, in deck order.  Each starts at its block's

@@ -117,6 +117,7 @@ void GLOAD1(Zef& z, model::Tab<INTEGER, model::MXCOND>& first,
 
     for (int i = 1; i <= count; ++i) {
         conductance(i) = conductance(i) * factor;
+        representable(z, conductance(i), "CONDUCTOR", first(i));
         // Both ends are looked up before either sum grows, so a conductor
         // with an unknown end adds to no node and both unknown ends are
         // listed.

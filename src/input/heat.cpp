@@ -16,6 +16,7 @@
 // and stores nothing (FNODE has set IERR to 1, so the run is rejected); its
 // heat table is still read, so the deck stays in step.  Sums and products are
 // single precision, evaluated in the order the definitions write them.
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,12 @@ using model::Model;
 namespace {
 
 using Table = model::Tab<REAL, model::MXTIME>;
+
+// Adds a heat to a node's sum; a heat or sum beyond single precision
+// rejects the record instead.
+void add_heat(Zef& z, REAL& sum, REAL heat, const char* record, INTEGER node) {
+    if (representable(z, heat, record, node) && representable(z, sum + heat, record, node)) sum += heat;
+}
 
 bool table_type(REAL heat) {
     return heat > -0.000001f && heat < 0.000001f;
@@ -123,7 +130,7 @@ bool steady_heating(Zef& z) {
         if (!table_type(heat)) {
             list(z, "(1X,I5,1X,E10.4,' CONST HEAT=',E10.3,1X,8A4)", node, mult, heat,
                  fortio::pieces(name, 8, 4));
-            if (found) m.Q(index) += heat * mult;
+            if (found) add_heat(z, m.Q(index), heat * mult, "HEATING RECORD", node);
             continue;
         }
         if (m.NTIMES == 0) {
@@ -152,14 +159,21 @@ bool steady_heating(Zef& z) {
                 sum += 0.5f * (w(i) + w(i + 1)) * (m.TIMES(i + 1) - m.TIMES(i));
             avg = mult * sum / orbit;
         }
-        if (found) {
+        // An average beyond single precision is not listed: the record is
+        // rejected with the table as read.
+        const bool finite = std::isfinite(avg);
+        if (found && finite) {
             ++m.NFLUX;
             m.FLXNOD(m.NFLUX) = index;
             m.FLXQ(m.NFLUX, 1) = avg;
         }
-        list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',E10.3,1X,8A4)", node, mult, avg,
-             fortio::pieces(name, 8, 4));
+        if (finite)
+            list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',E10.3,1X,8A4)", node, mult, avg,
+                 fortio::pieces(name, 8, 4));
+        else
+            list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',10X,1X,8A4)", node, mult, fortio::pieces(name, 8, 4));
         list_table(z, w);
+        if (!finite) representable(z, avg, "HEATING RECORD", node);
     }
 }
 
@@ -183,13 +197,16 @@ void steady_powers(Zef& z) {
         const bool found = model::FNODE(z, node, index);
         // Without a period there is no average; the checks reject the record.
         REAL avg = 0;
-        if (period != 0) {
-            avg = power * mult * (toff - ton) / period;
-            if (found) m.Q(index) += avg;
-        }
-        list(z, "(1X,I5,E10.3,F8.3,4E10.3,1X,3A4)", node, power, mult, ton, toff, period, avg,
-             fortio::pieces(name, 3, 4));
+        if (period != 0) avg = power * mult * (toff - ton) / period;
+        // An average beyond single precision is not listed.
+        if (std::isfinite(avg))
+            list(z, "(1X,I5,E10.3,F8.3,4E10.3,1X,3A4)", node, power, mult, ton, toff, period, avg,
+                 fortio::pieces(name, 3, 4));
+        else
+            list(z, "(1X,I5,E10.3,F8.3,3E10.3,10X,1X,3A4)", node, power, mult, ton, toff, period,
+                 fortio::pieces(name, 3, 4));
         check_steady_power(z, ton, toff, period);
+        if (found && period != 0) add_heat(z, m.Q(index), avg, "ELECTRICAL POWER", node);
     }
 }
 
@@ -214,10 +231,10 @@ bool transient_heating(Zef& z) {
         INTEGER index = 0;
         const bool found = model::FNODE(z, node, index);
         if (!table_type(heat)) {
-            if (found) m.QCON(index) += heat * mult;
             // The 48-character name is cut to its first 32.
             list(z, "(1X,I5,1X,E10.4,' CONST HEAT=',E10.3,1X,8A4)", node, mult, heat,
                  fortio::pieces(name, 8, 4));
+            if (found) add_heat(z, m.QCON(index), heat * mult, "HEATING RECORD", node);
             continue;
         }
         list(z, "(/,1X,I5,3X,E10.3,3X,E10.3,2X,12A4)", node, mult, heat,
@@ -233,13 +250,16 @@ bool transient_heating(Zef& z) {
         ++m.NFLUX;
         m.FLXNOD(m.NFLUX) = index;
         for (int i = 1; i <= m.NTIMES; ++i) m.FLXQ(m.NFLUX, i) = w(i) * mult;
+        for (int i = 1; i <= m.NTIMES; ++i)
+            if (!representable(z, m.FLXQ(m.NFLUX, i), "HEATING RECORD", node)) break;
     }
 }
 
 // The transient power records, up to their terminator.  NPOWER counts the
-// switched powers only: an always-on power that passes its checks and a
-// switched power whose node is not in the node data give their place back,
-// and the header is listed again whenever the count becomes 1.
+// switched powers only: an always-on power that passes its checks gives its
+// place back, and the header is listed again whenever the count becomes 1.
+// A switched power whose node is not in the node data keeps its counted
+// place empty (IERR is 1), so the header is not listed again after it.
 void transient_powers(Zef& z) {
     Model& m = z.m;
     m.NPOWER = 0;
@@ -262,7 +282,7 @@ void transient_powers(Zef& z) {
         // comparisons).
         if (ton == m.TSTART && toff == m.TSTOP) {
             list(z, kEcho, node, power, mult, ton, toff, period, fortio::pieces(name, 5, 4));
-            if (found) m.QCON(index) += power * mult;
+            if (found) add_heat(z, m.QCON(index), power * mult, "ELECTRICAL POWER", node);
             if (!check_transient_power(z, ton, toff, period)) --m.NPOWER;
             continue;
         }
@@ -280,7 +300,7 @@ void transient_powers(Zef& z) {
         }
         list(z, kEcho, node, power, mult, ton, toff, period, fortio::pieces(name, 5, 4));
         check_transient_power(z, ton, toff, period);
-        if (!found) --m.NPOWER;
+        if (found) representable(z, m.PWR(m.NPOWER), "ELECTRICAL POWER", node);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "input/inputt.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -169,6 +170,33 @@ void read_control(Zef& z, INTEGER& init_flag) {
             list(z, "(/,'*** ERROR ---> NO OUTPUT INTERVAL ***')");
             m.IERR = 1;
         }
+        // No orbit would run: the run would end with nothing computed.
+        if (m.NORBIT < 0) {
+            list(z, "(/,' *** ERROR ---> NUMBER OF ORBITS CANNOT BE NEGATIVE')");
+            m.IERR = 1;
+        }
+        // Output and plot times advance by their intervals up to the stop
+        // time; an interval lost against the stop time in single precision
+        // would hold them still.
+        if (m.OUTINT > 0.0f && m.TSTOP > 0.0f && m.TSTOP + m.OUTINT == m.TSTOP) {
+            list(z, "(/,' *** ERROR ---> OUTPUT INTERVAL TOO SMALL FOR THE ORBIT STOP TIME')");
+            m.IERR = 1;
+        }
+        if (m.PLTINT < 0.0f) {
+            list(z, "(/,' *** ERROR ---> PLOTTING INTERVAL CANNOT BE NEGATIVE')");
+            m.IERR = 1;
+        } else if (m.PLTINT > 0.0f && m.TSTOP > 0.0f && m.TSTOP + m.PLTINT == m.TSTOP) {
+            list(z, "(/,' *** ERROR ---> PLOTTING INTERVAL TOO SMALL FOR THE ORBIT STOP TIME')");
+            m.IERR = 1;
+        }
+        // The plot file's times are PLOT SCALE FACTOR times the problem time,
+        // which runs from the start time to NUMBER OF ORBITS stop times.
+        const REAL last = m.TSTOP * static_cast<REAL>(m.NORBIT > 0 ? m.NORBIT : 1);
+        if (m.PLTINT > 0.0f && (!std::isfinite(m.PLTSCL * last) || !std::isfinite(m.PLTSCL * m.TSTART) ||
+                                !std::isfinite(last))) {
+            list(z, "(/,' *** ERROR ---> PLOT SCALE FACTOR TIMES THE PROBLEM TIME IS BEYOND SINGLE PRECISION')");
+            m.IERR = 1;
+        }
     }
     // The plot file was opened with the other result files; a deck without
     // a plotting interval leaves an earlier plot file as it was.
@@ -215,6 +243,7 @@ void read_nodes(Zef& z) {
         }
         list(z, "(1X,I5,1X,F10.3,2X,E10.3,2X,12A4)", number, temp, cap, fortio::pieces(name, 12, 4));
         const REAL t = temp - m.TABS;
+        representable(z, t, "TEMPERATURE", number < 0 ? -number : number);
         if (number < 0) {
             bound_num[m.NBOUND] = -number;
             bound_t[m.NBOUND] = t;
@@ -255,7 +284,8 @@ void read_initial_temperatures(Zef& z) {
     list(z, "(/,5X,'*** INITIAL TEMPERATURES HAVE BEEN LOADED FROM ',A20,' ***')", name.substr(0, 20));
     const fortio::ReadStatus st = model::read_final_temperatures(z.units, m.LUINIT, [&](INTEGER number, REAL t) {
         INTEGER index = 0;
-        if (model::FNODE(z, number, index)) m.T(index) = t - m.TABS;
+        if (model::FNODE(z, number, index) && representable(z, t - m.TABS, "INITIAL TEMPERATURE", number))
+            m.T(index) = t - m.TABS;
     });
     if (!st.ok()) throw DeckReadError{};
 }

@@ -15,7 +15,8 @@ namespace zef::model {
 inline constexpr const char* kFinFormat = "(5(I5,F10.3))";
 
 // Writes (NODNUM(i), T(i), i = 1..NTOT) in one WRITE, T as it stands; the
-// solvers add TABS back first.
+// solvers add TABS back first.  A temperature too wide for F10.3 is written
+// with fewer decimals or in E form, so the file always reads back.
 void write_final_temperatures(fortio::Units& u, int unit, const Model& m);
 
 struct FinPair {

@@ -14,7 +14,10 @@
 //   count as a repeat;
 // - temperatures are on the deck's scale, T + TABS, never converted to
 //   Celsius; T itself stays absolute;
-// - the header's interval is not scaled, only the block times are.
+// - the header's interval is not scaled, only the block times are;
+// - a value too wide for its field (a scaled time of 100000 or more in
+//   F9.3) is written with fewer decimals or in E form, never as asterisks,
+//   so that the post-processors read every block.
 #include "output/output.h"
 
 namespace zef::output {
@@ -31,13 +34,13 @@ void PLOTMP(Zef& z) {
     if (m.IPLHDR <= 0) {
         z.units.write(m.LUPLT, "('    1')");
         z.units.write(m.LUPLT, "(20A4)", fortio::pieces(std::string_view(m.PTITLE), 20, 4));
-        z.units.write(m.LUPLT, "(2X,I10,F14.4)", m.NTOT, m.PLTINT);
+        z.units.write(m.LUPLT, "(2X,I10,F14.4)", m.NTOT, fortio::fitted(m.PLTINT));
         m.IPLHDR = 1;
     }
 
-    z.units.write(m.LUPLT, "(2X,F9.3)", m.PLTSCL * m.TIME);
+    z.units.write(m.LUPLT, "(2X,F9.3)", fortio::fitted(m.PLTSCL * m.TIME));
     fortio::OutList pairs;
-    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i) + m.TABS);
+    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(fortio::fitted(m.T(i) + m.TABS));
     // The format has no group, so reversion starts every line from its
     // leading blank: each line has the readers' layout, the last one short.
     z.units.write_list(m.LUPLT, "(1X,I5,F10.5,I5,F10.5,I5,F10.5,I5,F10.5,I5,F10.5)", pairs);

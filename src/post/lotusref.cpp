@@ -107,6 +107,8 @@ void FNODE2(const PlotColumns& p, INTEGER number, INTEGER& index, INTEGER count,
 // WRITE4: one row of the column file, the time and the temperatures of the
 // nchosen chosen columns.  Code 1 converts the temperatures held for those
 // columns to Celsius first, each column once; code 3 writes them as read.
+// A value too wide for F10.4 keeps its width with fewer decimals or in E
+// form, so a spreadsheet reads every field as a number.
 void WRITE4(Zef& z, PlotColumns& p, const Chosen& chosen, INTEGER nchosen, REAL time, INTEGER code,
             INTEGER unit) {
     if (code == kConvert) {
@@ -119,8 +121,8 @@ void WRITE4(Zef& z, PlotColumns& p, const Chosen& chosen, INTEGER nchosen, REAL 
         }
     }
     fortio::OutList row;
-    row.add(time);
-    for (INTEGER k = 1; k <= nchosen; ++k) row.add(p.temp(chosen(k)));
+    row.add(fortio::fitted(time));
+    for (INTEGER k = 1; k <= nchosen; ++k) row.add(fortio::fitted(p.temp(chosen(k))));
     z.units.write_list(unit, "(24F10.4)", row);
 }
 

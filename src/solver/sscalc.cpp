@@ -243,6 +243,19 @@ bool SSCALC(Zef& z) {
         }
         if (m.DTMAX <= m.SSCRIT) break;
     }
+    // The deck's scale must hold every result too.
+    for (int i = 1; i <= m.NTOT; ++i) {
+        if (!std::isfinite(m.T(i) + m.TABS)) {
+            report(z, Fault::NotFinite, i);
+            return false;
+        }
+    }
+    // Stopped by the iteration limit: said on the screen below the count,
+    // while the listing's " AFTER" line carries MAXIT + 1.
+    if (m.ITER > m.MAXIT) {
+        CURSOR(z.units, 9, 24);
+        z.units.write(m.LUCON, "('&NOT CONVERGED')");
+    }
 
     CHGSCR(z.units, 0);
     CURSOR(z.units, 10, 25);

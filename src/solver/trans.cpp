@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/screen.h"
 #include "model/fintemps.h"
 #include "solver/report.h"
 #include "solver/solver.h"
@@ -74,9 +75,20 @@ bool time_step(Zef& z) {
                   "(/,1X,'NODE',I6,' HAS CSGMIN OF = ',F10.5,/,1X,'CALCULATED TIME STEP     = ',F10.5,/,1X,"
                   "'TIME STEP USED           = ',F10.5)",
                   csgnode, csgmin, dtcalc, m.DTIME);
-    if (csgmin < m.DTIME) z.units.write(m.LUOUT, "(' *** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN',/)");
+    if (csgmin < m.DTIME) {
+        z.units.write(m.LUOUT, "(' *** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN',/)");
+        // On the screen too, on the free row below the header's title.
+        console::CURSOR(z.units, 4, 12);
+        z.units.write(m.LUCON, "('&*** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN')");
+    }
     if (m.DTIME < 0.0f) {
         stop_run(z, "THE TIME STEP USED CANNOT BE NEGATIVE");
+        return false;
+    }
+    // A step lost against the stop time would stall the run on its way
+    // there, after millions of steps: said at once.
+    if (m.TSTOP + m.DTIME == m.TSTOP) {
+        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(m.DTIME) + " AT TIME" + e12(m.TSTOP));
         return false;
     }
     return true;
@@ -130,27 +142,36 @@ void diffusion_step(Model& m) {
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
 }
 
-// One step from TORB; false when the run has to stop.
+// One step from TORB; false when the run has to stop.  The step is DTIME,
+// or DTIME/100 at the start of an orbit that begins at 0, and it ends on
+// the next output or plot time or on TSTOP when it would pass it, the first
+// step included, so the event times always lie ahead of TORB.
 bool step(Zef& z, const TransientOutput& out) {
     Model& m = z.m;
-    const REAL tnext = m.PLTINT == 0.0f ? m.TNXOUT : std::fmin(m.TNXOUT, m.TNXPLT);
+    const bool plotting = m.PLTINT != 0.0f;
+    const REAL tnext = plotting ? std::fmin(m.TNXOUT, m.TNXPLT) : m.TNXOUT;
+    const REAL length = m.TORB <= 0.0f ? m.DTIME / 100.0f : m.DTIME;
+    const REAL reached = m.TORB <= 0.0f ? length : m.TORB + m.DTIME;
     m.TPREV = m.TORB;
-    if (m.TORB <= 0.0f) {
-        m.TORB = m.DTIME / 100.0f;
-    } else if (m.TORB + m.DTIME >= m.TSTOP) {
+    REAL tried = length;
+    if (reached >= m.TSTOP) {
         if (m.TSTOP > tnext) {
             m.TORB = tnext;
+            tried = tnext - m.TPREV;
         } else {
             m.TORB = m.TSTOP;
             m.TNXOUT = m.TNXPLT = m.TSTOP;
         }
-    } else if (m.TORB + m.DTIME >= tnext) {
+    } else if (reached >= tnext) {
         m.TORB = tnext;
+        tried = tnext - m.TPREV;
     } else {
-        m.TORB = m.TORB + m.DTIME;
+        m.TORB = reached;
     }
     if (!(m.TORB > m.TPREV)) {
-        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME AT" + e12(m.TIME));
+        // An event time that no longer moves names its interval.
+        if (tried <= 0.0f) tried = (plotting && m.TNXPLT <= m.TNXOUT) ? m.PLTINT : m.OUTINT;
+        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) + " AT TIME" + e12(m.TIME));
         return false;
     }
     m.TIME = m.TIME + (m.TORB - m.TPREV);
@@ -196,9 +217,10 @@ void heater_summary(Zef& z) {
                   "15X,': HEATER       TOTAL       DUTY        TOTAL   :',/,"
                   "15X,':  NODE       ON TIME     CYCLE     POWER USED :')");
     z.units.write(m.LUOUT, "(15X,':                                              :')");
+    // A run that ends at absolute time 0 (a negative start) has no duty.
     for (int h = 1; h <= m.NHTR; ++h)
         z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')", m.NODNUM(m.HTRNOD(h)),
-                      m.HTONT(h), m.HTONT(h) / m.TIME, m.HTENG(h));
+                      m.HTONT(h), m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
     z.units.write(m.LUOUT, "(15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,/)");
 }
 
@@ -229,6 +251,12 @@ bool TRANS(Zef& z, const TransientOutput& out) {
         } while (m.TORB < m.TSTOP);
     }
 
+    for (int i = 1; i <= m.NTOT; ++i) {
+        if (!std::isfinite(m.T(i) + m.TABS)) {
+            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) + " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+            return false;
+        }
+    }
     for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
     model::write_final_temperatures(z.units, m.LUFIN, m);
     if (m.NHTR != 0) heater_summary(z);

@@ -3,6 +3,9 @@
 // numeric editing at large.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "fortio/units.h"
 
 using namespace zef::fortio;
@@ -102,6 +105,53 @@ TEST(FormatWrite, NumericFields) {
     EXPECT_EQ(one("(I2)", OutList().add(123)), "**");
     EXPECT_EQ(one("(I3)", OutList().add(-99)), "-99");
     EXPECT_EQ(one("(I2)", OutList().add(-10)), "**");
+}
+
+// A real of a data file under an F descriptor: unchanged when it fits,
+// else the same width with fewer decimals, else E form with as many digits
+// as fit.  The reader's own field (the plot file's time is read as F9.4)
+// reads the text back to the value within the last digit shown.
+TEST(FormatWrite, FittedFieldsKeepTheirWidthAndReadBack) {
+    struct Case {
+        const char* fmt;
+        const char* read_fmt;
+        float v;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"(F10.3)", "(F10.3)", 20.25f, "    20.250"},
+        {"(F10.3)", "(F10.3)", 999999.875f, "999999.875"},
+        {"(F10.3)", "(F10.3)", 1000000.0f, "1000000.00"},
+        {"(F10.3)", "(F10.3)", -100000.0f, "-100000.00"},
+        {"(F10.3)", "(F10.3)", 123456792.0f, "123456792."},
+        {"(F10.3)", "(F10.3)", 1.0e10f, ".10000E+11"},
+        {"(F10.3)", "(F10.3)", -1.0e10f, "-.1000E+11"},
+        {"(F10.3)", "(F10.3)", 3.0e38f, ".30000E+39"},
+        {"(F9.3)", "(F9.4)", 99999.5f, "99999.500"},
+        {"(F9.3)", "(F9.4)", 100000.0f, "100000.00"},
+        {"(F9.3)", "(F9.4)", 1.0e9f, ".1000E+10"},
+        {"(F10.5)", "(F10.5)", 12345.5f, "12345.5000"},
+        {"(F10.5)", "(F10.5)", -1.0e30f, "-.1000E+31"},
+        {"(F10.4)", "(F10.4)", 100000.0f, "100000.000"},
+        {"(F14.4)", "(F14.4)", 1.0e12f, "999999995904.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fmt) + " " + std::to_string(c.v));
+        const std::string text = one(c.fmt, OutList().add(fitted(c.v)));
+        EXPECT_EQ(text, c.want);
+        // Half a unit of the last digit shown, on the value's scale.
+        const std::size_t point = text.find('.');
+        const std::size_t e = text.find('E');
+        const int shown = static_cast<int>((e == std::string::npos ? text.size() : e) - point - 1);
+        const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+        const double tolerance = 0.5 * std::pow(10.0, exponent - shown) + std::fabs(c.v) * 1.0e-7;
+        float back = 0.0f;
+        ASSERT_TRUE(read_string(text, FormatText::runtime(c.read_fmt), back).ok());
+        EXPECT_NEAR(back, c.v, tolerance);
+    }
+    // Without the mark a value that does not fit still gives asterisks (the
+    // listing's fields).
+    EXPECT_EQ(one("(F10.3)", OutList().add(1.0e7f)), "**********");
 }
 
 TEST(FormatRead, Fields) {

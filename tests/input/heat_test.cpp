@@ -642,8 +642,8 @@ TEST(TransientHeat, LoadsTablesPowersAndErrors) {
           {1, 10.0f, 2.0f, 12.0f, 10.0f},
           {1, 10.0f, -1.0f, -2.0f, 0.0f}},
          1},
-        // Neither takes a place nor adds to QCON; the count goes back to 0
-        // after the first, so the header comes again.
+        // Neither adds to QCON; the switched one keeps its counted place
+        // empty, so the header is listed once.
         {"powers on nodes not in the node data",
          {{},
           {},
@@ -653,14 +653,13 @@ TEST(TransientHeat, LoadsTablesPowersAndErrors) {
               not_found(99),
               {transient_power_echo(99, " 0.100E+02", "   2.000", " 0.200E+01", " 0.500E+01",
                                     " 0.100E+02", "LOST")},
-              kTransientPowerHead,
               {switched_echo},
               not_found(98),
               {transient_power_echo(98, " 0.400E+01", "   0.500", " 0.000E+00", " 0.200E+02",
                                     " 0.200E+02", "LOST ALWAYS")}}),
          none,
          {},
-         {switched_stored},
+         {{0, 0, 0, 0, 0}, switched_stored},
          1},
     };
     for (const Case& c : cases) {

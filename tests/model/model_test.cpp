@@ -159,17 +159,20 @@ TEST(FinalTemperatures, WritesFivePairsALine) {
     }
 }
 
-TEST(FinalTemperatures, ValuesTooWideAreAsterisksAndDoNotReadBack) {
+// A value too wide for F10.3 keeps the width with fewer decimals or in E
+// form, and the file reads back to the values within the digits shown.
+TEST(FinalTemperatures, ValuesTooWideKeepTheirWidthAndReadBack) {
     Fixture f;
-    f.nodes({{1, 1000000.0f}, {2, -99999.9f}, {3, -573.328f}});
+    f.nodes({{1, 1000000.0f}, {2, -99999.9f}, {3, -573.328f}, {4, -1.0e7f}, {5, 3.0e38f}});
     ASSERT_EQ(f.z->units.open(8, (f.dir / "r.fin").string(), fortio::Status::Replace), 0);
     write_final_temperatures(f.z->units, 8, f.z->m);
     f.z->units.close(8);
-    EXPECT_EQ(f.read_file("r.fin"), "    1**********    2-99999.898    3  -573.328\n");
+    EXPECT_EQ(f.read_file("r.fin"), "    11000000.00    2-99999.898    3  -573.328    4-10000000.    5.30000E+39\n");
     ASSERT_EQ(f.z->units.open(7, (f.dir / "r.fin").string(), fortio::Status::Old), 0);
-    const fortio::ReadStatus st = read_final_temperatures(f.z->units, 7, [](INTEGER, REAL) {});
-    EXPECT_TRUE(st.error());
-    EXPECT_NE(st.what.find("record 1"), std::string::npos);
+    std::vector<std::pair<INTEGER, REAL>> got;
+    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
+    EXPECT_EQ(got, (std::vector<std::pair<INTEGER, REAL>>{
+                       {1, 1000000.0f}, {2, -99999.898f}, {3, -573.328f}, {4, -1.0e7f}, {5, 3.0e38f}}));
 }
 
 TEST(FinalTemperatures, ReadsBackSkippingBlankPairs) {

@@ -157,7 +157,9 @@ TEST(Plotmp, RepeatedTimesAreNotWritten) {
 
 // F9.3 holds a scaled time below 100000, F10.5 a temperature from -999.99999
 // to 9999.99999; anything wider fills its field with asterisks.
-TEST(Plotmp, ValuesTooWideAreAsterisks) {
+// The widest values keep F9.3 and F10.5; wider ones keep the width with
+// fewer decimals, then E form, and never fill their field with asterisks.
+TEST(Plotmp, ValuesTooWideKeepTheirWidthWithFewerDecimals) {
     struct Case {
         const char* id;
         float scale, time, temperature;
@@ -166,13 +168,15 @@ TEST(Plotmp, ValuesTooWideAreAsterisks) {
     };
     const Case cases[] = {
         {"widest time", 1.0f, 99999.5f, 20.0f, "  99999.500", "     1  20.00000"},
-        {"time too wide", 1.0f, 100000.0f, 20.0f, "  *********", "     1  20.00000"},
-        {"scaled time too wide", 0.5f, 200000.0f, 20.0f, "  *********", "     1  20.00000"},
+        {"time too wide", 1.0f, 100000.0f, 20.0f, "  100000.00", "     1  20.00000"},
+        {"scaled time too wide", 0.5f, 200000.0f, 20.0f, "  100000.00", "     1  20.00000"},
         {"scaled time that fits", 0.5f, 199999.0f, 20.0f, "  99999.500", "     1  20.00000"},
+        {"time of a long run", 1.0f, 3.0e8f, 20.0f, "  .3000E+09", "     1  20.00000"},
         {"widest temperature", 1.0f, 1.0f, 9999.5f, "      1.000", "     19999.50000"},
-        {"temperature too wide", 1.0f, 1.0f, 10000.0f, "      1.000", "     1**********"},
+        {"temperature too wide", 1.0f, 1.0f, 10000.0f, "      1.000", "     110000.0000"},
         {"lowest temperature", 1.0f, 1.0f, -999.5f, "      1.000", "     1-999.50000"},
-        {"temperature too low", 1.0f, 1.0f, -1000.0f, "      1.000", "     1**********"},
+        {"temperature too low", 1.0f, 1.0f, -1000.0f, "      1.000", "     1-1000.0000"},
+        {"diverged temperature", 1.0f, 1.0f, -1.0e30f, "      1.000", "     1-.1000E+31"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -198,7 +198,7 @@ TEST(Trans, RunsThatCannotGoOnAreReported) {
              r.m.TSTART = 1.0f;
              r.m.DTIME = 1.0e-30f;
          },
-         " *** ERROR ---> THE TIME STEP NO LONGER ADVANCES THE TIME AT"},
+         " *** ERROR ---> THE TIME STEP NO LONGER ADVANCES THE TIME: STEP 0.10000E-29 AT TIME 0.10000E+02"},
         {"an unstable step the user forced", [](TransRun& r) {
              r.m.DTIME = 700.0f;
              r.m.TSTOP = 1.0e6f;
