@@ -2,17 +2,26 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/cli.h"
 #include "main/zefmain.h"
+#if ZEF_HAVE_CLI
+#include "cli/cli.h"
+#endif
 
 // Without arguments the menu, as always; with any, the command line.
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     zef::console::install_signal_handlers();
     if (argc > 1) {
+#if ZEF_HAVE_CLI
         const int status = zef::cli::run(argc, argv, std::cout, std::cerr);
         std::cout.flush();
         return status;
+#else
+        (void)argv;
+        std::cerr << "zef1: this zef1 was built without its command line (CLI11, Debian package "
+                     "libcli11-dev, was not found); start it without arguments for the menu\n";
+        return 64;
+#endif
     }
     zef::console::FdInput keyboard(0);
     std::istream in(&keyboard);
