@@ -24,6 +24,9 @@
 #include "main/zefmain.h"
 #include "output/output.h"
 #include "solver/solver.h"
+#ifdef ZEF_HAVE_EXTENDED
+#include "extended/extended.h"
+#endif
 
 namespace zef::cli {
 
@@ -68,10 +71,41 @@ std::string hottest_coldest(const model::Model& m) {
     return s.str();
 }
 
+// The solution asked for: the classic solver, or an extended one.
+bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
+#ifdef ZEF_HAVE_EXTENDED
+    if (o.type == 1 && o.newton) return extended::newton_steady(z);
+    if (o.type == 2 && o.implicit)
+        return extended::implicit_transient(z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},
+                                            solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
+#endif
+    steps = -1;
+    if (o.type == 1) return solver::SSCALC(z);
+    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
+}
+
 }  // namespace
+
+bool have_extended() {
+#ifdef ZEF_HAVE_EXTENDED
+    return true;
+#else
+    return false;
+#endif
+}
 
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err) {
     const char* const what = o.type == 1 ? "steady" : "transient";
+    if ((o.newton || o.implicit) && !have_extended()) {
+        err << "zef1 " << what << ": error: " << (o.newton ? "--solver newton" : "--method implicit")
+            << ": this build has no extended solvers (SUNDIALS and SuiteSparse KLU were not found when it was "
+               "built; Debian: libsundials-dev libsuitesparse-dev)\n";
+        return kExitNoExtended;
+    }
+    if (o.tolerances && !o.implicit) {
+        err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
+        return kExitUsage;
+    }
     fs::path given(o.deck);
     std::string root = given.filename().string();
     if (given.has_extension()) {
@@ -157,6 +191,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     bool stopped = false;
     bool solving = false;
     bool done = false;
+    long implicit_steps = -1;
     try {
         input::INPUTT(z, main::kVersion);
         z.deck_watch = nullptr;
@@ -166,14 +201,13 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             solving = true;
             // As menu entries 1 and 2: a run that cannot go on leaves the
             // earlier final temperatures (and plot file) as they were.
+            done = solve(z, o, implicit_steps);
             if (o.type == 1) {
-                done = solver::SSCALC(z);
                 if (done)
                     output::QDUMP(z);
                 else
                     z.units.discard(m.LUFIN);
             } else {
-                done = solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
                 if (!done) {
                     z.units.discard(m.LUFIN);
                     z.units.discard(m.LUPLT);
@@ -225,7 +259,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         for (const std::string& msg : t.messages())
             if (msg.rfind("ERROR --> ", 0) == 0) diagnostic(err, shown, 0, "error", msg.substr(10));
         err << "zef1: the run stopped; no final temperatures written; see " << listing << '\n';
-    } else if (status == kExitOk && o.type == 1 && m.DTMAX > m.SSCRIT) {
+    } else if (status == kExitOk && o.type == 1 && !o.newton && m.DTMAX > m.SSCRIT) {
         std::ostringstream msg;
         msg << "the steady state did not converge within MAX ITERATIONS (" << m.MAXIT << "): largest change "
             << m.DTMAX << " on node " << m.NODNUM(m.IMAX) << ", criterion " << m.SSCRIT;
@@ -239,7 +273,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         if (o.type == 1)
             out << std::min<int>(m.ITER, m.MAXIT) << " iterations, largest change " << m.DTMAX;
         else
-            out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ") << progress.steps() << " steps";
+            out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
+                << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";
         out << "; " << hottest_coldest(m) << '\n';
         out << "zef1 " << what << ": wrote " << listing << ' ' << file(".FIN");
         if (m.PLTINT != 0.0f) out << ' ' << file(".PLT");

@@ -12,7 +12,15 @@ struct AnalysisOptions {
     std::string init;
     int no_mass_sweeps = 0;
     bool quiet = false;
+    bool newton = false;    // steady: --solver newton
+    bool implicit = false;  // transient: --method implicit
+    double rtol = 1.0E-5, atol = 1.0E-4, max_step = 0.0;  // --rtol, --atol, --max-step
+    bool tolerances = false;  // one of them given
 };
+
+// Whether this build has the extended solvers (SUNDIALS and KLU were found
+// when it was built).
+bool have_extended();
 
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err);
 

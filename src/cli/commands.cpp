@@ -72,6 +72,31 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
 
+    std::string steady_solver = "classic", transient_method = "explicit";
+    steady_cmd
+        ->add_option("--solver", steady_solver,
+                     "classic: the successive linearisation of the menu (default); newton: Newton's method with "
+                     "line search on the whole non-linear heat balance, double precision, sparse direct solver")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"classic", "newton"}));
+    transient_cmd
+        ->add_option("--method", transient_method,
+                     "explicit: the fixed-step explicit run of the menu (default); implicit: variable-order, "
+                     "variable-step BDF in double precision with a sparse direct solver, to --rtol and --atol")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"explicit", "implicit"}));
+    CLI::Option* rtol = transient_cmd->add_option("--rtol", transient.rtol, "Relative tolerance of --method implicit (default 1E-5)")
+                            ->type_name("R")
+                            ->check(CLI::PositiveNumber);
+    CLI::Option* atol = transient_cmd->add_option("--atol", transient.atol,
+                                                  "Absolute tolerance of --method implicit, degrees (default 1E-4)")
+                            ->type_name("A")
+                            ->check(CLI::PositiveNumber);
+    CLI::Option* max_step = transient_cmd->add_option("--max-step", transient.max_step,
+                                                      "Largest time step of --method implicit (default: none)")
+                                ->type_name("S")
+                                ->check(CLI::PositiveNumber);
+
     PostOptions tab, cmp, exp, plt;
     auto post = [&](const char* name, const char* what, PostOptions& o, const char* input, const char* input_help,
                     const char* example) {
@@ -135,6 +160,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
     steady.quiet = transient.quiet = quiet;
+    steady.newton = steady_solver == "newton";
+    transient.implicit = transient_method == "implicit";
+    transient.tolerances = rtol->count() + atol->count() + max_step->count() > 0;
     if (steady_cmd->parsed()) return run_analysis(steady, out, err);
     if (transient_cmd->parsed()) return run_analysis(transient, out, err);
     if (tab_cmd->parsed()) return run_tabulate(tab, out, err);

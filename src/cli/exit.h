@@ -16,6 +16,7 @@ inline constexpr int kExitCannotGoOn = 5;                       // the run could
 inline constexpr int kExitNotConverged = 6;                     // steady state short of its criterion
 inline constexpr int kExitUsage = 64;                           // wrong usage
 inline constexpr int kExitNoInput = 66;                         // an input file missing or unreadable
+inline constexpr int kExitNoExtended = 69;                      // an extended solver asked of a build without them
 
 // The table as --help shows it.
 inline constexpr const char* kExitTable =
@@ -30,6 +31,7 @@ inline constexpr const char* kExitTable =
     "  6   the steady state did not converge within MAX ITERATIONS (results written, warning shown)\n"
     "  64  wrong usage\n"
     "  66  an input file missing or unreadable\n"
+    "  69  --solver newton or --method implicit asked of a build without the extended solvers\n"
     "  128+N  stopped by signal N (130 for Ctrl-C)\n";
 
 }  // namespace zef::cli

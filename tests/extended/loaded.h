@@ -1,0 +1,113 @@
+// A deck read by the deck reader into a fresh program context, in a
+// temporary folder of its own, for the extended solvers' checks: the
+// model then holds what the reader built (absolute temperatures,
+// radiation conductances times SIGMA).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "input/inputt.h"
+
+namespace extended_test {
+
+namespace fs = std::filesystem;
+
+class Loaded {
+public:
+    explicit Loaded(const std::string& deck, int itype = 1) : home_(fs::current_path()) {
+        char tmpl[] = "/tmp/zef-extended-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) {
+            ADD_FAILURE() << "no temp folder";
+            return;
+        }
+        dir_ = tmpl;
+        std::ofstream(dir_ / "CHECK.INP") << deck;
+        fs::current_path(dir_);
+        z->m.ITYPE = itype;
+        try {
+            zef::input::INPUTT(*z, 1.4f);
+        } catch (const zef::fortio::ProgramStop& stop) {
+            ADD_FAILURE() << "the program stopped reading: " << stop.what();
+        }
+        if (z->m.IERR != 0) ADD_FAILURE() << "deck rejected:\n" << file("CHECK.OUT");
+    }
+    ~Loaded() {
+        z->units.close_all();
+        fs::current_path(home_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+
+    std::string file(const std::string& name) const {
+        std::ifstream f(dir_ / name);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    // The node index of node number n, 0 when there is none.
+    int index(int n) const {
+        for (int i = 1; i <= z->m.NTOT; ++i)
+            if (z->m.NODNUM(i) == n) return i;
+        return 0;
+    }
+
+private:
+    fs::path home_, dir_;
+    std::istringstream in_{"CHECK\n" + std::string(40, '\n')};
+    std::ostringstream screen_, err_;
+
+public:
+    std::unique_ptr<zef::Zef> z = std::make_unique<zef::Zef>(in_, screen_, err_);
+};
+
+inline std::string fixture(const std::string& name) {
+    for (const char* d : {"tests/fixtures/", "examples/"}) {
+        std::ifstream f(std::string(ZEF_SOURCE_DIR) + "/" + d + name);
+        if (f) {
+            std::stringstream ss;
+            ss << f.rdbuf();
+            return ss.str();
+        }
+    }
+    ADD_FAILURE() << "no fixture " << name;
+    return {};
+}
+
+// The louver of the issue: a panel with 186.2 W radiating to deep space
+// through a louver whose effective emittance climbs from 0.1 to 0.8
+// between -20 and 50 C.  The classic iteration does not settle on it.
+inline const char* const kLouverDeck =
+    "LOUVER PANEL TO DEEP SPACE\n"
+    " A louver whose effective emittance climbs from 0.1 to 0.8 between -20 and 50 C.\n"
+    "2222222222\n"
+    "       0.0       0.0       0.0   5.67E-8   -273.15       0.0     0.001       0.0\n"
+    "       0.0       0.0       0.0    1    0    0    0    0    0  100\n"
+    "2222222222\n"
+    "    1      20.0       0.0PANEL\n"
+    "   -2    -270.0       0.0SPACE\n"
+    "2222222222\n"
+    "2222222222\n"
+    "2222222222\n"
+    "2222222222\n"
+    "2222222222\n"
+    " VARR    1    1    2       1.0                    LOUVER\n"
+    "2222222222\n"
+    "    1\n"
+    "LOUVER EFFECTIVE EMITTANCE\n"
+    "     -20.0     -10.0       0.0      10.0      20.0      30.0      40.0      50.0\n"
+    "       0.1       0.2       0.3       0.4       0.5       0.6       0.7       0.8\n"
+    "2222222222\n"
+    "2222222222\n"
+    "    1       1.0     186.2CONSTANT\n"
+    "2222222222\n"
+    "2222222222\n";
+
+}  // namespace extended_test

@@ -1,0 +1,297 @@
+// The Newton steady state: against closed forms worked out in double
+// precision from the model the reader built (a node radiating to a
+// boundary, two radiators in series to deep space, a conductor into a node
+// whose only way out is radiation, a rod with convection along it), to
+// 1E-9 relative; against the classic solver on every steady fixture that
+// it converges on; the louver of the issue; a network it cannot solve; and
+// whole-program runs of zef1 steady --solver newton.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extended/loaded.h"
+#include "verify/deck_writer.h"
+
+#ifdef ZEF_HAVE_EXTENDED
+#include "extended/extended.h"
+#include "solver/solver.h"
+
+namespace {
+
+using extended_test::Loaded;
+using verify::Conductor;
+using verify::Deck;
+using verify::Heating;
+using verify::Node;
+using zef::model::Model;
+
+double root4(double v) { return std::sqrt(std::sqrt(v)); }
+double fourth(double t) { return (t * t) * (t * t); }
+
+struct ClosedCase {
+    const char* id;
+    Deck deck;
+    // Expected absolute temperature of each node number, from the model.
+    std::function<std::vector<std::pair<int, double>>(const Loaded&)> expected;
+};
+
+Deck deck(int isolm, std::vector<Node> nodes, std::vector<Conductor> rad, std::vector<Conductor> lin,
+          std::vector<Heating> heat) {
+    Deck d;
+    d.isolm = isolm;
+    d.nodes = std::move(nodes);
+    d.rad = std::move(rad);
+    d.lin = std::move(lin);
+    d.heating = std::move(heat);
+    return d;
+}
+
+double t(const Loaded& l, int node) { return l.z->m.T(l.index(node)); }
+double q(const Loaded& l, int node) { return l.z->m.Q(l.index(node)); }
+
+// The rod: boundary 0 at the root, nodes 1..n joined by g, each losing h to
+// the ambient boundary 99, node n's end insulated.  theta = A r^i + B r^-i
+// with r + 1/r = 2 + h/g; theta(0) fixed, theta(n+1) = theta(n).
+std::vector<std::pair<int, double>> rod(const Loaded& l, int n) {
+    const Model& m = l.z->m;
+    const double g = m.GLIN(1), h = m.GLIN(static_cast<int>(n) + 1 + 0 * n);
+    const double ta = t(l, 99), th0 = t(l, 100) - ta;
+    const double s = 2.0 + h / g;
+    const double r = (s + std::sqrt(s * s - 4.0)) / 2.0;
+    // A + B = th0; A r^n (r - 1) + B r^-n (1/r - 1) = 0.
+    const double p = std::pow(r, n) * (r - 1.0), k = std::pow(r, -n) * (1.0 / r - 1.0);
+    const double b = -p * th0 / (k - p), a = th0 - b;
+    std::vector<std::pair<int, double>> e;
+    for (int i = 1; i <= n; ++i) e.push_back({i, ta + a * std::pow(r, i) + b * std::pow(r, -i)});
+    return e;
+}
+
+Deck rod_deck(int n) {
+    Deck d;
+    d.nodes.push_back({100, 100.0, 0.0, true});
+    d.nodes.push_back({99, 20.0, 0.0, true});
+    for (int i = 1; i <= n; ++i) d.nodes.push_back({i, 20.0, 1.0});
+    // Conductor 1..n along the rod (the first from the root), then the
+    // convection of each node: all along-rod ones first so GLIN(1) is g
+    // and GLIN(n + 1) is h.
+    d.lin.push_back({100, 1, 2.0});
+    for (int i = 1; i < n; ++i) d.lin.push_back({i, i + 1, 2.0});
+    for (int i = 1; i <= n; ++i) d.lin.push_back({i, 99, 0.3});
+    return d;
+}
+
+std::vector<ClosedCase> closed_cases() {
+    return {
+        {"RadiatingToBoundary", deck(1, {{1, 50.0, 0.0}, {2, 20.0, 0.0, true}}, {{1, 2, 0.5}}, {}, {{1, 1.0, 50.0}}),
+         [](const Loaded& l) {
+             const double g = l.z->m.GRAD(1);
+             return std::vector<std::pair<int, double>>{{1, root4(fourth(t(l, 2)) + q(l, 1) / g)}};
+         }},
+        {"TwoRadiatorsToDeepSpace",
+         deck(1, {{1, 0.0, 0.0}, {2, 0.0, 2.0}, {3, -270.0, 0.0, true}}, {{1, 2, 2.0}, {2, 3, 1.0}}, {},
+              {{1, 1.0, 100.0}}),
+         [](const Loaded& l) {
+             const Model& m = l.z->m;
+             const double t2 = root4(fourth(t(l, 3)) + q(l, 1) / m.GRAD(2));
+             return std::vector<std::pair<int, double>>{{2, t2}, {1, root4(fourth(t2) + q(l, 1) / m.GRAD(1))}};
+         }},
+        // Solution mode 1 on a network whose only way out is radiation to a
+        // deep-space sink: the classic iteration diverges on it.
+        {"ConductorThenRadiationToSpaceMode1",
+         deck(1, {{1, 20.0, 1.0}, {2, 20.0, 0.0}, {3, -269.0, 0.0, true}}, {{2, 3, 2.0}}, {{1, 2, 5.0}},
+              {{1, 1.0, 100.0}}),
+         [](const Loaded& l) {
+             const Model& m = l.z->m;
+             const double t2 = root4(fourth(t(l, 3)) + q(l, 1) / m.GRAD(1));
+             return std::vector<std::pair<int, double>>{{2, t2}, {1, t2 + q(l, 1) / m.GLIN(1)}};
+         }},
+        {"RodWithConvection", rod_deck(12), [](const Loaded& l) { return rod(l, 12); }},
+    };
+}
+
+TEST(NewtonSteady, ClosedFormsTo1E9) {
+    for (const ClosedCase& c : closed_cases()) {
+        SCOPED_TRACE(c.id);
+        Loaded l(c.deck.text());
+        const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
+        ASSERT_TRUE(r.solved) << "flag " << r.flag;
+        for (const auto& [node, want] : c.expected(l)) {
+            const double got = r.x[static_cast<std::size_t>(l.index(node))];
+            EXPECT_NEAR(got, want, 1.0E-9 * want) << "node " << node;
+        }
+    }
+}
+
+// The classic solver's result, absolute, on a copy of the same model.
+std::vector<double> classic(Loaded& l) {
+    zef::solver::SSCALC(*l.z);
+    const Model& m = l.z->m;
+    std::vector<double> x(static_cast<std::size_t>(m.NTOT + 1));
+    // SSCALC leaves T on the deck's scale.
+    for (int i = 1; i <= m.NTOT; ++i) x[static_cast<std::size_t>(i)] = static_cast<double>(m.T(i)) - m.TABS;
+    return x;
+}
+
+// Every steady fixture the classic solver converges on.  The classic
+// iteration stops when its last change is within S.S. CRITERIA, which
+// leaves it a few criteria from its own limit where the iteration
+// contracts slowly (the louver fixture), and single precision adds 3E-4:
+// the two agree within five criteria.
+TEST(NewtonSteady, AgreesWithTheClassicSolverOnTheSteadyFixtures) {
+    for (const char* name : {"SSLIN.INP", "SSLOUV.INP", "SSFAHR.INP", "EVERY.INP", "BOX.INP", "LOUVER.INP",
+                             "PCBCASE.INP", "PCBFULL.INP"}) {
+        SCOPED_TRACE(name);
+        const std::string text = extended_test::fixture(name);
+        Loaded newton(text), old(text);
+        const zef::extended::SteadySolution r = zef::extended::solve_steady(newton.z->m);
+        ASSERT_TRUE(r.solved) << "flag " << r.flag;
+        EXPECT_LE(r.balance, 1.0E-9 * r.largest);
+        const std::vector<double> x = classic(old);
+        const Model& m = old.z->m;
+        ASSERT_LE(m.ITER, m.MAXIT) << "the classic solver does not converge on it";
+        for (int i = 1; i <= m.NACT; ++i)
+            EXPECT_NEAR(r.x[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(i)], 5.0 * m.SSCRIT + 3.0E-4)
+                << "node " << m.NODNUM(i);
+    }
+}
+
+// The louver panel: the classic iteration runs to MAX ITERATIONS; Newton
+// balances the panel (checked here by bisection of its own balance).
+TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
+    Loaded l(extended_test::kLouverDeck);
+    const Model& m = l.z->m;
+    const zef::extended::SteadySolution r = zef::extended::solve_steady(m);
+    ASSERT_TRUE(r.solved) << "flag " << r.flag;
+    EXPECT_LE(r.balance, 1.0E-6 * r.largest);
+    const auto emittance = [&](double c) {
+        const double x0 = m.ARRX(1, 1), x1 = m.ARRX(1, 8), y0 = m.ARRY(1, 1), y1 = m.ARRY(1, 8);
+        if (c <= x0) return y0;
+        if (c >= x1) return y1;
+        for (int k = 2; k <= 8; ++k)
+            if (c <= m.ARRX(1, k))
+                return m.ARRY(1, k - 1) + (c - m.ARRX(1, k - 1)) * (m.ARRY(1, k) - m.ARRY(1, k - 1)) /
+                                             (m.ARRX(1, k) - m.ARRX(1, k - 1));
+        return y1;
+    };
+    const double ts = m.T(2);
+    const auto balance = [&](double tk) {
+        return m.Q(1) - m.VRMULT(1) * emittance(tk + m.TABS) * (fourth(tk) - fourth(ts));
+    };
+    double lo = 200.0, hi = 400.0;
+    for (int k = 0; k < 200; ++k) (balance((lo + hi) / 2.0) > 0.0 ? lo : hi) = (lo + hi) / 2.0;
+    EXPECT_NEAR(r.x[1], lo, 1.0E-9 * lo);
+    EXPECT_NEAR(r.x[1] + m.TABS, 16.6, 0.05);
+
+    Loaded old(extended_test::kLouverDeck);
+    zef::solver::SSCALC(*old.z);
+    EXPECT_GT(old.z->m.ITER, old.z->m.MAXIT);
+}
+
+TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
+    Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {}, {{1, 4, 1.0}, {2, 3, 1.0}},
+                  {{2, 1.0, 5.0}});
+    Loaded l(d.text());
+    const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
+    EXPECT_FALSE(r.solved);
+    ASSERT_NE(r.singular, 0);
+    const int node = l.z->m.NODNUM(r.singular);
+    EXPECT_TRUE(node == 2 || node == 3) << node;
+}
+
+// zef1 with args in folder d; status, standard output and error.
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+Outcome zef(const std::filesystem::path& d, const std::string& args) {
+    const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
+                            " >out.txt 2>err.txt </dev/null";
+    const int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const auto read = [&](const char* f) {
+        std::ifstream in(d / f);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    r.out = read("out.txt");
+    r.err = read("err.txt");
+    return r;
+}
+
+class NewtonCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zef-newton-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    std::string file(const std::string& name) {
+        std::ifstream in(dir_ / name);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(NewtonCommand, WritesTheClassicFilesOfTheSolution) {
+    write("LVR.INP", extended_test::kLouverDeck);
+    const Outcome r = zef(dir_, "steady --solver newton LVR");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("LVR.FIN"), "    1    16.595    2  -270.000\n");
+    const std::string out = file("LVR.OUT");
+    EXPECT_NE(out.find(" AFTER   3 ITERATIONS, THE MAX TEMP DIFF WAS"), std::string::npos) << out;
+    EXPECT_NE(out.find("     1   16.595     2 -270.000"), std::string::npos);
+    EXPECT_NE(out.find("LOUVER RADIATION CONDUCTORS"), std::string::npos);
+    // The heat balance, in single precision: 186 W closed to a float's
+    // rounding.
+    const auto big = out.find("LARGEST ENERGY INBALANCE IS");
+    ASSERT_NE(big, std::string::npos);
+    EXPECT_LT(std::fabs(std::stod(out.substr(big + 28, 10))), 1.0E-6 * 186.2);
+    EXPECT_NE(r.out.find("3 iterations"), std::string::npos) << r.out;
+    // The classic solver on the same deck: MAX ITERATIONS and its warning.
+    EXPECT_EQ(zef(dir_, "steady LVR").status, 6);
+}
+
+TEST_F(NewtonCommand, SaysWhyItCannotSolveAndWritesNoFinalTemperatures) {
+    Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {}, {{1, 4, 1.0}, {2, 3, 1.0}},
+                  {{2, 1.0, 5.0}});
+    write("FLOAT.INP", d.text());
+    const Outcome r = zef(dir_, "steady --solver newton FLOAT");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("FLOAT.INP: error: SINGULAR JACOBIAN AT NODE"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "FLOAT.FIN"));
+    EXPECT_NE(file("FLOAT.OUT").find("NEWTON STEADY STATE STOPPED IN ITERATION"), std::string::npos);
+}
+
+TEST_F(NewtonCommand, UsageErrors) {
+    write("LVR.INP", extended_test::kLouverDeck);
+    for (const char* args : {"steady --solver newtonian LVR", "transient --rtol 1E-6 LVR",
+                             "transient --method implicit --atol -1 LVR", "steady --method implicit LVR"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(zef(dir_, args).status, 64);
+    }
+}
+
+}  // namespace
+
+#else
+
+TEST(NewtonSteady, NeedsTheExtendedSolvers) {
+    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers are not built";
+}
+
+#endif
