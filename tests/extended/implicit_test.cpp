@@ -1,0 +1,236 @@
+// The implicit transient: an RC node against its exponential, a node
+// radiating to a sink at absolute zero against its closed form, each at the
+// tolerance asked; an arithmetic node in balance at every output; a heat
+// table and a switched power whose corners are stopped on exactly, the
+// temperatures against the piecewise closed form; and whole-program runs
+// of zef1 transient --method implicit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "extended/loaded.h"
+#include "verify/deck_writer.h"
+
+#ifdef ZEF_HAVE_EXTENDED
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "extended/extended.h"
+#include "output/output.h"
+
+namespace {
+
+using extended_test::Loaded;
+using verify::Deck;
+using zef::model::Model;
+
+// What the run showed: every printout's time and temperatures (absolute),
+// and the time of every stop of the integrator.
+struct Seen {
+    double time;
+    std::vector<double> t;
+};
+std::vector<Seen> g_printed;
+std::vector<double> g_stops;
+
+void print(zef::Zef& z) {
+    zef::output::PRINT(z);
+    Seen s{z.m.TIME, {}};
+    for (int i = 0; i <= z.m.NTOT; ++i) s.t.push_back(i == 0 ? 0.0 : z.m.T(i));
+    g_printed.push_back(s);
+}
+void stop(zef::Zef& z) { g_stops.push_back(z.m.TIME); }
+
+bool run(Loaded& l, const zef::extended::ImplicitOptions& o, long& steps) {
+    g_printed.clear();
+    g_stops.clear();
+    return zef::extended::implicit_transient(*l.z, o, zef::solver::TransientOutput{print, zef::output::PLOTMP, stop},
+                                             steps);
+}
+
+Deck rc_deck() {
+    Deck d;
+    d.tstart = 0.0;
+    d.tstop = 500.0;
+    d.outint = 50.0;
+    d.nodes = {{1, 100.0, 20.0}, {2, 0.0, 0.0, true}};
+    d.lin = {{1, 2, 0.2}};
+    return d;
+}
+
+struct Tolerance {
+    const char* id;
+    double rtol, atol;
+};
+
+// C dT/dt = G (Tb - T): T = Tb + (T0 - Tb) exp(-G t / C); the global error
+// stays within a few tolerances of the temperature.
+TEST(ImplicitTransient, RcNodeFollowsItsExponential) {
+    for (const Tolerance& tol : {Tolerance{"default", 1.0E-5, 1.0E-4}, Tolerance{"tight", 1.0E-9, 1.0E-9}}) {
+        SCOPED_TRACE(tol.id);
+        Loaded l(rc_deck().text(), 2);
+        const Model& m = l.z->m;
+        const double c = m.CAP(1), g = m.GLIN(1), t0 = m.T(1), tb = m.T(2);
+        long steps = 0;
+        ASSERT_TRUE(run(l, {tol.rtol, tol.atol, 0.0}, steps));
+        ASSERT_EQ(g_printed.size(), 11u);
+        for (const Seen& s : g_printed) {
+            const double want = tb + (t0 - tb) * std::exp(-g * s.time / c);
+            // Single precision in the model adds 3E-5 at 373 K.
+            EXPECT_NEAR(s.t[1], want, 5.0 * (tol.rtol * want + tol.atol) + 3.0E-5) << "time " << s.time;
+        }
+        EXPECT_GT(steps, 0);
+    }
+}
+
+// C dT/dt = -G T^4 towards a sink at 0 K: T = (T0^-3 + 3 G t / C)^(-1/3).
+TEST(ImplicitTransient, RadiatingNodeFollowsItsClosedForm) {
+    Deck d;
+    d.tstop = 2000.0;
+    d.outint = 200.0;
+    d.nodes = {{1, 200.0, 50.0}, {2, -273.15, 0.0, true}};
+    d.rad = {{1, 2, 1.0}};
+    Loaded l(d.text(), 2);
+    const Model& m = l.z->m;
+    const double c = m.CAP(1), g = m.GRAD(1), t0 = m.T(1);
+    long steps = 0;
+    ASSERT_TRUE(run(l, {1.0E-9, 1.0E-9, 0.0}, steps));
+    ASSERT_EQ(g_printed.size(), 11u);
+    for (const Seen& s : g_printed)
+        EXPECT_NEAR(s.t[1], std::pow(1.0 / (t0 * t0 * t0) + 3.0 * g * s.time / c, -1.0 / 3.0), 1.0E-4)
+            << "time " << s.time;
+}
+
+// A no-mass node between a cooling diffusion node and a boundary, one side
+// linear and the other radiation: in balance at every output.
+TEST(ImplicitTransient, ArithmeticNodeInBalanceAtEveryOutput) {
+    Deck d;
+    d.tstop = 1000.0;
+    d.outint = 100.0;
+    d.nodes = {{1, 150.0, 40.0}, {2, 20.0, 0.0}, {3, -50.0, 0.0, true}};
+    d.lin = {{1, 2, 0.5}};
+    d.rad = {{2, 3, 0.3}};
+    Loaded l(d.text(), 2);
+    const Model& m = l.z->m;
+    const double gl = m.GLIN(1), gr = m.GRAD(1);
+    long steps = 0;
+    ASSERT_TRUE(run(l, {1.0E-6, 1.0E-6, 0.0}, steps));
+    ASSERT_EQ(g_printed.size(), 11u);
+    // The first printout shows the deck's temperatures, before the balance.
+    for (std::size_t k = 1; k < g_printed.size(); ++k) {
+        const std::vector<double>& t = g_printed[k].t;
+        const double in = gl * (t[1] - t[2]);
+        const double out = gr * (std::pow(t[2], 4) - std::pow(t[3], 4));
+        // Up to half a unit of a float's last place in each temperature.
+        EXPECT_NEAR(in, out, 1.0E-5 * std::fabs(in) + gl * 3.0E-5) << "time " << g_printed[k].time;
+    }
+}
+
+// An RC node heated by a table (corners at 30 and 70) and a power on from
+// 120 to 160 of a 1000 period; none of these is an output time.  Every
+// corner is a stop, and the temperatures follow the piecewise closed form:
+// on each piece the load is a + b t and T = Tp(t) + (T(t0) - Tp(t0)) e^(-k
+// (t - t0)), Tp = Tb + (a + b t)/G - b C/G^2.
+TEST(ImplicitTransient, TableAndPowerCornersAreHitExactly) {
+    Deck d = rc_deck();
+    d.tstop = 200.0;
+    d.outint = 25.0;
+    d.nodes = {{1, 0.0, 20.0}, {2, 0.0, 0.0, true}};
+    d.times = {0.0, 30.0, 70.0, 200.0};
+    d.heating = {{1, 1.0, 0.0, {0.0, 6.0, 6.0, 0.0}}};
+    d.powers = {{1, 4.0, 1.0, 120.0, 160.0, 1000.0}};
+    Loaded l(d.text(), 2);
+    const Model& m = l.z->m;
+    const double c = m.CAP(1), g = m.GLIN(1), k = g / c, tb = m.T(2);
+    long steps = 0;
+    ASSERT_TRUE(run(l, {1.0E-10, 1.0E-10, 0.0}, steps));
+    for (double corner : {30.0, 70.0, 120.0, 160.0}) {
+        bool hit = false;
+        for (double s : g_stops) hit = hit || s == corner;
+        EXPECT_TRUE(hit) << "no stop at " << corner;
+    }
+    // The load's pieces: (start, a, b) with q = a + b t.
+    struct Piece {
+        double start, a, b;
+    };
+    const std::vector<Piece> pieces = {{0.0, 0.0, 0.2},        {30.0, 6.0, 0.0},  {70.0, 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0},
+                                       {120.0, 4.0 + 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0},
+                                       {160.0, 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0}};
+    const auto tp = [&](const Piece& p, double t) { return tb + (p.a + p.b * t) / g - p.b * c / (g * g); };
+    const auto exact = [&](double t) {
+        double temp = tb;  // the node starts at the boundary's temperature
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const double from = pieces[i].start;
+            const double to = i + 1 < pieces.size() ? std::min(t, pieces[i + 1].start) : t;
+            if (to <= from) break;
+            temp = tp(pieces[i], to) + (temp - tp(pieces[i], from)) * std::exp(-k * (to - from));
+        }
+        return temp;
+    };
+    ASSERT_EQ(g_printed.size(), 9u);
+    for (const Seen& s : g_printed) EXPECT_NEAR(s.t[1], exact(s.time), 1.0E-4) << "time " << s.time;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class ImplicitCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zef-implicit-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        for (const char* f : {"BOX.INP", "TRHTR.INP", "TRARITH.INP"})
+            std::ofstream(dir_ / f) << extended_test::fixture(f);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    Outcome zef(const std::string& args) {
+        const std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
+                                " >out.txt 2>err.txt </dev/null";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file("out.txt"), file("err.txt")};
+    }
+    std::string file(const std::string& name) {
+        std::ifstream in(dir_ / name);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::filesystem::path dir_;
+};
+
+// The listing, plot file and final temperatures of the explicit run, with
+// the integrator's lines in place of the time step's.
+TEST_F(ImplicitCommand, WritesTheFilesOfTheExplicitRun) {
+    for (const char* root : {"BOX", "TRHTR", "TRARITH"}) {
+        SCOPED_TRACE(root);
+        const Outcome r = zef(std::string("transient --method implicit --rtol 1E-6 --atol 1E-5 --max-step 50 ") + root);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string out = file(std::string(root) + ".OUT");
+        EXPECT_NE(out.find(" IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER\n"
+                           " RELATIVE TOLERANCE       =  0.100E-05\n"
+                           " ABSOLUTE TOLERANCE       =  0.100E-04\n"
+                           " MAXIMUM TIME STEP        =  0.500E+02\n"),
+                  std::string::npos);
+        EXPECT_EQ(out.find("CSGMIN"), std::string::npos);
+        EXPECT_NE(out.find(" STEPS\n"), std::string::npos);
+        EXPECT_NE(out.find("<<<<< END OF JOB >>>>>"), std::string::npos);
+        EXPECT_NE(r.out.find(" steps;"), std::string::npos) << r.out;
+        EXPECT_FALSE(file(std::string(root) + ".FIN").empty());
+    }
+}
+
+}  // namespace
+
+#else
+
+TEST(ImplicitTransient, NeedsTheExtendedSolvers) {
+    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers are not built";
+}
+
+#endif
