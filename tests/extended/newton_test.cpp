@@ -294,4 +294,16 @@ TEST(NewtonSteady, NeedsTheExtendedSolvers) {
     GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers are not built";
 }
 
+// Without them the program says so, before it reads or writes anything.
+TEST(NewtonSteady, ABuildWithoutThemSaysSo) {
+    for (const char* args : {"steady --solver newton NONE", "transient --method implicit NONE"}) {
+        SCOPED_TRACE(args);
+        const std::string run = "'" ZEF_BINARY_DIR "/src/zef1' " + std::string(args);
+        int raw = std::system((run + " 2>/dev/null").c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 69);
+        raw = std::system((run + " 2>&1 | grep -q 'this build has no extended solvers'").c_str());
+        EXPECT_EQ(raw, 0);
+    }
+}
+
 #endif
