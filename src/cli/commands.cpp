@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/exit.h"
 #include "cli/post.h"
+#include "cli/sweep.h"
 #include "main/zefmain.h"
 
 namespace zef::cli {
@@ -136,8 +137,49 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     board_cmd->footer("\nExample:\n  zef1 board board.ans && zef1 steady BOARD\n"
                       "Each refused answer is reported as ANSWERS:LINE: error: ...");
 
+    SweepOptions sweep;
+    const int parsed = split_sweep_arguments(argc, argv, sweep);
+    bool steady_flag = false, transient_flag = false;
+    CLI::App* sweep_cmd = app.add_subcommand(
+        "sweep", "A parameter study: a template deck with {NAME} placeholders run over a CSV table of cases");
+    sweep_cmd->add_option("TEMPLATE", sweep.templ, "The template deck; ROOT names each case's deck ROOT.INP");
+    sweep_cmd->add_option("CASES", sweep.cases,
+                          "CSV: a header naming the placeholders (and optionally \"case\", the folder names), one row "
+                          "a case");
+    sweep_cmd->add_option("-o,--output", sweep.dir, "The study's folder: DIR/<case>/ROOT.INP, DIR/summary.csv")
+        ->type_name("DIR");
+    sweep_cmd->add_option("-j,--jobs", sweep.jobs, "Cases run at once (default: one per processor)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    sweep_cmd->add_option("--nodes", sweep.nodes, "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
+        ->type_name("RANGES");
+    sweep_cmd->add_flag("--emit", sweep.emit,
+                        "Write the case folders, jobs.txt, parallel.sh and slurm.sbatch instead of running the cases");
+    sweep_cmd->add_option("--sshloginfile", sweep.sshloginfile, "With --emit: the hosts for parallel.sh (GNU parallel)")
+        ->type_name("FILE");
+    sweep_cmd->add_option("--throttle", sweep.throttle, "With --emit: Slurm array tasks running at once (default 100)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    sweep_cmd->add_option("--program", sweep.program, "With --emit: the zef1 the jobs run (default: this one)")
+        ->type_name("PATH");
+    sweep_cmd->add_option("--collect", sweep.collect, "Build DIR/summary.csv from the cases that have finished")
+        ->type_name("DIR");
+    sweep_cmd->add_option("--case", sweep.run_case, "Run one case of an emitted study (what a job line does)")
+        ->type_name("DECK");
+    sweep_cmd->add_flag("--steady", steady_flag,
+                        "Run the steady state; every argument after it is an option of zef1 steady for each case");
+    sweep_cmd->add_flag("--transient", transient_flag,
+                        "Run the transient; every argument after it is an option of zef1 transient for each case");
+    sweep_cmd->footer("\nExamples:\n"
+                      "  zef1 sweep plate.tpl cases.csv -o study --nodes 1-5 --steady\n"
+                      "  zef1 sweep orbit.tpl cases.csv -o study -j 8 --transient --no-mass-sweeps 2\n"
+                      "  zef1 sweep plate.tpl cases.csv -o study --emit --sshloginfile hosts --steady\n"
+                      "  zef1 sweep --collect study\n"
+                      "Exit status: 0 every case succeeded, 6 the others only did not converge, 1 a case failed\n"
+                      "(see summary.csv), 66 a case has not finished (--collect), 64 wrong usage.");
+
     try {
-        app.parse(argc, argv);
+        app.parse(parsed, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
     } catch (const CLI::CallForAllHelp& e) {
@@ -170,6 +212,10 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     if (exp_cmd->parsed()) return run_export(exp, out, err);
     if (plt_cmd->parsed()) return run_plot(plt, out, err);
     if (board_cmd->parsed()) return run_board(answers, quiet, out, err);
+    if (sweep_cmd->parsed()) {
+        sweep.quiet = quiet;
+        return run_sweep(sweep, out, err);
+    }
     return kExitUsage;
 }
 
