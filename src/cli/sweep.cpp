@@ -128,23 +128,22 @@ std::string file_text(const fs::path& p) {
 // Reads the blanked template with the deck reader in a scratch folder
 // inside the study's folder, recording the fields of every record and the
 // nodes found.
-bool lay_out(Template& t, const std::string& shown, int analysis, const fs::path& dir, std::ostream& err) {
-    std::string scratch = (dir / ".layout-XXXXXX").string();
+// One reading of a deck by the deck reader in a scratch folder, watched.
+bool read_watched(const std::vector<std::string>& deck, const std::string& root, int analysis, FieldWatch& watch,
+                  std::vector<int>& nodes, std::ostream& err) {
+    std::error_code ec;
+    std::string scratch = (fs::temp_directory_path(ec) / "zef1-sweep-XXXXXX").string();
     if (mkdtemp(scratch.data()) == nullptr) {
-        err << dir.string() << ": error: cannot make a scratch folder: " << std::strerror(errno) << '\n';
+        err << scratch << ": error: cannot make a scratch folder: " << std::strerror(errno) << '\n';
         return false;
     }
     const fs::path folder = scratch;
-    std::error_code ec;
     const fs::path back = fs::current_path(ec);
-    FieldWatch watch;
-    bool ok = write_file(folder / (t.root + ".INP"), lines_text(exporter::blank_placeholders(t.lines, t.placeholders)),
-                         err) &&
-              write_file(folder / "INIT.TMP", "", err);
+    const bool ok = write_file(folder / (root + ".INP"), lines_text(deck), err) && write_file(folder / "INIT.TMP", "", err);
     if (ok) {
         fs::current_path(folder, ec);
         ScriptedTerminal term;
-        term.answer("root-name of the INPUT file", t.root);
+        term.answer("root-name of the INPUT file", root);
         term.answer("initial temperature FILENAME", "INIT.TMP");
         Session s(term);
         s.z().m.ITYPE = analysis;
@@ -152,23 +151,59 @@ bool lay_out(Template& t, const std::string& shown, int analysis, const fs::path
         try {
             input::INPUTT(s.z(), main::kVersion);
         } catch (const std::exception&) {
-            // The fields read up to the stop are known; a placeholder after it is reported below.
+            // The fields read up to the stop are known; a placeholder after it is reported.
         }
         s.z().deck_watch = nullptr;
-        for (int i = 1; i <= s.z().m.NTOT; ++i) t.nodes.push_back(s.z().m.NODNUM(i));
+        nodes.clear();
+        for (int i = 1; i <= s.z().m.NTOT; ++i) nodes.push_back(s.z().m.NODNUM(i));
         std::ostringstream ignored;
         close_units(s, ignored, kExitOk, true);
         fs::current_path(back, ec);
     }
     fs::remove_all(folder, ec);
-    if (!ok) return false;
+    return ok;
+}
+
+// The field under a placeholder, if one read took it whole.
+const DeckField* field_under(const FieldWatch& watch, const Placeholder& p) {
+    const auto fields = watch.by_line.find(p.line);
+    if (fields == watch.by_line.end()) return nullptr;
+    for (const DeckField& f : fields->second)
+        if (p.column >= f.column && p.column + p.length <= f.column + f.width) return &f;
+    return nullptr;
+}
+
+// The template is read twice: with the placeholders blank, then with the
+// first case's values in the fields found, so that a value that decides
+// how the records after it are read (a node number, a count) is read as
+// the cases will have it.
+bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& cases, std::ostream& err) {
+    FieldWatch first;
+    const std::vector<std::string> blank = exporter::blank_placeholders(t.lines, t.placeholders);
+    if (!read_watched(blank, t.root, analysis, first, t.nodes, err)) return false;
+    std::vector<Slot> trial;
+    std::vector<std::string> texts;
+    for (const Placeholder& p : t.placeholders) {
+        const DeckField* f = field_under(first, p);
+        std::size_t col = 0;
+        while (col < cases.columns.size() && cases.columns[col] != p.name) ++col;
+        std::string text, why;
+        if (f == nullptr || f->op == fortio::Op::A || col == cases.columns.size() ||
+            !exporter::field_text(cases.values[0][col], *f, text, why))
+            continue;
+        const std::string& line = blank[static_cast<std::size_t>(p.line)];
+        if (line.size() > static_cast<std::size_t>(f->column) &&
+            line.substr(static_cast<std::size_t>(f->column), static_cast<std::size_t>(f->width)).find_first_not_of(' ') !=
+                std::string::npos)
+            continue;
+        trial.push_back(Slot{p, *f});
+        texts.push_back(text);
+    }
+    FieldWatch watch;
+    if (!read_watched(exporter::fill_template(blank, trial, texts), t.root, analysis, watch, t.nodes, err)) return false;
 
     for (const Placeholder& p : t.placeholders) {
-        const auto fields = watch.by_line.find(p.line);
-        const DeckField* under = nullptr;
-        if (fields != watch.by_line.end())
-            for (const DeckField& f : fields->second)
-                if (p.column >= f.column && p.column + p.length <= f.column + f.width) under = &f;
+        const DeckField* under = field_under(watch, p);
         std::ostringstream what;
         what << '{' << p.name << "} in columns " << p.column + 1 << '-' << p.column + p.length;
         if (under == nullptr) {
@@ -758,14 +793,7 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
 
-    const fs::path dir = fs::absolute(o.dir).lexically_normal();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec)) {
-        err << o.dir << ": error: the study's folder cannot be made: " << ec.message() << '\n';
-        return kExitWrite;
-    }
-    if (!lay_out(t, o.templ, o.analysis, dir, err)) return kExitRejected;
+    if (!lay_out(t, o.templ, o.analysis, st.cases, err)) return kExitRejected;
     if (!ranges.empty()) {
         std::vector<exporter::Range> r;
         for (const NodeRange& n : ranges) r.push_back({n.low, n.high});
@@ -795,6 +823,13 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
             texts.push_back(text);
         }
         decks.push_back(exporter::fill_template(t.lines, t.slots, texts));
+    }
+    const fs::path dir = fs::absolute(o.dir).lexically_normal();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        err << o.dir << ": error: the study's folder cannot be made: " << ec.message() << '\n';
+        return kExitWrite;
     }
     for (std::size_t k = 0; k < decks.size(); ++k) {
         const fs::path folder = dir / st.cases.names[k];
