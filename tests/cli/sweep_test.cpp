@@ -1,0 +1,377 @@
+// zef1 sweep as a whole program in a fresh folder: a template with
+// placeholders in integer, fixed and exponent fields; values that do not
+// fit; a study run here against separate runs of its decks; the same study
+// emitted and run by GNU parallel, then collected; the Slurm script; cases
+// that fail.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export/csv.h"
+#include "support/text_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zef::testing::contents;
+using zef::testing::lines_of;
+
+const fs::path kSource = ZEF_SOURCE_DIR;
+const fs::path kZef = fs::path(ZEF_BINARY_DIR) / "src" / "zef1";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The linear network fixture with a placeholder in the MAX ITERATIONS
+// field (I5), the chip's capacitance (F10.3), the chip-board conductance
+// (E10.3) and the chip's dissipation (E10.4).
+std::string plate_template() {
+    std::vector<std::string> lines = lines_of(contents(kSource / "tests" / "fixtures" / "SSLIN.INP"));
+    lines[5] = lines[5].substr(0, 60) + " {IT}";
+    lines[7] = "   10      20.0       {C}CHIP";
+    lines[16] = "   10   20       {G}   20   30       2.0";
+    lines[34] = "   10       2.0       {Q}CHIP DISSIPATION";
+    std::string s;
+    for (const std::string& l : lines) s += l + '\n';
+    return s;
+}
+
+class SweepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SOURCE_DATE_EPOCH", "615546330", 1);
+        char tmpl[] = "/tmp/zef-sweep-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        write("PLATE.TPL", plate_template());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
+
+    Outcome run(const std::string& command, const fs::path& in = {}) {
+        const fs::path d = in.empty() ? dir_ : in;
+        const std::string cmd = "cd '" + d.string() + "' && timeout 120 " + command + " </dev/null >'" +
+                                (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        const int raw = std::system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = contents(dir_ / "stdout");
+        r.err = contents(dir_ / "stderr");
+        return r;
+    }
+    Outcome zef(const std::string& args, const fs::path& in = {}) { return run("'" + kZef.string() + "' " + args, in); }
+
+    // Twenty cases: the conductance and the dissipation varied.
+    void twenty_cases() {
+        std::string csv = "IT,C,G,Q\r\n";
+        for (int k = 1; k <= 20; ++k)
+            csv += "50,2.5," + std::to_string(0.25 * k).substr(0, 4) + "," + std::to_string(k) + "\r\n";
+        write("cases.csv", csv);
+    }
+
+    std::vector<std::vector<std::string>> summary(const fs::path& study) {
+        std::vector<std::vector<std::string>> records;
+        EXPECT_TRUE(zef::exporter::parse_csv(contents(study / "summary.csv"), records));
+        return records;
+    }
+
+    fs::path dir_;
+};
+
+// The temperature of a node in a final temperatures file, five (I5,F10.3)
+// pairs a line.
+float fin_temperature(const std::string& fin, int node) {
+    for (const std::string& l : lines_of(fin))
+        for (std::size_t p = 0; p + 15 <= l.size(); p += 15)
+            if (std::stoi(l.substr(p, 5)) == node) return std::stof(l.substr(p + 5, 10));
+    ADD_FAILURE() << "node " << node << " is not in the file";
+    return 0.0f;
+}
+
+TEST_F(SweepTest, ValuesRightJustifiedInTheirFields) {
+    write("cases.csv", "IT,C,G,Q\n50,2.5,1.25E0,3\n70,112.75,4,1E1\n");
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study --steady");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> one = lines_of(contents(dir_ / "study" / "1" / "PLATE.INP"));
+    const std::vector<std::string> two = lines_of(contents(dir_ / "study" / "2" / "PLATE.INP"));
+    EXPECT_EQ(one[5], "       0.0       0.0       0.0    1    0    0    0    0    0   50");
+    EXPECT_EQ(one[7], "   10      20.0       2.5CHIP");
+    EXPECT_EQ(one[16], "   10   20    1.25E0   20   30       2.0");
+    // A real without a decimal point gets one: F and E fields have implied decimals.
+    EXPECT_EQ(one[34], "   10       2.0        3.CHIP DISSIPATION");
+    EXPECT_EQ(two[5].substr(60), "   70");
+    EXPECT_EQ(two[7], "   10      20.0    112.75CHIP");
+    EXPECT_EQ(two[16], "   10   20        4.   20   30       2.0");
+    EXPECT_EQ(two[34], "   10       2.0      1.E1CHIP DISSIPATION");
+    // Every other line as in the template.
+    const std::vector<std::string> tmpl = lines_of(plate_template());
+    ASSERT_EQ(one.size(), tmpl.size());
+    for (std::size_t k = 0; k < tmpl.size(); ++k)
+        if (k != 5 && k != 7 && k != 16 && k != 34) EXPECT_EQ(one[k], tmpl[k]) << "line " << k + 1;
+}
+
+struct BadValue {
+    const char* id;
+    const char* row;  // IT,C,G,Q of the second case
+    const char* err;
+};
+
+void PrintTo(const BadValue& c, std::ostream* os) { *os << c.id; }
+
+class SweepBadValue : public SweepTest, public ::testing::WithParamInterface<BadValue> {};
+
+// The case's CSV line, its column and the field's width are named, and
+// nothing is written.
+TEST_P(SweepBadValue, IsAnErrorAndNothingIsWritten) {
+    write("cases.csv", std::string("IT,C,G,Q\n50,2.5,1,3\n") + GetParam().row + "\n");
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study --steady");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(GetParam().err), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "study"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SweepBadValue,
+    ::testing::Values(
+        BadValue{"integer_too_wide", "123456,2.5,1,3",
+                 "cases.csv:3: error: case 2, column IT: 123456 does not fit the 5 columns of its field (I5) at "
+                 "PLATE.TPL:6, columns 61-65"},
+        BadValue{"fixed_too_wide", "50,1234567.125,1,3",
+                 "cases.csv:3: error: case 2, column C: 1234567.125 does not fit the 10 columns of its field (F10.3)"},
+        BadValue{"exponent_too_wide", "50,2.5,1.2345678E+10,3",
+                 "column G: 1.2345678E+10 does not fit the 10 columns of its field (E10.3) at PLATE.TPL:17, columns "
+                 "11-20"},
+        BadValue{"point_makes_it_too_wide", "50,2.5,1,1234567890", "column Q: 1234567890. does not fit the 10 columns"},
+        BadValue{"integer_with_a_point", "2.5,2.5,1,3", "column IT: \"2.5\" is not a whole number (the field is I5)"},
+        BadValue{"not_a_number", "50,abc,1,3", "column C: \"abc\" is not a number"},
+        BadValue{"blank_inside", "50,1 5,1,3", "column C: \"1 5\" is not a number"},
+        BadValue{"empty", "50,,1,3", "column C: no value"},
+        BadValue{"short_row", "50,2.5,1", "cases.csv:3: error: case 2 has 3 fields, the header 4"}),
+    [](const auto& i) { return std::string(i.param.id); });
+
+struct BadStudy {
+    const char* id;
+    const char* tmpl_line;  // replaces line 8 of the template (the chip) when not empty
+    const char* csv;
+    int status;
+    const char* err;
+};
+
+void PrintTo(const BadStudy& c, std::ostream* os) { *os << c.id; }
+
+class SweepBadStudy : public SweepTest, public ::testing::WithParamInterface<BadStudy> {};
+
+TEST_P(SweepBadStudy, IsReported) {
+    const BadStudy& c = GetParam();
+    if (*c.tmpl_line != '\0') {
+        std::vector<std::string> lines = lines_of(plate_template());
+        lines[7] = c.tmpl_line;
+        std::string s;
+        for (const std::string& l : lines) s += l + '\n';
+        write("PLATE.TPL", s);
+    }
+    write("cases.csv", c.csv);
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study --steady");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "study"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SweepBadStudy,
+    ::testing::Values(
+        BadStudy{"text_field", "   10      20.0       2.5{N}", "IT,G,Q,N\n1,1,1,X\n", 1,
+                 "PLATE.TPL:8: error: {N} in columns 26-28 is in a text field (A4)"},
+        BadStudy{"across_two_fields", "   10      20.0        {C}HIP", "IT,C,G,Q\n1,1,1,1\n", 1,
+                 "PLATE.TPL:8: error: {C} in columns 24-26 is not inside one field"},
+        BadStudy{"field_holds_more", "   10      20.0     1{C}CHIP", "IT,C,G,Q\n1,1,1,1\n", 1,
+                 "its field (columns 16-25, F10.3) holds more than the placeholder"},
+        BadStudy{"unknown_column", "", "IT,C,G,Q,X\n1,1,1,1,1\n", 1,
+                 "cases.csv:1: error: column \"X\" names no placeholder of the template"},
+        BadStudy{"missing_column", "", "IT,C,G\n1,1,1\n", 1, "no column for the placeholder {Q}"},
+        BadStudy{"no_case", "", "IT,C,G,Q\n", 1, "no case"},
+        BadStudy{"case_twice", "", "case,IT,C,G,Q\na,1,1,1,1\na,1,1,1,1\n", 1, "cases.csv:3: error: case name a is used twice"},
+        BadStudy{"case_not_a_folder", "", "case,IT,C,G,Q\n../x,1,1,1,1\n", 1, "cannot be a folder name"},
+        BadStudy{"quote_not_closed", "", "IT,C,G,Q\n\"1,1,1,1\n", 1, "a quoted field is not closed"}),
+    [](const auto& i) { return std::string(i.param.id); });
+
+TEST_F(SweepTest, UsageErrors) {
+    write("cases.csv", "IT,C,G,Q\n1,1,1,1\n");
+    struct {
+        const char* args;
+        int status;
+        const char* err;
+    } const cases[] = {
+        {"sweep PLATE.TPL cases.csv -o study", 64, "--steady or --transient"},
+        {"sweep PLATE.TPL -o study --steady", 64, "TEMPLATE CASES -o DIR"},
+        {"sweep PLATE.TPL nosuch.csv -o study --steady", 66, "nosuch.csv: error: the table of cases cannot be opened"},
+        {"sweep PLATE.TPL cases.csv -o study --nodes 5-1 --steady", 64, "--nodes 5-1"},
+        {"sweep PLATE.TPL cases.csv -o study --nodes 1-5 --steady", 64, "none of these nodes is in the template deck"},
+        {"sweep --collect nowhere", 66, "not the folder of a study"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+// Every case's files are those of zef1 steady run on its deck alone, and
+// the summary holds that run's numbers.
+TEST_F(SweepTest, TwentyCasesAsTwentySeparateRuns) {
+    twenty_cases();
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 4 --nodes 10,40,20 --steady");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("20 of 20 cases finished: 20 succeeded, 0 failed"), std::string::npos) << r.out;
+    const auto rows = summary(dir_ / "study");
+    ASSERT_EQ(rows.size(), 21u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"case", "IT", "C", "G", "Q", "status", "iterations", "hottest_node",
+                                                  "hottest_temperature", "10", "40", "20", "message"}));
+    for (int k = 1; k <= 20; ++k) {
+        const std::string name = (k < 10 ? "0" : "") + std::to_string(k);
+        SCOPED_TRACE(name);
+        const fs::path alone = dir_ / ("alone" + name);
+        fs::create_directory(alone);
+        fs::copy_file(dir_ / "study" / name / "PLATE.INP", alone / "PLATE.INP");
+        const Outcome one = zef("steady PLATE", alone);
+        ASSERT_EQ(one.status, 0) << one.err;
+        for (const char* f : {"PLATE.OUT", "PLATE.FIN"})
+            EXPECT_TRUE(contents(alone / f) == contents(dir_ / "study" / name / f)) << f;
+        EXPECT_EQ(contents(dir_ / "study" / name / "stdout.txt"), one.out);
+        const std::vector<std::string>& row = rows[static_cast<std::size_t>(k)];
+        ASSERT_EQ(row.size(), 13u);
+        EXPECT_EQ(row[0], name);
+        EXPECT_EQ(row[4], std::to_string(k));
+        EXPECT_EQ(row[5], "0");
+        // "N iterations" of the run's own summary line.
+        EXPECT_NE(one.out.find(": " + row[6] + " iterations"), std::string::npos) << one.out;
+        const std::string fin = contents(alone / "PLATE.FIN");
+        float hottest = -1e30f;
+        int node = 0;
+        for (int n : {10, 20, 30, 40, 90, 80}) {
+            const float t = fin_temperature(fin, n);
+            if (t > hottest) hottest = t, node = n;
+        }
+        EXPECT_EQ(row[7], std::to_string(node));
+        EXPECT_EQ(std::stof(row[8]), hottest);
+        EXPECT_EQ(std::stof(row[9]), fin_temperature(fin, 10));
+        EXPECT_EQ(std::stof(row[10]), fin_temperature(fin, 40));
+        EXPECT_EQ(std::stof(row[11]), fin_temperature(fin, 20));
+        EXPECT_EQ(row[12], "");
+    }
+}
+
+// --emit, the jobs through GNU parallel, --collect: the summary of the
+// local run.
+TEST_F(SweepTest, EmittedToGnuParallelThenCollected) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+    twenty_cases();
+    ASSERT_EQ(zef("sweep PLATE.TPL cases.csv -o here --nodes 10-40 --steady").status, 0);
+    const Outcome e = zef("sweep PLATE.TPL cases.csv -o there --nodes 10-40 --emit --steady");
+    ASSERT_EQ(e.status, 0) << e.err;
+    const std::vector<std::string> jobs = lines_of(contents(dir_ / "there" / "jobs.txt"));
+    ASSERT_EQ(jobs.size(), 20u);
+    EXPECT_EQ(jobs[2], kZef.string() + " sweep --case " + (dir_ / "there" / "03" / "PLATE.INP").string() + " --steady");
+    EXPECT_FALSE(fs::exists(dir_ / "there" / "03" / "PLATE.OUT"));
+    EXPECT_EQ(zef("sweep --collect there").status, 66);
+
+    const Outcome p = run("bash there/parallel.sh");
+    ASSERT_EQ(p.status, 0) << p.err;
+    const Outcome c = zef("sweep --collect there");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(contents(dir_ / "there" / "summary.csv"), contents(dir_ / "here" / "summary.csv"));
+    // A re-run resumes from the joblog: nothing is run again.
+    fs::remove(dir_ / "there" / "05" / "PLATE.OUT");
+    ASSERT_EQ(run("bash there/parallel.sh").status, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "there" / "05" / "PLATE.OUT"));
+}
+
+// The job array over the cases, throttled; a task run as Slurm would run
+// it (SLURM_ARRAY_TASK_ID set) runs its case; --collect names the others.
+TEST_F(SweepTest, SlurmArrayScript) {
+    twenty_cases();
+    const Outcome e = zef("sweep PLATE.TPL cases.csv -o study --emit --throttle 5 --steady");
+    ASSERT_EQ(e.status, 0) << e.err;
+    const std::string script = contents(dir_ / "study" / "slurm.sbatch");
+    EXPECT_EQ(script.rfind("#!/bin/bash\n", 0), 0u);
+    EXPECT_NE(script.find("\n#SBATCH --array=1-20%5\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\n#SBATCH --output=" + (dir_ / "study" / "slurm" / "%a.out").string() + "\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\nexec " + kZef.string() +
+                          " sweep --case \"$dir/$case/PLATE.INP\" --steady\n"),
+              std::string::npos)
+        << script;
+    EXPECT_EQ(lines_of(contents(dir_ / "study" / "cases.txt"))[6], "07");
+
+    const Outcome task = run("env SLURM_ARRAY_TASK_ID=7 bash study/slurm.sbatch");
+    EXPECT_EQ(task.status, 0) << task.err;
+    EXPECT_EQ(contents(dir_ / "study" / "07" / "status.txt"), "0\n");
+    EXPECT_TRUE(fs::exists(dir_ / "study" / "07" / "PLATE.FIN"));
+    const Outcome c = zef("sweep --collect study");
+    EXPECT_EQ(c.status, 66);
+    EXPECT_NE(c.err.find("19 of 20 cases have not finished: 01 02 03 04 05 06 08"), std::string::npos) << c.err;
+    const auto rows = summary(dir_ / "study");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], "07");
+    EXPECT_NE(rows[1][6], "");
+}
+
+// Whatever follows --transient (or -- transient) is the case's, as given.
+TEST_F(SweepTest, CaseOptionsPassedThrough) {
+    twenty_cases();
+    for (const char* how : {"--transient --no-mass-sweeps 2 --future 'a b'", "-- transient --no-mass-sweeps 2 --future 'a b'"}) {
+        SCOPED_TRACE(how);
+        const Outcome e = zef(std::string("sweep PLATE.TPL cases.csv -o study --emit ") + how);
+        ASSERT_EQ(e.status, 0) << e.err;
+        const std::string tail = " --transient --no-mass-sweeps 2 --future 'a b'";
+        EXPECT_NE(contents(dir_ / "study" / "slurm.sbatch").find("/PLATE.INP\"" + tail + "\n"), std::string::npos);
+        const std::string job = lines_of(contents(dir_ / "study" / "jobs.txt"))[0];
+        EXPECT_EQ(job.substr(job.size() - tail.size()), tail);
+        EXPECT_EQ(contents(dir_ / "study" / "study.txt").find("analysis transient\n") != std::string::npos, true);
+    }
+}
+
+// Cases that fail are listed with their status and first error line; the
+// study goes on and ends with status 1.
+TEST_F(SweepTest, FailingCases) {
+    write("cases.csv", "case,IT,C,G,Q\nfine,50,2.5,1,3\nloose,50,2.5,0,3\nshort,2,2.5,1,3\nafter,50,2.5,2,3\n");
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 2 --steady");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("4 of 4 cases finished: 2 succeeded, 1 did not converge, 1 failed"), std::string::npos) << r.out;
+    const auto rows = summary(dir_ / "study");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1][5], "0");
+    EXPECT_EQ(rows[2][0], "loose");
+    EXPECT_EQ(rows[2][5], "5");
+    EXPECT_EQ(rows[2][7], "");
+    EXPECT_EQ(rows[2].back(), "*** ERROR ---> NODE    10 HAS NO PATH TO A BOUNDARY NODE");
+    EXPECT_EQ(rows[3][5], "6");
+    EXPECT_NE(rows[3][7], "");
+    EXPECT_NE(rows[3].back().find("warning: the steady state did not converge within MAX ITERATIONS (2)"),
+              std::string::npos);
+    EXPECT_EQ(rows[4][5], "0");
+}
+
+// A wrong option for the cases stops the study at the first case that
+// says so, not after every case has failed.
+TEST_F(SweepTest, WrongCaseOptionStopsTheStudy) {
+    twenty_cases();
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 1 --steady --no-such-option");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find("the case command line is wrong usage"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--no-such-option"), std::string::npos) << r.err;
+    EXPECT_EQ(summary(dir_ / "study").size(), 2u);
+}
+
+}  // namespace
