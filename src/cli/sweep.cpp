@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -510,7 +511,8 @@ private:
 // Runs the cases here, jobs at a time.  A signal stops the start of new
 // cases and is passed on to the running ones; a case whose command line is
 // wrong usage stops the study, as every case would fail the same way.
-int run_here(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostream& err) {
+int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
+             const std::function<bool(std::size_t)>& write_case, std::ostream& err) {
     const std::size_t total = st.cases.names.size();
     const std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : processors());
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
@@ -519,9 +521,14 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o, std::o
     int stop = 0;
     std::string usage;
     int write_failed = 0;
-    while ((next < total && stop == 0 && usage.empty()) || !running.empty()) {
-        while (running.size() < jobs && next < total && stop == 0 && usage.empty()) {
+    const auto may_start = [&] { return next < total && stop == 0 && usage.empty() && write_failed == 0; };
+    while (may_start() || !running.empty()) {
+        while (running.size() < jobs && may_start()) {
             const fs::path folder = dir / st.cases.names[next];
+            if (!write_case(next)) {
+                write_failed = kExitWrite;
+                break;
+            }
             std::string why;
             const pid_t pid = start_case(folder, st, o.pass, why);
             if (pid < 0) {
@@ -831,26 +838,30 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         err << o.dir << ": error: the study's folder cannot be made: " << ec.message() << '\n';
         return kExitWrite;
     }
-    for (std::size_t k = 0; k < decks.size(); ++k) {
-        const fs::path folder = dir / st.cases.names[k];
-        fs::create_directories(folder, ec);
-        if (ec) {
-            err << folder.string() << ": error: cannot be made: " << ec.message() << '\n';
-            return kExitWrite;
-        }
-        fs::remove(folder / kStatusFile, ec);
-        if (!write_file(folder / st.deck, lines_text(decks[k]), err)) return kExitWrite;
-    }
+    // A case's results are those of this study only.
+    for (const std::string& name : st.cases.names) fs::remove(dir / name / kStatusFile, ec);
     if (!write_study(dir, st, err)) return kExitWrite;
+    const auto write_case = [&](std::size_t k) {
+        const fs::path folder = dir / st.cases.names[k];
+        std::error_code made;
+        fs::create_directories(folder, made);
+        if (made) {
+            err << folder.string() << ": error: cannot be made: " << made.message() << '\n';
+            return false;
+        }
+        return write_file(folder / st.deck, lines_text(decks[k]), err);
+    };
 
     if (o.emit) {
+        for (std::size_t k = 0; k < decks.size(); ++k)
+            if (!write_case(k)) return kExitWrite;
         if (!emit(dir, st, o, err)) return kExitWrite;
         if (!o.quiet)
             out << "zef1 sweep: " << st.cases.names.size() << " cases in " << dir.string()
                 << ": jobs.txt, parallel.sh, slurm.sbatch; then zef1 sweep --collect " << dir.string() << '\n';
         return kExitOk;
     }
-    const int ran = run_here(dir, st, o, err);
+    const int ran = run_here(dir, st, o, write_case, err);
     if (ran >= fortio::kStopSignalBase || ran == kExitUsage) {
         summarise(dir, st, true, out, err);
         return ran;
