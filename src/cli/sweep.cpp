@@ -600,7 +600,6 @@ bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostr
     std::string program = o.program;
     if (program.empty()) program = fs::read_symlink("/proc/self/exe", ec).string();
     if (program.empty()) program = "zef1";
-    const std::string root = fs::path(st.deck).stem().string();
     std::string jobs, names;
     for (const std::string& name : st.cases.names) {
         jobs += case_command(program, dir / name / st.deck, st, o.pass) + '\n';
@@ -651,7 +650,6 @@ bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostr
                      analysis_name(st.analysis);
     for (const std::string& a : o.pass) sb += " " + exporter::shell_word(a);
     sb += '\n';
-    (void)root;
     fs::create_directories(dir / "slurm", ec);
     if (!write_file(dir / "jobs.txt", jobs, err) || !write_file(dir / "cases.txt", names, err) ||
         !write_file(dir / "parallel.sh", par, err) || !write_file(dir / "slurm.sbatch", sb, err))
@@ -777,13 +775,9 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         for (const std::string& n : t.names) seen = seen || n == p.name;
         if (!seen) t.names.push_back(p.name);
     }
-    std::vector<std::string> table;
-    {
-        std::ifstream f(o.cases, std::ios::binary);
-        if (!f) {
-            err << o.cases << ": error: the table of cases cannot be opened\n";
-            return kExitNoInput;
-        }
+    if (!std::ifstream(o.cases, std::ios::binary)) {
+        err << o.cases << ": error: the table of cases cannot be opened\n";
+        return kExitNoInput;
     }
     Study st;
     st.deck = t.root + ".INP";
