@@ -3,9 +3,18 @@
 # own layer and of the layers it is built on, never of a layer above.  The
 # program's entry point (src/main/main.cpp) stands above every layer.
 #
-# usage: layers.sh SOURCE_DIR
+# With the list of test sources that the build writes (test_layers.txt: a
+# source under tests/ and the libraries its test links, a line each), a
+# test file may include headers of the layers of those libraries and of the
+# layers below them only.  The headers of tests/ it includes count with
+# everything they include in turn.
+#
+# usage: layers.sh SOURCE_DIR [TEST_LAYERS]
 set -u
-src=${1:?usage: layers.sh SOURCE_DIR}/src
+root=${1:?usage: layers.sh SOURCE_DIR [TEST_LAYERS]}
+src=$root/src
+tests=$root/tests
+manifest=${2:-}
 
 declare -A below=(
     [fortio]=""
@@ -45,8 +54,58 @@ for dir in "$src"/*/; do
         done < <(sed -n 's|^#include "\([a-z]*\)/.*|\1|p' "$file" | sort -u)
     done
 done
+# The layers of src/ that a file of tests/ includes, directly or through the
+# headers of tests/ it includes; each file is looked at once.
+declare -A seen=()
+test_layers() {
+    local file=$1 used
+    [ -n "${seen[$file]+set}" ] && return
+    seen[$file]=1
+    while IFS= read -r used; do
+        if [ -e "$tests/$used" ]; then
+            test_layers "$tests/$used"
+        elif [ -e "$src/$used" ]; then
+            echo "${used%%/*}"
+        fi
+    done < <(sed -n 's|^#include "\([a-z_]*/[^"]*\)".*|\1|p' "$file")
+}
+
+if [ -n "$manifest" ]; then
+    if [ ! -s "$manifest" ]; then
+        echo "FAIL: no test sources listed in $manifest"
+        failures=$((failures + 1))
+    fi
+    while read -r source libs; do
+        [ -n "$source" ] || continue
+        allowed=""
+        for lib in $libs; do
+            layer=${lib#zef_}
+            if [ -z "${below[$layer]+set}" ]; then
+                echo "FAIL: tests/$source links $lib, which is not a known layer"
+                failures=$((failures + 1))
+                continue
+            fi
+            allowed="$allowed $layer ${below[$layer]}"
+        done
+        seen=()
+        while IFS= read -r used; do
+            case " $allowed " in
+                *" $used "*) ;;
+                *)
+                    echo "FAIL: tests/$source includes a header of $used, which is not $libs nor below it"
+                    failures=$((failures + 1))
+                    ;;
+            esac
+        done < <(test_layers "$tests/$source" | sort -u)
+    done < "$manifest"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures include(s) across the layers"
     exit 1
 fi
-echo "layers: every include goes downward"
+if [ -n "$manifest" ]; then
+    echo "layers: every include goes downward, and every test includes only what it links"
+else
+    echo "layers: every include goes downward"
+fi

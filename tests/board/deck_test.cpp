@@ -5,9 +5,7 @@
 // on paper: capacitance 10*8*0.16*1.799*1.464/4 = 8.42796 (F10.4 8.4280),
 // GXB = 0.00294*0.16*4/5 = 3.7632E-04, GYB = 0.00294*0.16*5/4 = 5.88E-04.
 // A second board checks the radiation and convection lists of components
-// covering cells, worked out the same way.  Then a grid of descriptions is
-// written, read back by the deck reader and solved; one of them must give
-// back through the case and air nodes the power put in.
+// covering cells, worked out the same way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,13 +18,13 @@
 #include <vector>
 
 #include "board/board.h"
-#include "input/inputt.h"
-#include "solver/solver.h"
+#include "board/example_board.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zef::board::Board;
+using zef::testing::example_board;
 
 constexpr int kDeckUnit = 3;
 
@@ -61,30 +59,6 @@ std::vector<std::string> written(const std::function<void(zef::Zef&, int)>& writ
 
 std::string padded(const std::string& s, std::size_t n) {
     return s + std::string(n - s.size(), ' ');
-}
-
-// The example board as the questionnaire leaves it with the built-in
-// defaults, no radiation, no convection and no components.
-Board example_board() {
-    Board b;
-    zef::board::clear(b);
-    b.BTITLE = "EXAMPLE BOARD";
-    b.BRDX = 10.0f;
-    b.BRDY = 8.0f;
-    b.BRDZ = 0.16f;
-    b.RHOBRD = 1.799f;
-    b.CPBRD = 1.464f;
-    b.KBRD = 0.00294f;
-    b.METAL = "NONE";
-    b.NX = 2;
-    b.NY = 2;
-    b.RADYN = "N";
-    b.CONVYN = "N";
-    b.TCASE = 40.0f;
-    b.PBOARD = 2.0f;
-    b.STEFAN = 5.6746E-12f;
-    b.ABSZRO = -273.0f;
-    return b;
 }
 
 TEST(BoardDeck, ExampleBoardGivesTheDeckWorkedOutByHand) {
@@ -215,225 +189,6 @@ TEST(BoardDeck, ComponentsReduceTheCellsTheyCover) {
         for (std::size_t k = 0; k < c.lines.size(); ++k)
             EXPECT_EQ(got[from + k], c.lines[k]) << "line " << k;
     }
-}
-
-// ---- Whole decks through the reader and the steady-state solver ----
-
-// n components on the cells in row-major order, wrapping round the grid;
-// radiation, convection and area as the questionnaire would allow them.
-void add_components(Board& b, int n, bool two_sides) {
-    b.NCOMP = n;
-    const int cells = b.NX * b.NY;
-    for (int k = 1; k <= n; ++k) {
-        const int c = (k - 1) % cells;
-        b.BRDNOD(k) = 10 * (c / b.NX + 1) + c % b.NX + 1;
-        // A second component on a cell takes a number of its own.
-        b.PTNOD(k) = k <= cells ? b.BRDNOD(k) + 200 : 400 + k;
-        b.PTSIDE(k) = two_sides && k % 2 == 0 ? 2 : 1;
-        const bool side2 = b.PTSIDE(k) == 2;
-        b.PTCONV(k) = b.CONVYN == "Y" && (side2 ? b.HCONV2 : b.HCONV1) > 0 ? 1 : 0;
-        b.PTRAD(k) = b.RADYN == "Y" && k % 3 != 0 ? 1 : 0;
-        b.PTAREA(k) =
-            b.PTCONV(k) + b.PTRAD(k) > 0 ? 0.5f + 0.25f * static_cast<float>(k % 4) : 0.0f;
-        b.PTCOND(k) = 0.05f * static_cast<float>(1 + k % 5);
-        b.PTPOW(k) = 0.1f * static_cast<float>(k);
-    }
-}
-
-void radiation(Board& b, int irad2) {
-    b.RADYN = "Y";
-    b.IRAD1 = 1;
-    b.IRAD2 = irad2;
-    b.EEFF1 = 0.8f;
-    b.EEFF2 = irad2 == 3 ? 0.0f : 0.6f;
-}
-
-void convection(Board& b, int iconv1, int iconv2) {
-    b.CONVYN = "Y";
-    b.ICONV1 = iconv1;
-    b.ICONV2 = iconv2;
-    b.HCONV1 = 0.0008f;
-    b.HCONV2 = iconv2 == 3 ? 0.0f : 0.0025f;
-    if (iconv1 == 2 || iconv2 == 2) b.INLTYN = "Y";
-    b.TINLET = 25.0f;
-}
-
-void copper(Board& b) {
-    b.METAL = "copper";
-    b.MFRAC = 0.4f;
-    b.MTHK = 0.0035f;
-    b.RHOMTL = 8.944f;
-    b.CPMTL = 0.4184f;
-    b.KMTL = 3.909f;
-}
-
-struct DeckCase {
-    const char* id;
-    std::function<void(Board&)> build;
-    // Without radiation and convection the board has no path to the case:
-    // the deck reads, the solver refuses it.
-    bool solves = true;
-};
-
-const std::vector<DeckCase>& deck_cases() {
-    static const std::vector<DeckCase> all = {
-        {"example board", [](Board&) {}, false},
-        {"no power at all, free air on side 1",
-         [](Board& b) {
-             b.PBOARD = 0.0f;
-             convection(b, 1, 3);
-         }},
-        {"copper, 9 x 9, both sides to the case, 50 components, offset 100",
-         [](Board& b) {
-             copper(b);
-             b.NX = b.NY = 9;
-             b.NOFF = 100;
-             radiation(b, 1);
-             add_components(b, 50, true);
-         }},
-        {"side 2 to the secondary node, free air on both sides",
-         [](Board& b) {
-             radiation(b, 2);
-             convection(b, 1, 1);
-             b.TSEC = 60.0f;
-             add_components(b, 4, true);
-         }},
-        {"forced air on both sides, side 2 does not radiate, offset 100",
-         [](Board& b) {
-             radiation(b, 3);
-             convection(b, 2, 2);
-             b.NOFF = 100;
-             add_components(b, 3, true);
-         }},
-        {"free air on side 1 only, no radiation, a component of power 0",
-         [](Board& b) {
-             convection(b, 1, 3);
-             add_components(b, 2, false);
-             b.PTPOW(2) = 0.0f;
-         }},
-        {"side 2 to the case and its own computed air, side 1 forced",
-         [](Board& b) {
-             copper(b);
-             radiation(b, 1);
-             convection(b, 2, 1);
-             b.TSEC = 45.0f;
-             add_components(b, 6, true);
-         }},
-        {"side 2 to the case without node 2, one side-2 component",
-         [](Board& b) {
-             radiation(b, 1);
-             add_components(b, 1, true);
-             b.PTSIDE(1) = 2;
-         }},
-        {"a uniform power and a component power too small for F10.4",
-         [](Board& b) {
-             b.NX = b.NY = 9;
-             convection(b, 1, 3);
-             b.PBOARD = 0.001f;
-             add_components(b, 1, false);
-             b.PTPOW(1) = 0.00002f;
-         }},
-    };
-    return all;
-}
-
-class BoardDeckRun : public ::testing::Test {
-  protected:
-    void SetUp() override { setenv("SOURCE_DATE_EPOCH", "615546330", 1); }
-};
-
-// Writes the deck of b as root.INP in dir, reads it with the deck reader and
-// solves it; ok when the deck read without an error and the solver solved it
-// (or refused it, when it is not to solve).  Returns the context for a look
-// at the model.
-std::unique_ptr<zef::Zef> run(const Board& b, const fs::path& dir, std::istringstream& in,
-                              std::ostringstream& screen, std::ostringstream& err, bool& ok,
-                              bool solves = true) {
-    auto z = std::make_unique<zef::Zef>(in, screen, err);
-    EXPECT_EQ(z->units.open(kDeckUnit, (dir / "BRD.INP").string(), zef::fortio::Status::Replace),
-              0);
-    zef::board::write_deck(*z, b, kDeckUnit);
-    z->units.close(kDeckUnit);
-
-    auto& m = z->m;
-    m.ITYPE = 1;
-    m.LUCON = 0;
-    m.LUIN = 6;
-    m.LUOUT = 2;
-    m.LUFIN = 8;
-    m.LUPLT = 3;
-    m.LUINIT = 7;
-    m.IERR = 0;
-    try {
-        zef::input::INPUTT(*z, 1.4f);
-        EXPECT_EQ(m.IERR, 0);
-        ok = m.IERR == 0 && zef::solver::SSCALC(*z) == solves;
-        EXPECT_TRUE(ok);
-    } catch (const zef::fortio::ProgramStop& stop) {
-        ADD_FAILURE() << "the program stopped: " << stop.what();
-    }
-    return z;
-}
-
-TEST_F(BoardDeckRun, EveryDeckReadsAndSolves) {
-    for (const DeckCase& c : deck_cases()) {
-        SCOPED_TRACE(c.id);
-        Board b = example_board();
-        c.build(b);
-        TempDir dir;
-        std::istringstream in((dir.path / "BRD").string() + "\n\n");
-        std::ostringstream screen, err;
-        bool ok = false;
-        auto z = run(b, dir.path, in, screen, err, ok, c.solves);
-        z->units.close_all();
-        // The listing's messages say what the reader or the solver found.
-        if (!ok)
-            for (const auto& l : lines_of(dir.path / "BRD.OUT"))
-                if (l.find("*** ERROR") != std::string::npos ||
-                    l.find("STOPPED") != std::string::npos)
-                    ADD_FAILURE() << l;
-    }
-}
-
-// Copper, radiation on both sides to the case and the secondary node, free
-// air on both sides, components on both sides: at the steady state the
-// heat that leaves through the boundary nodes (case, secondary, inlet) is
-// the power put in.
-TEST_F(BoardDeckRun, PowerInLeavesThroughTheBoundaryNodes) {
-    Board b = example_board();
-    copper(b);
-    radiation(b, 2);
-    convection(b, 1, 1);
-    b.TSEC = 30.0f;
-    b.NX = 4;
-    b.NY = 3;
-    b.PBOARD = 3.0f;
-    add_components(b, 5, true);
-    float power = b.PBOARD;
-    for (int k = 1; k <= b.NCOMP; ++k) power += b.PTPOW(k);
-
-    TempDir dir;
-    std::istringstream in((dir.path / "BRD").string() + "\n\n");
-    std::ostringstream screen, err;
-    bool ok = false;
-    auto z = run(b, dir.path, in, screen, err, ok);
-    ASSERT_TRUE(ok);
-    auto& m = z->m;
-    float out = 0.0f;
-    float gsum = 0.0f;  // conductance onto the boundary nodes
-    for (int i = m.NACT + 1; i <= m.NTOT; ++i) {
-        float q = 0.0f;
-        zef::solver::HETBAL(*z, i, q, m.TABS);
-        out += q;
-    }
-    for (int k = 1; k <= m.NLIN; ++k)
-        if (m.LINA(k) > m.NACT || m.LINB(k) > m.NACT) gsum += m.GLIN(k);
-    // Temperatures settle to within the criterion (0.01 C); the heat left
-    // over is at most that change across the conductors to the boundaries,
-    // radiation counted as linear at the board's temperatures.
-    const float tol = 0.01f * (gsum + 1.0f);
-    EXPECT_NEAR(out, power, tol);
-    z->units.close_all();
 }
 
 }  // namespace
