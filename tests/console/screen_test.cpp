@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/screen_model.h"
+#include "support/temp_folder.h"
 
 using namespace zef::console;
 using zef::fortio::ProgramStop;
@@ -210,9 +211,7 @@ TEST(CarriageControl, EveryRecordOfAFormat) {
 }
 
 TEST(CarriageControl, DiskRecordsKeepTheirFirstCharacter) {
-    char tmpl[] = "/tmp/zef-carriage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const zef::testing::TempFolder dir("carriage");
     {
         Rig rig;
         ASSERT_EQ(rig.units.open(2, (dir / "report.txt").string(), zef::fortio::Status::Replace),
@@ -221,11 +220,7 @@ TEST(CarriageControl, DiskRecordsKeepTheirFirstCharacter) {
         rig.units.close(2);
         EXPECT_EQ(rig.take(), "");
     }
-    std::ifstream f(dir / "report.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    EXPECT_EQ(ss.str(), "1PAGE\n&NEXT\n PLAIN\n");
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(dir.read("report.txt"), "1PAGE\n&NEXT\n PLAIN\n");
 }
 
 TEST(CarriageControl, WhereARecordLands) {
