@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "model/fintemps.h"
 #include "model/fnode.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 using namespace zef;
 using namespace zef::model;
@@ -16,27 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Fixture {
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
-    fs::path dir;
+struct Fixture : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"model"};
 
-    Fixture() {
-        char tmpl[] = "/tmp/zef-model-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Fixture() { fs::remove_all(dir); }
-
-    std::string read_file(const std::string& name) {
-        std::ifstream f(dir / name, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
     // Nodes in internal order: the given numbers, absolute temperatures.
     void nodes(std::initializer_list<std::pair<int, float>> list) {
-        Model& m = z->m;
         m.NTOT = 0;
         for (auto [num, t] : list) {
             ++m.NTOT;
@@ -88,7 +72,7 @@ TEST(Fnode, FindsFirstMatchAndReportsMisses) {
         EXPECT_EQ(m.IERR, c.found ? 0 : 1);
     }
     f.z->units.close(m.LUOUT);
-    EXPECT_EQ(f.read_file("t.out"),
+    EXPECT_EQ(f.dir.read("t.out"),
               "\n *** ERROR --->   -7 NOT FOUND IN NODE DATA\n"
               "\n *** ERROR --->22220 NOT FOUND IN NODE DATA\n");
 }
@@ -155,7 +139,7 @@ TEST(FinalTemperatures, WritesFivePairsALine) {
         f.z->units.close(8);
         std::string want;
         for (const auto& l : c.lines) want += l + "\n";
-        EXPECT_EQ(f.read_file("r.fin"), want);
+        EXPECT_EQ(f.dir.read("r.fin"), want);
     }
 }
 
@@ -167,7 +151,7 @@ TEST(FinalTemperatures, ValuesTooWideKeepTheirWidthAndReadBack) {
     ASSERT_EQ(f.z->units.open(8, (f.dir / "r.fin").string(), fortio::Status::Replace), 0);
     write_final_temperatures(f.z->units, 8, f.z->m);
     f.z->units.close(8);
-    EXPECT_EQ(f.read_file("r.fin"), "    11000000.00    2-99999.898    3  -573.328    4-10000000.    5.30000E+39\n");
+    EXPECT_EQ(f.dir.read("r.fin"), "    11000000.00    2-99999.898    3  -573.328    4-10000000.    5.30000E+39\n");
     ASSERT_EQ(f.z->units.open(7, (f.dir / "r.fin").string(), fortio::Status::Old), 0);
     std::vector<std::pair<INTEGER, REAL>> got;
     ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
