@@ -5,44 +5,33 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/deck.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 namespace zef::testing {
 
-class DeckFixture {
+class DeckFixture : public ScriptedZef {
 public:
-    std::istringstream in;
-    std::ostringstream screen, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, screen, err);
-    model::Model& m = z->m;
-    std::filesystem::path dir;
+    TempFolder dir{"deck"};
 
     DeckFixture() {
-        char tmpl[] = "/tmp/zef-deck-XXXXXX";
-        dir = mkdtemp(tmpl);
         m.LUIN = 6;
         m.LUOUT = 2;
         m.SIGMA = 1.0f;
         model::clear_for_input(m);
         EXPECT_EQ(z->units.open(m.LUOUT, (dir / "t.out").string(), fortio::Status::Replace), 0);
     }
-    ~DeckFixture() {
-        z->units.close_all();
-        std::filesystem::remove_all(dir);
-    }
+    ~DeckFixture() { z->units.close_all(); }
 
     // The deck records the reader is to read.
     void deck(const std::vector<std::string>& records) {
-        std::ofstream f(dir / "t.inp", std::ios::binary);
-        for (const auto& r : records) f << r << '\n';
-        f.close();
+        std::string text;
+        for (const auto& r : records) text += r + '\n';
+        dir.put("t.inp", text);
         EXPECT_EQ(z->units.open(m.LUIN, (dir / "t.inp").string(), fortio::Status::Old), 0);
     }
 
@@ -64,9 +53,7 @@ public:
     // The listing so far, one string a line.
     std::vector<std::string> listing() {
         z->units.close(m.LUOUT);
-        std::ifstream f(dir / "t.out", std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(f, l);) lines.push_back(l);
+        const std::vector<std::string> lines = dir.lines("t.out");
         // Further writes go on after what was listed.
         reopen_append(lines);
         return lines;

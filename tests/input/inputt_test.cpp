@@ -17,12 +17,19 @@
 #include <string>
 #include <vector>
 
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using zef::model::Model;
-
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
+using zef::testing::contents;
+using zef::testing::file_lines;
+using zef::testing::fixture_path;
+using zef::testing::occurrences;
+using zef::testing::ScriptedZef;
+using zef::testing::TempFolder;
 
 // 07/04/89 09:05:30 UTC, the run date and time of every expected listing.
 constexpr const char* kRunEpoch = "615546330";
@@ -56,25 +63,12 @@ constexpr const char* kShortEchoLine =
     "a conductor echo line of fewer than three entries ends with one blank, "
     "the next group's 1X";
 
-std::vector<std::string> lines_of(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(f, l);) lines.push_back(l);
-    return lines;
-}
-
-int occurrences(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-}
-
 void expect_same_listing(const fs::path& expected_file, const fs::path& actual_file,
                          const char* rule) {
     const std::string why = rule != nullptr ? std::string("\n  rule: ") + rule : "";
-    const auto expected = lines_of(expected_file);
+    const auto expected = file_lines(expected_file);
     ASSERT_FALSE(expected.empty()) << expected_file;
-    const auto actual = lines_of(actual_file);
+    const auto actual = file_lines(actual_file);
     const std::size_t n = std::min(expected.size(), actual.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (expected[i] != actual[i]) {
@@ -356,29 +350,20 @@ const std::vector<Case>& cases() {
 
 class InputtTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1);
-        home_ = fs::current_path();
-    }
-    void TearDown() override { fs::current_path(home_); }
-
-    fs::path home_;
+    void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1); }
 };
 
 TEST_F(InputtTest, DecksGiveTheirListings) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.id);
-        char tmpl[] = "/tmp/zef-inputt-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const fs::path dir = tmpl;
+        TempFolder dir("inputt");
         const std::string root = c.deck;
-        fs::copy_file(kFixtures / (root + ".INP"), dir / (root + ".INP"));
-        for (const auto& f : c.extra_files) fs::copy_file(kFixtures / f, dir / f);
-        fs::current_path(dir);
+        dir.fixture(root + ".INP");
+        for (const auto& f : c.extra_files) dir.fixture(f);
+        dir.enter();
 
-        std::istringstream in(c.answers);
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        ScriptedZef run(c.answers);
+        auto& z = run.z;
         Model& m = z->m;
         m.ITYPE = c.itype;
         m.LUCON = 0;
@@ -397,18 +382,15 @@ TEST_F(InputtTest, DecksGiveTheirListings) {
         if (c.check && m.IERR == c.ierr) c.check(m);
         z->units.close_all();
 
-        expect_same_listing(kFixtures / (std::string(c.listing) + ".OUT"), dir / (root + ".OUT"),
+        expect_same_listing(fixture_path(std::string(c.listing) + ".OUT"), dir / (root + ".OUT"),
                             c.rule);
         // A rejected deck leaves no result file behind (an earlier one would
         // stay as it was); a steady state never touches the plot file.
         EXPECT_EQ(fs::exists(dir / (root + ".FIN")), c.ierr == 0);
         EXPECT_EQ(fs::exists(dir / (root + ".PLT")), c.plot && c.itype == 2 && c.ierr == 0);
         for (const auto& s : c.screen)
-            EXPECT_EQ(occurrences(screen.str(), s.text), s.times)
+            EXPECT_EQ(occurrences(run.screen.str(), s.text), s.times)
                 << "screen text [" << s.text << "]";
-
-        fs::current_path(home_);
-        fs::remove_all(dir);
     }
 }
 
@@ -417,12 +399,7 @@ TEST_F(InputtTest, DecksGiveTheirListings) {
 TEST_F(InputtTest, BrokenDecksEndInTheReadError) {
     std::string binary;
     for (int k = 0; k < 3000; ++k) binary += static_cast<char>((k * 37 + 11) % 256);
-    const std::string every = [] {
-        std::ifstream f(kFixtures / "EVERY.INP", std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }();
+    const std::string every = contents(fixture_path("EVERY.INP"));
     const struct {
         const char* id;
         std::string deck;
@@ -439,26 +416,21 @@ TEST_F(InputtTest, BrokenDecksEndInTheReadError) {
     };
     for (const auto& b : broken) {
         SCOPED_TRACE(b.id);
-        char tmpl[] = "/tmp/zef-broken-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const fs::path dir = tmpl;
-        std::ofstream(dir / "BAD.INP", std::ios::binary) << b.deck;
-        fs::current_path(dir);
-        std::istringstream in("BAD\n\n");
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        TempFolder dir("broken");
+        dir.put("BAD.INP", b.deck);
+        dir.enter();
+        ScriptedZef run("BAD\n\n");
+        auto& z = run.z;
         z->m.ITYPE = 2;
         EXPECT_NO_THROW(zef::input::INPUTT(*z, 1.4f));
         EXPECT_EQ(z->m.IERR, 1);
-        EXPECT_EQ(occurrences(screen.str(), "**** READ ERROR ****"), 1);
+        EXPECT_EQ(occurrences(run.screen.str(), "**** READ ERROR ****"), 1);
         EXPECT_FALSE(z->units.is_open(z->m.LUOUT));
         EXPECT_FALSE(z->units.is_open(z->m.LUIN));
-        const auto listing = lines_of(dir / "BAD.OUT");
+        const auto listing = dir.lines("BAD.OUT");
         ASSERT_GE(listing.size(), 3u);
         EXPECT_EQ(listing[1], "     Zefirax - ZEF 1, Release  1.40");
         for (const auto& l : listing) EXPECT_EQ(l.find("FATAL ERROR"), std::string::npos) << l;
-        fs::current_path(home_);
-        fs::remove_all(dir);
     }
 }
 

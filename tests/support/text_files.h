@@ -28,6 +28,9 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// A file's lines, without their line ends.
+inline std::vector<std::string> file_lines(const std::filesystem::path& p) { return lines_of(contents(p)); }
+
 inline int occurrences(const std::string& hay, const std::string& needle) {
     int n = 0;
     for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
