@@ -29,6 +29,8 @@
 
 #include "input/inputt.h"
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 namespace verify {
 
@@ -203,15 +205,9 @@ inline Temps read_pairs(const std::string& text, int int_width, int real_width) 
 class DeckRun {
   public:
     // itype 1: steady-state analysis, 2: transient.
-    explicit DeckRun(const Deck& deck, int itype = 1) : home_(fs::current_path()) {
-        char tmpl[] = "/tmp/zef-verify-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
-            ADD_FAILURE() << "no temp folder";
-            return;
-        }
-        dir_ = tmpl;
-        std::ofstream(dir_ / "CHECK.INP") << deck.text();
-        fs::current_path(dir_);
+    explicit DeckRun(const Deck& deck, int itype = 1) {
+        dir_.put("CHECK.INP", deck.text());
+        dir_.enter();
         m.ITYPE = itype;
         m.LUCON = 0;
         m.LUIN = 6;
@@ -221,11 +217,7 @@ class DeckRun {
         m.LUINIT = 7;
         m.IERR = 0;
     }
-    ~DeckRun() {
-        z_->units.close_all();
-        fs::current_path(home_);
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    ~DeckRun() { z_->units.close_all(); }
     DeckRun(const DeckRun&) = delete;
     DeckRun& operator=(const DeckRun&) = delete;
 
@@ -268,12 +260,7 @@ class DeckRun {
         return ok;
     }
 
-    std::string file(const std::string& name) const {
-        std::ifstream f(dir_ / name);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string file(const std::string& name) const { return dir_.read(name); }
 
     // root.FIN: (5(I5,F10.3)).
     Temps final_temperatures() const { return read_pairs(file("CHECK.FIN"), 5, 10); }
@@ -302,16 +289,15 @@ class DeckRun {
         return p == std::string::npos ? "" : out.substr(p, out.find('\n', p) - p);
     }
 
-    const fs::path& dir() const { return dir_; }
+    const fs::path& dir() const { return dir_.path(); }
 
   private:
-    fs::path home_, dir_;
-    std::istringstream in_{"CHECK\n" + std::string(20, '\n')};
-    std::ostringstream screen_, err_;
-    std::unique_ptr<zef::Zef> z_ = std::make_unique<zef::Zef>(in_, screen_, err_);
+    zef::testing::TempFolder dir_{"verify"};
+    zef::testing::ScriptedZef run_{"CHECK\n" + std::string(20, '\n')};
+    std::unique_ptr<zef::Zef>& z_ = run_.z;
 
   public:
-    Model& m = z_->m;
+    Model& m = run_.m;
 };
 
 }  // namespace verify

@@ -299,25 +299,11 @@ std::string netlist(const Deck& d) {
 using SpiceHistory = std::map<int, std::vector<double>>;
 
 SpiceHistory ngspice_history(const Deck& d) {
-    char tmpl[] = "/tmp/zef-verify-spice-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        ADD_FAILURE() << "no temp folder";
-        return {};
-    }
-    const fs::path dir = tmpl;
-    struct Remove {
-        fs::path p;
-        ~Remove() { fs::remove_all(p); }
-    } remove{dir};
-    std::ofstream(dir / "CHECK.CIR") << netlist(d);
+    const zef::testing::TempFolder dir("verify-spice");
+    dir.put("CHECK.CIR", netlist(d));
     const std::string cmd =
-        "cd '" + dir.string() + "' && timeout 60 ngspice -b CHECK.CIR > CHECK.LOG 2>&1";
-    auto slurp = [&](const char* name) {
-        std::ifstream f(dir / name);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
+        "cd '" + dir.path().string() + "' && timeout 60 ngspice -b CHECK.CIR > CHECK.LOG 2>&1";
+    auto slurp = [&](const char* name) { return dir.read(name); };
     if (std::system(cmd.c_str()) != 0) {
         ADD_FAILURE() << "ngspice failed:\n" << slurp("CHECK.LOG") << "\n" << netlist(d);
         return {};
