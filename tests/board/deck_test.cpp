@@ -7,54 +7,33 @@
 // A second board checks the radiation and convection lists of components
 // covering cells, worked out the same way.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "board/example_board.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zef::board::Board;
 using zef::testing::example_board;
 
 constexpr int kDeckUnit = 3;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/zef-board-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-std::vector<std::string> lines_of(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(f, l);) lines.push_back(l);
-    return lines;
-}
-
 // Runs one writer (or the whole deck) into a file and returns its lines.
 std::vector<std::string> written(const std::function<void(zef::Zef&, int)>& writer) {
-    TempDir dir;
-    std::istringstream in;
-    std::ostringstream screen, err;
-    auto z = std::make_unique<zef::Zef>(in, screen, err);
-    const fs::path file = dir.path / "T.INP";
-    EXPECT_EQ(z->units.open(kDeckUnit, file.string(), zef::fortio::Status::Replace), 0);
+    const zef::testing::TempFolder dir("board");
+    zef::testing::ScriptedZef session;
+    auto& z = session.z;
+    EXPECT_EQ(z->units.open(kDeckUnit, (dir / "T.INP").string(), zef::fortio::Status::Replace), 0);
     writer(*z, kDeckUnit);
     z->units.close(kDeckUnit);
-    return lines_of(file);
+    return dir.lines("T.INP");
 }
 
 std::string padded(const std::string& s, std::size_t n) {

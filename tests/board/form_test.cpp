@@ -15,6 +15,7 @@
 
 #include "console/screen.h"
 #include "console/screen_model.h"
+#include "support/scripted_zef.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ using zef::test::kBold;
 using zef::test::kNormal;
 using zef::test::ScreenModel;
 
-// A fresh program context on typed answers.
-struct Session {
-    explicit Session(const std::string& answers)
-        : in(answers), z(std::make_unique<zef::Zef>(in, out, err)) {}
+// A fresh program context on typed answers; shown() is the screen as a
+// terminal shows it.
+struct Session : zef::testing::ScriptedZef {
+    using ScriptedZef::ScriptedZef;
 
-    ScreenModel screen() const {
+    ScreenModel shown() const {
         ScreenModel s;
-        s.feed(out.str());
+        s.feed(screen.str());
         return s;
     }
     // Times the answer field at (row, col) was blanked: once per read.
@@ -46,16 +47,12 @@ struct Session {
         std::snprintf(at, sizeof at, "\x1b[%02d;%02dH", row, col);
         const std::string blanked = std::string(at) + "     ";
         int n = 0;
-        for (auto p = out.str().find(blanked); p != std::string::npos;
-             p = out.str().find(blanked, p + 1))
+        for (auto p = screen.str().find(blanked); p != std::string::npos;
+             p = screen.str().find(blanked, p + 1))
             ++n;
         return n;
     }
     std::string rest() { return std::string(std::istreambuf_iterator<char>(in), {}); }
-
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<zef::Zef> z;
 };
 
 TEST(FormRead, RealAnswers) {
@@ -81,8 +78,8 @@ TEST(FormRead, RealAnswers) {
         EXPECT_EQ(v, c.value);
         EXPECT_EQ(s.reads(23, 70), c.reads);
         EXPECT_EQ(s.rest(), "next\n");
-        EXPECT_EQ(s.screen().row(), 23);
-        EXPECT_EQ(s.screen().scrolls(), 0);
+        EXPECT_EQ(s.shown().row(), 23);
+        EXPECT_EQ(s.shown().scrolls(), 0);
     }
 }
 
@@ -160,7 +157,7 @@ TEST(FormShow, ValuesInTheirFields) {
         Session s("");
         for (int row = 21; row <= 24; ++row) NOTE(*s.z, "a question", row, 5);
         c.put(*s.z, c.row, c.col);
-        const ScreenModel sc = s.screen();
+        const ScreenModel sc = s.shown();
         const int w = static_cast<int>(std::string(c.shown).size());
         EXPECT_EQ(sc.text(c.row, c.col, w), c.shown);
         for (int k = 0; k < w; ++k) EXPECT_EQ(sc.at(c.row, c.col + k).attr, kBold) << k;
@@ -188,7 +185,7 @@ TEST(FormNotes, ClearingRows) {
         Session s("");
         for (int row = 20; row <= 24; ++row) NOTE(*s.z, "note text", row, 5);
         CLRNOT(*s.z, c.first, c.last);
-        const ScreenModel sc = s.screen();
+        const ScreenModel sc = s.shown();
         for (int row = 20; row <= 24; ++row) {
             const bool cleared =
                 std::find(c.cleared.begin(), c.cleared.end(), row) != c.cleared.end();

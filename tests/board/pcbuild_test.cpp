@@ -14,12 +14,17 @@
 
 #include "board/board.h"
 #include "console/screen_model.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zef::test::kBold;
 using zef::test::ScreenModel;
+using zef::testing::occurrences;
+using zef::testing::ScriptedZef;
+using zef::testing::TempFolder;
 
 // The screen as it stood just before its n-th clearing (counted from 1).
 ScreenModel before_clear(const std::string& bytes, int n) {
@@ -33,47 +38,21 @@ ScreenModel before_clear(const std::string& bytes, int n) {
     return s;
 }
 
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
-std::string first_line(const fs::path& p) {
-    std::ifstream f(p);
-    std::string line;
-    std::getline(f, line);
-    return line;
-}
-
 class PcbuildTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        char tmpl[] = "/tmp/zef-pcbuild-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { dir_.enter(); }
 
     // Runs the builder; returns the screen bytes.  leftover gets the answers
     // the run did not read.
-    std::string run(const std::string& answers, std::string& leftover) {
-        std::istringstream in(answers);
-        std::ostringstream screen, err;
-        {
-            auto z = std::make_unique<zef::Zef>(in, screen, err);
-            zef::board::PCBUILD(*z);
-        }
-        leftover.assign(std::istreambuf_iterator<char>(in), {});
-        return screen.str();
+    static std::string run(const std::string& answers, std::string& leftover) {
+        ScriptedZef session(answers);
+        zef::board::PCBUILD(*session.z);
+        session.z.reset();
+        leftover.assign(std::istreambuf_iterator<char>(session.in), {});
+        return session.screen.str();
     }
 
-    fs::path home_, dir_;
+    TempFolder dir_{"pcbuild"};
 };
 
 // A 10 x 8 board on a 2 x 2 grid, radiating to the case and a secondary
@@ -152,7 +131,9 @@ TEST_F(PcbuildTest, SessionWritesTheDeck) {
     }
 
     ASSERT_TRUE(fs::exists(dir_ / "TBOARD.INP"));
-    EXPECT_EQ(first_line(dir_ / "TBOARD.INP").substr(0, 14), "TEST BOARD ONE");
+    const auto deck = dir_.lines("TBOARD.INP");
+    ASSERT_FALSE(deck.empty());
+    EXPECT_EQ(deck[0].substr(0, 14), "TEST BOARD ONE");
 }
 
 // Fourteen components: the fourteenth goes back to the table's first row,
@@ -196,10 +177,9 @@ TEST_F(PcbuildTest, UnusableDefaultsFileStopsTheProgram) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        std::ofstream(dir_ / "CUSTOM.ZEF") << c.file;
-        std::istringstream in("\nBAD\n");
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        dir_.put("CUSTOM.ZEF", c.file);
+        ScriptedZef session("\nBAD\n");
+        auto& z = session.z;
         try {
             zef::board::PCBUILD(*z);
             ADD_FAILURE() << "the builder returned";
@@ -208,7 +188,7 @@ TEST_F(PcbuildTest, UnusableDefaultsFileStopsTheProgram) {
         }
         z->units.close_all();
         ScreenModel s;
-        s.feed(screen.str());
+        s.feed(session.screen.str());
         EXPECT_EQ(s.text(12, 20, 35), "The CUSTOM.ZEF file is screwed up !");
         EXPECT_EQ(s.text(13, 20, 44), "Delete it form this directory then continue.");
         ASSERT_TRUE(fs::exists(dir_ / "BAD.INP"));
@@ -224,8 +204,7 @@ TEST_F(PcbuildTest, UnusableDefaultsFileStopsTheProgram) {
 // terminator's limit) with the offset, is asked again with its own note.
 // The defaults file's tiny material values are taken as they are.
 TEST_F(PcbuildTest, FreeNodeNumberMustNotClash) {
-    std::ofstream(dir_ / "CUSTOM.ZEF")
-        << "  100\n5.6746E-12\n    -273.0\n.001\n.001\n.001\n.001\n.001\n.001\n";
+    dir_.put("CUSTOM.ZEF", "  100\n5.6746E-12\n    -273.0\n.001\n.001\n.001\n.001\n.001\n.001\n");
     const struct {
         const char* id;
         const char* typed;
