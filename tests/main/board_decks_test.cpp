@@ -6,10 +6,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,30 +15,18 @@
 #include "board/example_board.h"
 #include "input/inputt.h"
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zef::board::Board;
 using zef::testing::example_board;
+using zef::testing::ScriptedZef;
+using zef::testing::TempFolder;
 
 constexpr int kDeckUnit = 3;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/zef-board-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-std::vector<std::string> lines_of(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(f, l);) lines.push_back(l);
-    return lines;
-}
 
 // n components on the cells in row-major order, wrapping round the grid;
 // radiation, convection and area as the questionnaire would allow them.
@@ -169,10 +155,9 @@ class BoardDeckRun : public ::testing::Test {
 // solves it; ok when the deck read without an error and the solver solved it
 // (or refused it, when it is not to solve).  Returns the context for a look
 // at the model.
-std::unique_ptr<zef::Zef> run(const Board& b, const fs::path& dir, std::istringstream& in,
-                              std::ostringstream& screen, std::ostringstream& err, bool& ok,
-                              bool solves = true) {
-    auto z = std::make_unique<zef::Zef>(in, screen, err);
+std::unique_ptr<ScriptedZef> run(const Board& b, const TempFolder& dir, bool& ok, bool solves = true) {
+    auto session = std::make_unique<ScriptedZef>((dir / "BRD").string() + "\n\n");
+    auto& z = session->z;
     EXPECT_EQ(z->units.open(kDeckUnit, (dir / "BRD.INP").string(), zef::fortio::Status::Replace),
               0);
     zef::board::write_deck(*z, b, kDeckUnit);
@@ -195,7 +180,7 @@ std::unique_ptr<zef::Zef> run(const Board& b, const fs::path& dir, std::istrings
     } catch (const zef::fortio::ProgramStop& stop) {
         ADD_FAILURE() << "the program stopped: " << stop.what();
     }
-    return z;
+    return session;
 }
 
 TEST_F(BoardDeckRun, EveryDeckReadsAndSolves) {
@@ -203,15 +188,13 @@ TEST_F(BoardDeckRun, EveryDeckReadsAndSolves) {
         SCOPED_TRACE(c.id);
         Board b = example_board();
         c.build(b);
-        TempDir dir;
-        std::istringstream in((dir.path / "BRD").string() + "\n\n");
-        std::ostringstream screen, err;
+        const TempFolder dir("board");
         bool ok = false;
-        auto z = run(b, dir.path, in, screen, err, ok, c.solves);
-        z->units.close_all();
+        const auto session = run(b, dir, ok, c.solves);
+        session->z->units.close_all();
         // The listing's messages say what the reader or the solver found.
         if (!ok)
-            for (const auto& l : lines_of(dir.path / "BRD.OUT"))
+            for (const auto& l : dir.lines("BRD.OUT"))
                 if (l.find("*** ERROR") != std::string::npos ||
                     l.find("STOPPED") != std::string::npos)
                     ADD_FAILURE() << l;
@@ -235,11 +218,10 @@ TEST_F(BoardDeckRun, PowerInLeavesThroughTheBoundaryNodes) {
     float power = b.PBOARD;
     for (int k = 1; k <= b.NCOMP; ++k) power += b.PTPOW(k);
 
-    TempDir dir;
-    std::istringstream in((dir.path / "BRD").string() + "\n\n");
-    std::ostringstream screen, err;
+    const TempFolder dir("board");
     bool ok = false;
-    auto z = run(b, dir.path, in, screen, err, ok);
+    const auto session = run(b, dir, ok);
+    auto& z = session->z;
     ASSERT_TRUE(ok);
     auto& m = z->m;
     float out = 0.0f;

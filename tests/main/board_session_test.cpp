@@ -22,71 +22,57 @@
 
 #include "board/board.h"
 #include "input/inputt.h"
-#include "main/zefmain.h"
+#include "support/scripted_program.h"
+#include "support/temp_folder.h"
+#include "support/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(f, l);) lines.push_back(l);
-    return lines;
-}
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using zef::testing::file_lines;
+using zef::testing::fixture_path;
+using zef::testing::occurrences;
+using zef::testing::ScriptedProgram;
+using zef::testing::ScriptedZef;
+using zef::testing::TempFolder;
 
 class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-        home_ = fs::current_path();
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        for (const auto& d : dirs_) fs::remove_all(d);
     }
 
     // A fresh folder, made the current one, holding CUSTOM.ZEF when custom
     // is not empty.
     fs::path fresh(const std::string& custom) {
-        fs::current_path(home_);
-        char tmpl[] = "/tmp/zef-session-XXXXXX";
-        EXPECT_NE(mkdtemp(tmpl), nullptr);
-        dirs_.emplace_back(tmpl);
-        fs::current_path(dirs_.back());
-        if (!custom.empty()) std::ofstream(dirs_.back() / "CUSTOM.ZEF") << custom;
-        return dirs_.back();
+        if (!dirs_.empty()) dirs_.back()->leave();
+        dirs_.push_back(std::make_unique<TempFolder>("session"));
+        dirs_.back()->enter();
+        if (!custom.empty()) dirs_.back()->put("CUSTOM.ZEF", custom);
+        return dirs_.back()->path();
     }
 
     // Runs the builder alone, or the whole program choosing entry 3 and then
     // ending; returns the screen bytes.  leftover gets the answers not read.
     static std::string run(const std::string& answers, bool via_menu, std::string& leftover) {
-        std::istringstream in(via_menu ? "\n3\n" + answers + "8\n" : answers);
-        std::ostringstream screen, err;
+        ScriptedProgram session(via_menu ? "\n3\n" + answers + "8\n" : answers);
         try {
-            auto z = std::make_unique<zef::Zef>(in, screen, err);
             if (via_menu)
-                EXPECT_EQ(zef::main::MAIN(*z), 0);
+                EXPECT_EQ(session.run(), 0);
             else
-                zef::board::PCBUILD(*z);
+                zef::board::PCBUILD(*session.z);
         } catch (const zef::fortio::ProgramStop& stop) {
             ADD_FAILURE() << "the program stopped: " << stop.what();
         }
-        leftover.assign(std::istreambuf_iterator<char>(in), {});
-        return screen.str();
+        session.z.reset();
+        leftover.assign(std::istreambuf_iterator<char>(session.in), {});
+        return session.screen.str();
     }
 
     // The deck reader on dir/root.INP, as for a steady-state run.
     static void expect_deck_reads(const fs::path& dir, const std::string& root) {
-        std::istringstream in((dir / root).string() + "\n\n");
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        ScriptedZef session((dir / root).string() + "\n\n");
+        auto& z = session.z;
         auto& m = z->m;
         m.ITYPE = 1;
         m.LUCON = 0;
@@ -104,12 +90,11 @@ class SessionTest : public ::testing::Test {
         z->units.close_all();
         EXPECT_EQ(m.IERR, 0);
         if (m.IERR != 0)
-            for (const auto& l : lines_of(dir / (root + ".OUT")))
+            for (const auto& l : file_lines(dir / (root + ".OUT")))
                 if (l.find("*** ERROR") != std::string::npos) ADD_FAILURE() << l;
     }
 
-    fs::path home_;
-    std::vector<fs::path> dirs_;
+    std::vector<std::unique_ptr<TempFolder>> dirs_;  // the last one entered
 };
 
 // A defaults file with an offset of 100 and board and metal materials of
@@ -178,8 +163,8 @@ TEST_F(SessionTest, DecksMatchTheDecksWorkedOutByHand) {
         for (const auto& fixture : c.fixtures) {
             SCOPED_TRACE(fixture);
             const std::string root = fixture.substr(3, 4);
-            const auto got = lines_of(dir / (root + ".INP"));
-            const auto want = lines_of(fs::path(ZEF_SOURCE_DIR) / "tests/fixtures" / fixture);
+            const auto got = file_lines(dir / (root + ".INP"));
+            const auto want = file_lines(fixture_path(fixture));
             ASSERT_FALSE(want.empty());
             EXPECT_EQ(got.size(), want.size());
             for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
@@ -364,7 +349,7 @@ TEST_F(SessionTest, SingleAnswersShowInTheDeck) {
         EXPECT_EQ(occurrences(bytes, kLegit), c.legit_messages);
         for (const auto& [text, times] : c.shown) EXPECT_EQ(occurrences(bytes, text), times) << text;
         EXPECT_FALSE(fs::exists(dir / ".INP"));
-        const auto deck = lines_of(dir / "EDGE.INP");
+        const auto deck = file_lines(dir / "EDGE.INP");
         for (const auto& want : c.present)
             EXPECT_NE(std::find(deck.begin(), deck.end(), want), deck.end()) << want;
         for (const auto& start : c.absent)

@@ -22,6 +22,7 @@
 #include "console/screen_model.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -29,9 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using zef::test::ScreenModel;
 using zef::testing::contents;
+using zef::testing::fixture_path;
 using zef::testing::occurrences;
+using zef::testing::TempFolder;
 
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
 const std::string kEsc = "\x1b[";
 const std::string kVertical = "\u2551";  // the frame's sides
 
@@ -97,24 +99,13 @@ class DialogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-        home_ = fs::current_path();
-        char tmpl[] = "/tmp/zef-dialogue-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
+        dir_.enter();
     }
 
     // An empty folder again, holding copies of the fixtures.
     void fresh(const std::vector<std::string>& fixtures) {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-        fs::create_directory(dir_);
-        fs::current_path(dir_);
-        for (const auto& f : fixtures) fs::copy_file(kFixtures / f, dir_ / f);
+        dir_.clear();
+        for (const auto& f : fixtures) dir_.fixture(f);
     }
 
     // The whole program on the typed lines: the title screen's RETURN is
@@ -130,8 +121,7 @@ class DialogueTest : public ::testing::Test {
         return r;
     }
 
-    fs::path home_;
-    fs::path dir_;
+    TempFolder dir_{"dialogue"};
 };
 
 // An output file that is one of the entry's own input files is refused at
@@ -241,7 +231,7 @@ TEST_F(DialogueTest, ReturnAtTheNumberOfFilesAsksAgainInPlace) {
     const ScreenModel s = before_clear(r.screen, 4);
     expect_frame_whole(s);
     EXPECT_TRUE(s.unknown().empty());
-    EXPECT_EQ(contents("OUT.RPT"), contents(kFixtures / "CMP1.RPT"));
+    EXPECT_EQ(contents("OUT.RPT"), contents(fixture_path("CMP1.RPT")));
 }
 
 // Answers longer than their field: cut back at the frame's edge, with the

@@ -28,7 +28,8 @@
 #include <tuple>
 #include <vector>
 
-#include "main/zefmain.h"
+#include "support/scripted_program.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -36,7 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using zef::testing::contents;
 using zef::testing::lines_of;
+using zef::testing::fixture_path;
 using zef::testing::occurrences;
+using zef::testing::ScriptedProgram;
+using zef::testing::TempFolder;
 using Lines = std::vector<std::string>;
 
 const std::string kEsc = "\x1b[";
@@ -122,42 +126,27 @@ class FaultTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-        home_ = fs::current_path();
-        char tmpl[] = "/tmp/zef-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
     }
 
     // Clears the folder and writes the given files into it.
     void fresh(const std::map<std::string, std::string>& files) {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-        fs::create_directory(dir_);
-        for (const auto& [name, text] : files) {
-            std::ofstream f(dir_ / name, std::ios::binary);
-            f << text;
-        }
+        dir_.clear();
+        for (const auto& [name, text] : files) dir_.put(name, text);
     }
 
     // The program on the console lines (after RETURN at the title screen);
     // the end of the lines ends the session.
     Session run(const std::string& answers) {
-        fs::current_path(dir_);
-        std::istringstream in("\n" + answers);
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        dir_.enter();
+        ScriptedProgram program("\n" + answers);
         Session r;
-        r.status = zef::main::MAIN(*z);
-        z.reset();
-        r.screen = screen.str();
-        r.err = err.str();
-        for (const auto& e : fs::directory_iterator(dir_))
+        r.status = program.run();
+        program.z.reset();
+        r.screen = program.screen.str();
+        r.err = program.err.str();
+        for (const auto& e : fs::directory_iterator(dir_.path()))
             r.files[e.path().filename().string()] = contents(e.path());
-        fs::current_path(home_);
+        dir_.leave();
         return r;
     }
 
@@ -167,7 +156,7 @@ class FaultTest : public ::testing::Test {
         return run(std::to_string(entry) + "\nD\n" + more);
     }
 
-    fs::path home_, dir_;
+    TempFolder dir_{"faults"};
 };
 
 // How often the listing holds the text.
@@ -587,7 +576,7 @@ TEST_F(FaultTest, ScreenSaysNotConvergedAndTimeStepWarning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string root = c.root;
-        fresh({{root + ".INP", contents(kSource / "tests" / "fixtures" / (root + ".INP"))}});
+        fresh({{root + ".INP", contents(fixture_path(root + ".INP"))}});
         const Session r = run(std::to_string(c.entry) + "\n" + root + "\n\n\n");
         EXPECT_EQ(r.status, 0) << r.err;
         if (c.shown.empty()) {

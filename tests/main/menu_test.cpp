@@ -15,6 +15,7 @@
 #include "console/screen_model.h"
 #include "main/direct.h"
 #include "main/zefmain.h"
+#include "support/temp_folder.h"
 
 using namespace zef::main;
 using zef::test::kBold;
@@ -342,26 +343,14 @@ TEST(Main, SessionsThatQuit) {
 
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zef-main-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        home = fs::current_path();
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
-    void file(const std::string& name, std::size_t size) {
-        std::ofstream(dir / name, std::ios::binary) << std::string(size, 'z');
-    }
+    void SetUp() override { dir.enter(); }
+    void file(const std::string& name, std::size_t size) { dir.put(name, std::string(size, 'z')); }
     std::set<std::string> names() const {
         std::set<std::string> n;
-        for (const auto& e : fs::directory_iterator(dir)) n.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.path())) n.insert(e.path().filename().string());
         return n;
     }
-    fs::path dir, home;
+    zef::testing::TempFolder dir{"main"};
 };
 
 // The units of the tools are closed before every menu; the program closes

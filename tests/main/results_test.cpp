@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "main/zefmain.h"
+#include "support/scripted_program.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -25,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using zef::testing::contents;
 using zef::testing::occurrences;
-
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
+using zef::testing::ScriptedProgram;
+using zef::testing::TempFolder;
 
 // A transient deck of one plate on a frame, its time constant 1000 s against
 // a run of 10 s, so its final temperature stays close to where it started.
@@ -56,29 +57,17 @@ class ResultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-        home_ = fs::current_path();
-        char tmpl[] = "/tmp/zef-results-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir);
+        dir.enter();
     }
 
-    static void put(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
+    void put(const std::string& name, const std::string& bytes) const { dir.put(name, bytes); }
     // Runs the program from the title screen on the typed lines; the stream
     // ends after them.
     int run(const std::string& typed) {
-        std::istringstream in("\n" + typed);
-        std::ostringstream out, err;
-        auto z = std::make_unique<zef::Zef>(in, out, err);
-        const int status = zef::main::MAIN(*z);
-        screen = out.str();
-        errors = err.str();
+        ScriptedProgram program("\n" + typed);
+        const int status = program.run();
+        screen = program.screen.str();
+        errors = program.err.str();
         return status;
     }
     // Every file of the folder with its bytes.
@@ -95,7 +84,7 @@ protected:
         return n;
     }
 
-    fs::path dir, home_;
+    TempFolder dir{"results"};
     std::string screen, errors;
 };
 
@@ -206,7 +195,7 @@ TEST_F(ResultsTest, OverlongRecordIsAReadError) {
 // A file size limit stops the run like a full disk: the message names the
 // failure and the file, status 2, and the earlier final temperatures stay.
 TEST_F(ResultsTest, FileSizeLimitIsAWriteFailure) {
-    fs::copy_file(kFixtures / "TRHTR.INP", "TRHTR.INP");
+    dir.fixture("TRHTR.INP");
     put("TRHTR.FIN", "EARLIER\n");
     const std::string zef = std::string(ZEF_BINARY_DIR) + "/src/zef1";
     put("limited.sh", "ulimit -f 1\nprintf '\\n2\\nTRHTR\\n\\n\\n\\n' | \"$1\" >/dev/null 2>errors\necho $? >status\n");
@@ -224,7 +213,7 @@ namespace {
 // The column file of entry 6 held by another program: the message, the
 // question again, and the held file untouched.
 TEST_F(ResultsTest, LockedColumnFileIsAskedAgain) {
-    fs::copy_file(kFixtures / "LR30.PLT", "LR30.PLT");
+    dir.fixture("LR30.PLT");
     put("HELD.PRN", "BEING WRITTEN\n");
     const int fd = ::open("HELD.PRN", O_RDWR);
     ASSERT_GE(fd, 0);

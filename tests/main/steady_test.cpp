@@ -35,7 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "main/zefmain.h"
+#include "support/scripted_program.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -43,10 +44,11 @@ namespace {
 namespace fs = std::filesystem;
 using zef::testing::contents;
 using zef::testing::expect_same_lines;
+using zef::testing::fixture_path;
 using zef::testing::lines_of;
 using zef::testing::occurrences;
-
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
+using zef::testing::ScriptedProgram;
+using zef::testing::TempFolder;
 
 // 07/04/89 09:05:30 UTC, the run date and time of every expected listing.
 constexpr const char* kRunEpoch = "615546330";
@@ -121,13 +123,7 @@ std::vector<std::string> temperature_lines(const std::vector<std::string>& listi
 
 class SteadyTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1);
-        home_ = fs::current_path();
-    }
-    void TearDown() override { fs::current_path(home_); }
-
-    fs::path home_;
+    void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1); }
 };
 
 TEST_F(SteadyTest, DecksGiveTheirListingsAndFinalTemperatures) {
@@ -135,31 +131,27 @@ TEST_F(SteadyTest, DecksGiveTheirListingsAndFinalTemperatures) {
         SCOPED_TRACE(c.id);
         const std::string root = c.root;
         const std::string expected_root = c.expected;
-        char tmpl[] = "/tmp/zef-steady-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const fs::path dir = tmpl;
-        fs::copy_file(kFixtures / (root + ".INP"), dir / (root + ".INP"));
-        fs::current_path(dir);
+        TempFolder dir("steady");
+        dir.fixture(root + ".INP");
+        dir.enter();
 
         // RETURN on the title screen; per run entry 1, the root name and
         // RETURN after the one page of temperatures; RETURN at the menu to
         // quit.
         std::string answers = "\n";
         for (int run = 0; run < c.runs; ++run) answers += "1\n" + root + "\n\n";
-        std::istringstream in(answers + "\n");
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
-        EXPECT_EQ(zef::main::MAIN(*z), 0);
-        EXPECT_EQ(err.str(), "");
+        ScriptedProgram program(answers + "\n");
+        EXPECT_EQ(program.run(), 0);
+        EXPECT_EQ(program.err.str(), "");
 
-        const std::string expected = contents(kFixtures / (expected_root + ".OUT"));
+        const std::string expected = contents(fixture_path(expected_root + ".OUT"));
         ASSERT_FALSE(expected.empty());
         expect_same_lines(root + ".OUT", expected, contents(dir / (root + ".OUT")));
-        expect_same_lines(root + ".FIN", contents(kFixtures / (expected_root + ".FIN")),
+        expect_same_lines(root + ".FIN", contents(fixture_path(expected_root + ".FIN")),
                           contents(dir / (root + ".FIN")));
         EXPECT_FALSE(fs::exists(dir / (root + ".PLT")));
 
-        const std::string s = screen.str();
+        const std::string s = program.screen.str();
         const struct {
             const char* text;
             int besides;  // shown once per run and this many times besides
@@ -190,10 +182,6 @@ TEST_F(SteadyTest, DecksGiveTheirListingsAndFinalTemperatures) {
         EXPECT_FALSE(temps.empty());
         for (const auto& l : temps)
             EXPECT_EQ(occurrences(s, "\r\n" + l.substr(1)), 1) << "console line [" << l << "]";
-
-        z.reset();
-        fs::current_path(home_);
-        fs::remove_all(dir);
     }
 }
 

@@ -40,7 +40,8 @@
 #include <string>
 #include <vector>
 
-#include "main/zefmain.h"
+#include "support/scripted_program.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -48,10 +49,11 @@ namespace {
 namespace fs = std::filesystem;
 using zef::testing::contents;
 using zef::testing::expect_same_lines;
+using zef::testing::fixture_path;
 using zef::testing::lines_of;
 using zef::testing::occurrences;
-
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
+using zef::testing::ScriptedProgram;
+using zef::testing::TempFolder;
 
 // 07/04/89 09:05:30 UTC, the run date and time of every expected listing.
 constexpr const char* kRunEpoch = "615546330";
@@ -118,49 +120,39 @@ const std::vector<Case>& cases() {
 
 class TransientTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1);
-        home_ = fs::current_path();
-    }
-    void TearDown() override { fs::current_path(home_); }
-
-    fs::path home_;
+    void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1); }
 };
 
 TEST_F(TransientTest, DecksGiveTheirListingsPlotsAndFinalTemperatures) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.id);
         const std::string root = c.root;
-        char tmpl[] = "/tmp/zef-transient-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const fs::path dir = tmpl;
-        fs::copy_file(kFixtures / (root + ".INP"), dir / (root + ".INP"));
-        fs::current_path(dir);
+        TempFolder dir("transient");
+        dir.fixture(root + ".INP");
+        dir.enter();
 
         // RETURN on the title screen, entry 2, the root name, then the
         // case's answers.  The stream ends after them, so a question the
         // script does not expect ends the program instead of waiting.
-        std::istringstream in("\n2\n" + root + "\n" + c.answers);
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
-        EXPECT_EQ(zef::main::MAIN(*z), c.status);
-        EXPECT_EQ(err.str(), "");
+        ScriptedProgram program("\n2\n" + root + "\n" + c.answers);
+        EXPECT_EQ(program.run(), c.status);
+        EXPECT_EQ(program.err.str(), "");
 
-        const std::string expected = contents(kFixtures / (root + ".OUT"));
+        const std::string expected = contents(fixture_path(root + ".OUT"));
         ASSERT_FALSE(expected.empty());
         expect_same_lines(root + ".OUT", expected, contents(dir / (root + ".OUT")));
         if (c.finished)
-            expect_same_lines(root + ".FIN", contents(kFixtures / (root + ".FIN")),
+            expect_same_lines(root + ".FIN", contents(fixture_path(root + ".FIN")),
                               contents(dir / (root + ".FIN")));
         else
             EXPECT_FALSE(fs::exists(dir / (root + ".FIN"))) << "a stopped run writes no final temperatures";
         if (c.plotted)
-            expect_same_lines(root + ".PLT", contents(kFixtures / (root + ".PLT")),
+            expect_same_lines(root + ".PLT", contents(fixture_path(root + ".PLT")),
                               contents(dir / (root + ".PLT")));
         else
             EXPECT_FALSE(fs::exists(dir / (root + ".PLT")));
 
-        const std::string s = screen.str();
+        const std::string s = program.screen.str();
         const int shown = c.finished ? 1 : 0;
         const struct {
             const char* text;
@@ -193,10 +185,6 @@ TEST_F(TransientTest, DecksGiveTheirListingsPlotsAndFinalTemperatures) {
         // control) without its first column.
         for (const auto& r : c.final_records)
             EXPECT_EQ(occurrences(s, "\r\n" + r.substr(1)), 1) << "console record [" << r << "]";
-
-        z.reset();
-        fs::current_path(home_);
-        fs::remove_all(dir);
     }
 }
 
