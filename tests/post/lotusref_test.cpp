@@ -22,6 +22,8 @@
 #include "console/screen_model.h"
 #include "output/output.h"
 #include "post/post.h"
+#include "support/temp_folder.h"
+#include "support/text_files.h"
 
 using namespace zef;
 namespace fs = std::filesystem;
@@ -30,14 +32,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
-
-Lines read_lines(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    Lines lines;
-    for (std::string l; std::getline(f, l);) lines.push_back(l);
-    return lines;
-}
+using zef::testing::file_lines;
+using zef::testing::fixture_path;
 
 void expect_lines(const Lines& got, const Lines& want) {
     EXPECT_EQ(got.size(), want.size());
@@ -51,21 +47,14 @@ void expect_lines(const Lines& got, const Lines& want) {
 // dir/COLS.PRN.  The answers after the two names are the test's own.
 class Session {
   public:
-    fs::path dir;
+    zef::testing::TempFolder dir{"lr"};  // no period: the root name is the whole path
     std::istringstream in;
     std::ostringstream screen, err;
     std::unique_ptr<Zef> z;
 
-    Session() {
-        char tmpl[] = "/tmp/zef-lr-XXXXXX";  // no period: the root name is the whole path
-        dir = mkdtemp(tmpl);
-    }
-    ~Session() { fs::remove_all(dir); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
 
     void plot_fixture(const std::string& name) {
-        fs::copy_file(kFixtures / name, dir / "PLOT.PLT");
+        dir.fixture(name, "PLOT.PLT");
     }
     std::string root(const char* name) const { return (dir / name).string(); }
 
@@ -92,7 +81,7 @@ class Session {
         EXPECT_EQ(run(answers), 0) << "a question was asked after the last answer";
     }
 
-    Lines columns() const { return read_lines(dir / "COLS.PRN"); }
+    Lines columns() const { return dir.lines("COLS.PRN"); }
     bool wrote_column_file() const { return fs::exists(dir / "COLS.PRN"); }
 
     // The screen as it stood just before the closing clear.
@@ -173,7 +162,7 @@ TEST(Lotusref, ColumnFiles) {
         Session s;
         s.plot_fixture(c.plot);
         s.run_with_names(c.answers);
-        expect_lines(s.columns(), read_lines(kFixtures / c.expected));
+        expect_lines(s.columns(), file_lines(fixture_path(c.expected)));
         const test::ScreenModel screen = s.last_screen();
         EXPECT_EQ(trimmed(screen.text(20, 5, 74)), c.row20);
         char processing[80];
@@ -203,7 +192,7 @@ TEST(Lotusref, NodeChoiceMessages) {
         s.plot_fixture("LRREP.PLT");
         s.run_with_names({"n", c.answer, "1,5", ""});
         EXPECT_TRUE(s.showed(std::string("\x1b[20;05H") + c.message));
-        expect_lines(s.columns(), read_lines(kFixtures / "LRREP.PRN"));
+        expect_lines(s.columns(), file_lines(fixture_path("LRREP.PRN")));
     }
 }
 
@@ -261,7 +250,7 @@ TEST(Lotusref, MalformedPlotFiles) {
         Session s;
         s.plot_fixture(c.plot);
         s.run_with_names(c.answers);
-        expect_lines(s.columns(), *c.expected ? read_lines(kFixtures / c.expected) : Lines{});
+        expect_lines(s.columns(), *c.expected ? file_lines(fixture_path(c.expected)) : Lines{});
         const test::ScreenModel screen = s.last_screen();
         char message[80];
         std::snprintf(message, sizeof message, "ERROR --> Plot file record%6d cannot be read",
@@ -327,7 +316,7 @@ TEST(Lotusref, FilesThatDoNotOpenAreAskedAgain) {
          at = screen.find("\x1b[13;05HERROR --> File", at + 1))
         ++messages;
     EXPECT_EQ(messages, 2);
-    expect_lines(s.columns(), read_lines(kFixtures / "LRREP.PRN"));
+    expect_lines(s.columns(), file_lines(fixture_path("LRREP.PRN")));
 }
 
 // The console input ending at a question stops the program, at every

@@ -16,12 +16,17 @@
 #include <vector>
 
 #include "post/post.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
+#include "support/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
+using zef::testing::file_lines;
+using zef::testing::fixture_path;
+using zef::testing::occurrences;
 const std::string kEsc = "\x1b[";
 
 constexpr int kReportUnit = 7;
@@ -34,23 +39,10 @@ struct ScreenText {
     int times;
 };
 
-std::vector<std::string> lines_of(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(f, l);) lines.push_back(l);
-    return lines;
-}
-
-int occurrences(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-}
-
 void expect_same_report(const fs::path& expected_file, const fs::path& actual_file) {
-    const auto expected = lines_of(expected_file);
+    const auto expected = file_lines(expected_file);
     ASSERT_FALSE(expected.empty()) << expected_file;
-    const auto actual = lines_of(actual_file);
+    const auto actual = file_lines(actual_file);
     const std::size_t n = std::min(expected.size(), actual.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (expected[i] != actual[i]) {
@@ -79,31 +71,17 @@ struct Session {
 
 class ZefcompTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home_ = fs::current_path();
-        char tmpl[] = "/tmp/zef-zefcomp-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { dir_.enter(); }
 
     // A fresh folder holding the files (and subfolders), then one whole run
     // of the entry.
     Session run(const std::vector<std::string>& files, const std::string& answers,
                 const std::vector<std::string>& folders = {}) {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-        fs::create_directory(dir_);
-        for (const auto& f : files) fs::copy_file(kFixtures / f, dir_ / f);
+        dir_.clear();
+        for (const auto& f : files) dir_.fixture(f);
         for (const auto& f : folders) fs::create_directory(dir_ / f);
-        fs::current_path(dir_);
-        std::istringstream in(answers);
-        std::ostringstream screen, err;
-        auto z = std::make_unique<zef::Zef>(in, screen, err);
+        zef::testing::ScriptedZef session(answers);
+        auto& z = session.z;
         Session s;
         try {
             zef::post::ZEFCOMP(*z);
@@ -113,7 +91,7 @@ class ZefcompTest : public ::testing::Test {
         }
         s.units_closed = !z->units.is_open(kReportUnit) && !z->units.is_open(kFinUnit);
         z->units.close_all();
-        s.screen = screen.str();
+        s.screen = session.screen.str();
         return s;
     }
 
@@ -123,8 +101,7 @@ class ZefcompTest : public ::testing::Test {
                 << "[" << t.text << "] at " << t.at;
     }
 
-    fs::path home_;
-    fs::path dir_;
+    zef::testing::TempFolder dir_{"zefcomp"};
 };
 
 // Answers: report name, conversion, number of files, the files, the ranges,
@@ -217,7 +194,7 @@ TEST_F(ZefcompTest, ReportsFollowTheirLayouts) {
         EXPECT_FALSE(s.stopped);
         EXPECT_TRUE(s.units_closed);
         if (c.report != nullptr) {
-            expect_same_report(kFixtures / c.report, dir_ / "OUT.RPT");
+            expect_same_report(fixture_path(c.report), dir_ / "OUT.RPT");
         } else {
             ASSERT_TRUE(fs::exists(dir_ / "OUT.RPT"));
             EXPECT_EQ(fs::file_size(dir_ / "OUT.RPT"), 0u);

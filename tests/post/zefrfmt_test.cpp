@@ -34,6 +34,8 @@
 #include "console/screen_model.h"
 #include "output/output.h"
 #include "post/post.h"
+#include "support/temp_folder.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -41,21 +43,9 @@ namespace fs = std::filesystem;
 using namespace zef;
 using Lines = std::vector<std::string>;
 
-const fs::path kFixtures = fs::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
-
-Lines read_lines(const fs::path& p) {
-    std::ifstream f(p);
-    Lines lines;
-    for (std::string line; std::getline(f, line);) lines.push_back(line);
-    return lines;
-}
-
-void expect_lines(const Lines& got, const Lines& want) {
-    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-        SCOPED_TRACE("report line " + std::to_string(i + 1));
-        EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");
-    }
-}
+using zef::testing::expect_lines;
+using zef::testing::file_lines;
+using zef::testing::fixture_path;
 
 std::string joined(const Lines& answers) {
     std::string s;
@@ -68,19 +58,9 @@ std::string joined(const Lines& answers) {
 // question.
 class Session {
   public:
-    Session() : home_(fs::current_path()) {
-        char tmpl[] = "/tmp/zef-report-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        fs::current_path(dir_);
-    }
-    ~Session() {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    Session() { dir_.enter(); }
 
-    void copy(const std::string& fixture) { fs::copy_file(kFixtures / fixture, dir_ / fixture); }
+    void copy(const std::string& fixture) { dir_.fixture(fixture); }
 
     // Runs ZEFRFMT; false when it stopped at the end of the answers.
     bool run(const Lines& answers) {
@@ -114,11 +94,11 @@ class Session {
         for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
         return n;
     }
-    Lines report() const { return read_lines(dir_ / "REPORT.TXT"); }
-    const fs::path& dir() const { return dir_; }
+    Lines report() const { return dir_.lines("REPORT.TXT"); }
+    const fs::path& dir() const { return dir_.path(); }
 
   private:
-    fs::path home_, dir_;
+    zef::testing::TempFolder dir_{"report"};
     std::istringstream in_;
     std::ostringstream out_, err_;
     std::unique_ptr<Zef> z_;
@@ -181,7 +161,7 @@ TEST(Zefrfmt, ReportsMatchTheLayout) {
         Session s;
         s.copy(std::string(c.plot) + ".PLT");
         ASSERT_TRUE(s.run(script(c.plot, c.convert, c.ranges)));
-        expect_lines(s.report(), read_lines(kFixtures / c.expected));
+        expect_lines(s.report(), file_lines(fixture_path(c.expected)));
         const test::ScreenModel& sc = s.screen();
         EXPECT_EQ(sc.text(22, 5, 27), "Press RETURN to continue...");
         EXPECT_EQ(sc.text(19, 5, 20), std::string(20, ' '));
@@ -209,7 +189,7 @@ TEST(Zefrfmt, MalformedPlotFilesAreReportedByRecord) {
         Session s;
         s.copy(std::string(c.plot) + ".PLT");
         ASSERT_TRUE(s.run(script(c.plot, "N", {"1,99999"})));
-        expect_lines(s.report(), read_lines(kFixtures / (std::string(c.plot) + ".RPT")));
+        expect_lines(s.report(), file_lines(fixture_path(std::string(c.plot) + ".RPT")));
         const test::ScreenModel& sc = s.screen();
         const std::string message = c.message;
         EXPECT_EQ(sc.text(22, 5, static_cast<int>(message.size())), message);
@@ -461,7 +441,7 @@ TEST(Zefrfmt, PageFillsToThePageEnd) {
         post::PAGE(z, line, 66, 7, 2);
         z.units.close(2);
         EXPECT_EQ(line, 7);
-        const Lines got = read_lines(s.dir() / "P.TXT");
+        const Lines got = file_lines(s.dir() / "P.TXT");
         EXPECT_EQ(got.size(), c.records);
         EXPECT_TRUE(
             std::all_of(got.begin(), got.end(), [](const std::string& l) { return l == "  "; }));
