@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -34,11 +35,7 @@ protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
         unsetenv("ZEF_CHARSET");
-        char tmpl[] = "/tmp/zef-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // A folder holding every fixture and example.
     fs::path folder(const std::string& name) {
@@ -55,7 +52,7 @@ protected:
     }
     Outcome shell(const fs::path& d, const std::string& command, const std::string& input = "") {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
-        std::ofstream(in, std::ios::binary) << input;
+        dir_.put("stdin", input);
         const std::string cmd = "cd '" + d.string() + "' && " + command + " <'" + in.string() + "' >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
@@ -66,7 +63,7 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    zef::testing::TempFolder dir_{"cli"};
 };
 
 struct DeckCase {
@@ -252,7 +249,7 @@ TEST_F(CliTest, ReadErrorsNameRecordAndColumns) {
     std::ofstream bad(d / "BAD.INP", std::ios::binary);
     for (const auto& l : lines) bad << l << "\r\n";
     bad.close();
-    const Outcome r = zef(dir_, "steady run.v1.2/BAD");
+    const Outcome r = zef(dir_.path(), "steady run.v1.2/BAD");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("run.v1.2/BAD.INP:" + std::to_string(node + 1) +
                          ": error: read error in columns 16-25: \"     1.0x5\" is not a real number"),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 namespace {
@@ -48,17 +49,13 @@ class SweepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-        char tmpl[] = "/tmp/zef-sweep-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         write("PLATE.TPL", plate_template());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
+    void write(const std::string& name, const std::string& text) { dir_.put(name, text); }
 
     Outcome run(const std::string& command, const fs::path& in = {}) {
-        const fs::path d = in.empty() ? dir_ : in;
+        const fs::path d = in.empty() ? dir_.path() : in;
         const std::string cmd = "cd '" + d.string() + "' && timeout 120 " + command + " </dev/null >'" +
                                 (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
         const int raw = std::system(cmd.c_str());
@@ -84,7 +81,7 @@ protected:
         return records;
     }
 
-    fs::path dir_;
+    zef::testing::TempFolder dir_{"sweep"};
 };
 
 // The temperature of a node in a final temperatures file, five (I5,F10.3)
