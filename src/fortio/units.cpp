@@ -133,15 +133,18 @@ std::string part_name(const std::string& path) {
 // Opens path for writing without truncating it, takes the lock and only then
 // empties it, so a file another program holds is never touched.
 int open_locked(const std::string& path, mode_t mode, std::FILE*& f) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    // Not blocking: a pipe that nobody reads is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, mode);
     if (fd < 0) return status_of(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Only a file can be held: a device such as /dev/null is shared by all.
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno == EWOULDBLOCK ? kLocked : errno;
         ::close(fd);
         return err;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if ((regular && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const int err = errno;
         ::close(fd);
         return err;

@@ -1,6 +1,7 @@
 // File units: open statuses, line ends, the DOS end-of-file byte, names
 // found without regard to case, failed writes, and the console units.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -161,4 +162,23 @@ TEST_F(UnitsTest, ConsoleUnits) {
     } catch (const ProgramStop& s) {
         EXPECT_EQ(s.status(), kStopEndOfInput);
     }
+}
+
+// A device is shared by every program: two units may write /dev/null at
+// once, while a file held by one unit's lock is refused to another.  A pipe
+// that nobody reads is refused, never waited on.
+TEST_F(UnitsTest, LocksHoldFilesNotDevices) {
+    EXPECT_EQ(units.open(2, "/dev/null", Status::Unknown, Writing::InPlace), 0);
+    Screen other_screen;
+    Units other(other_screen);
+    EXPECT_EQ(other.open(2, "/dev/null", Status::Unknown, Writing::InPlace), 0);
+    const std::string listing = (dir / "run.out").string();
+    EXPECT_EQ(units.open(3, listing, Status::Replace, Writing::InPlace), 0);
+    EXPECT_EQ(other.open(3, listing, Status::Replace, Writing::InPlace), kLocked);
+    const std::string fin = (dir / "run.fin").string();
+    EXPECT_EQ(units.open(4, fin, Status::Replace), 0);
+    EXPECT_EQ(other.open(4, fin, Status::Replace), kLocked);
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(units.open(6, fifo, Status::Unknown, Writing::InPlace), ENXIO);
 }
