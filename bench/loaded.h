@@ -1,6 +1,8 @@
 // A model read by the deck reader from a generated network deck, for the
-// solver benchmarks: its result files go to /dev/null, and the model as
-// read is kept so that every timed run starts from it.
+// solver benchmarks: its listing goes to /dev/null, and the model as
+// read is kept so that every timed run starts from it.  The deck's folder
+// lives as long as the model: the files the reader opened are committed
+// there when their units are replaced.
 #pragma once
 
 #include <cstdlib>
@@ -19,12 +21,13 @@ struct Loaded {
     std::ostringstream screen, err;
     std::unique_ptr<Zef> z;
     std::unique_ptr<model::Model> start;
+    std::filesystem::path dir;
 
     // itype 1 reads the deck for a steady-state run, 2 for a transient one.
     Loaded(const NetworkShape& shape, int itype) {
         namespace fs = std::filesystem;
         char tmpl[] = "/tmp/zef-bench-XXXXXX";
-        const fs::path dir = mkdtemp(tmpl);
+        dir = mkdtemp(tmpl);
         std::ofstream(dir / "NET.INP") << network_deck(shape);
         in.str((dir / "NET").string() + "\n\n");
         z = std::make_unique<Zef>(in, screen, err);
@@ -38,11 +41,18 @@ struct Loaded {
         m.LUINIT = 7;
         input::INPUTT(*z, 1.4f);
         if (m.IERR != 0) std::abort();
-        fs::remove_all(dir);
-        z->units.open(m.LUOUT, "/dev/null", fortio::Status::Replace);
-        z->units.open(m.LUFIN, "/dev/null", fortio::Status::Replace);
+        z->units.open(m.LUOUT, "/dev/null", fortio::Status::Replace, fortio::Writing::InPlace);
+        // A second unit on /dev/null would find it locked by the first.
+        z->units.open(m.LUFIN, (dir / "NET.FIN").string(), fortio::Status::Replace, fortio::Writing::InPlace);
         start = std::make_unique<model::Model>(m);
     }
+    ~Loaded() {
+        z.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
     void restore() {
         z->m = *start;
         screen.str("");

@@ -14,7 +14,9 @@
 // node before it inverts, and stops with a report on any zero pivot, any
 // negative fourth power in mode 2 and any temperature that is not a finite
 // number, so nothing undefined reaches the listing or a file.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "console/screen.h"
 #include "model/fintemps.h"
@@ -97,11 +99,23 @@ INTEGER floating_node(const Model& m, const Grounded& grounded) {
 // Gauss-Jordan inversion in place, pivots on the diagonal in order, zero
 // entries of the pivot row and zero multipliers skipped.  Returns 0, or the
 // index of a pivot that is zero or not a finite number.
+//
+// Every element a pivot updates is computed from values that pivot does not
+// change (the pivot row and the pivot column), so the updates may be made in
+// any order: they are made column by column down the contiguous rows, each
+// element as A(r,c) - A(p,c) * A(r,p), only in the columns whose pivot-row
+// entry is non-zero and only in the rows whose multiplier is non-zero.  The
+// result is the same to the bit as row by row.
 INTEGER invert(Model& m) {
     const int n = m.NACT;
+    if (n == 0) return 0;
+    // The multipliers of the pivot, by row from 0, 0 on the pivot row.
+    REAL f[model::MXNODE];
+    std::uint32_t take[model::MXNODE];  // all bits set where f is non-zero
+    REAL* const aux = &m.AMAT(1, n + 1);
     for (int p = 1; p <= n; ++p) {
-        for (int i = 1; i <= n; ++i) m.AMAT(i, n + 1) = 0.0f;
-        m.AMAT(p, n + 1) = 1.0f;
+        for (int i = 0; i < n; ++i) aux[i] = 0.0f;
+        aux[p - 1] = 1.0f;
         const REAL pivot = m.AMAT(p, p);
         if (pivot == 0.0f || !std::isfinite(pivot)) return p;
         for (int c = 1; c <= n + 1; ++c) {
@@ -115,14 +129,34 @@ INTEGER invert(Model& m) {
         }
         m.AMAT(p, p) = 1.0f;
         m.NONZ(p) = 0;
-        for (int r = 1; r <= n; ++r) {
-            if (r == p) continue;
-            const REAL f = m.AMAT(r, p);
-            if (f == 0.0f) continue;
-            for (int c = 1; c <= n + 1; ++c)
-                if (m.NONZ(c) == 1) m.AMAT(r, c) = m.AMAT(r, c) - m.AMAT(p, c) * f;
+        // The rows to update lie between the first and the last non-zero
+        // multiplier; zeros between them are skipped by the test below.
+        const REAL* const pcol = &m.AMAT(1, p);
+        int lo = n, hi = -1;
+        for (int r = 0; r < n; ++r) {
+            const REAL fr = r == p - 1 ? 0.0f : pcol[r];
+            f[r] = fr;
+            take[r] = fr != 0.0f ? ~std::uint32_t{0} : 0;
+            if (fr != 0.0f) {
+                if (lo == n) lo = r;
+                hi = r;
+            }
         }
-        for (int i = 1; i <= n; ++i) m.AMAT(i, p) = m.AMAT(i, n + 1);
+        for (int c = 1; hi >= 0 && c <= n + 1; ++c) {
+            if (m.NONZ(c) != 1) continue;
+            REAL* const col = &m.AMAT(1, c);
+            const REAL pc = col[p - 1];
+            // The update is computed for every row and its bits kept where
+            // the multiplier is non-zero: a select without branches, which
+            // the compiler vectorises.
+            for (int r = lo; r <= hi; ++r) {
+                const auto updated = std::bit_cast<std::uint32_t>(col[r] - pc * f[r]);
+                const auto old = std::bit_cast<std::uint32_t>(col[r]);
+                col[r] = std::bit_cast<REAL>((updated & take[r]) | (old & ~take[r]));
+            }
+        }
+        REAL* const out = &m.AMAT(1, p);
+        for (int i = 0; i < n; ++i) out[i] = aux[i];
     }
     return 0;
 }
@@ -155,7 +189,10 @@ Fault iterate(Zef& z, INTEGER& node) {
     for (int i = 1; i <= m.NACT; ++i) {
         m.BVEC(i) = m.Q(i);
         m.TWORK(i) = m.T(i) * m.T(i);
-        for (int j = 1; j <= m.NACT; ++j) m.AMAT(i, j) = 0.0f;
+    }
+    for (int j = 1; j <= m.NACT; ++j) {
+        REAL* const col = &m.AMAT(1, j);
+        for (int i = 0; i < m.NACT; ++i) col[i] = 0.0f;
     }
     FLUXSS(z, 0);
     for (int k = 1; k <= m.NFLOW; ++k) {
@@ -182,10 +219,17 @@ Fault iterate(Zef& z, INTEGER& node) {
     if ((node = invert(m)) != 0) return Fault::ZeroPivot;
 
     const int n = m.NACT;
-    for (int i = 1; i <= n; ++i) {
-        REAL s = 0.0f;
-        for (int j = 1; j <= n; ++j) s += m.AMAT(i, j) * m.BVEC(j);
-        m.TWORK(i) = s;
+    // TWORK(i) = sum over j = 1..n of AMAT(i, j) * BVEC(j), each row's sum
+    // taken in increasing j, the rows side by side down each column.
+    {
+        REAL s[model::MXNODE];
+        for (int i = 0; i < n; ++i) s[i] = 0.0f;
+        for (int j = 1; j <= n; ++j) {
+            const REAL* const col = &m.AMAT(1, j);
+            const REAL b = m.BVEC(j);
+            for (int i = 0; i < n; ++i) s[i] += col[i] * b;
+        }
+        for (int i = 1; i <= n; ++i) m.TWORK(i) = s[i - 1];
     }
     if (m.ISOLM == 2) {
         for (int i = 1; i <= n; ++i) {
