@@ -1,14 +1,25 @@
-// Numeric editing.  The C library prints the exact decimal value of a double
-// and rounds ties to even; the rounding rule here is half away from zero, so
-// an exact tie is first moved one unit in the last place away from zero.
-// Floats are widened to double without loss, so the same code edits both.
+// Numeric editing.  std::to_chars gives the correctly rounded digits of the
+// exact binary value and rounds exact ties to even; the rounding rule here is
+// half away from zero, so an exact tie is first moved one unit in the last
+// place away from zero.  Floats are widened to double without loss, so the
+// same code edits both.
+//
+// Whether a value is an exact tie follows from its binary form alone: with
+// v = m 2^q, m odd, the decimal expansion of a value with q < 0 ends at the
+// digit of 10^q, and that digit is 5 (m 5^-q 10^q); an integer (q >= 0)
+// ends in 5 followed by p zeros only when 5^(p+1) divides m and q = p.  So v
+// lies halfway between two values whose last digit is that of 10^(p+1)
+// exactly when q = p, and for p >= 0 also 5^(p+1) divides m.
 #include "fortio/edit.h"
 
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace zef::fortio {
 
@@ -18,52 +29,47 @@ std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*');
 
 bool filled(const std::string& s) { return !s.empty() && s.find_first_not_of('*') == std::string::npos; }
 
-std::string right(const std::string& s, int w) {
-    if (static_cast<int>(s.size()) > w) return stars(w);
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+// The n characters at s right-justified in a field of w, or asterisks when
+// they do not fit.
+std::string right(const char* s, std::size_t n, int w) {
+    if (static_cast<int>(n) > w) return stars(w);
+    std::string out(static_cast<std::size_t>(w) - n, ' ');
+    out.append(s, n);
+    return out;
 }
 
-std::string print(const char* conv, int prec, double v) {
-    char buf[2048];
-    int n = std::snprintf(buf, sizeof buf, conv, prec, v);
-    if (n < 0) return std::string();
-    if (n >= static_cast<int>(sizeof buf)) {
-        std::string big(static_cast<std::size_t>(n) + 1, '\0');
-        std::snprintf(big.data(), big.size(), conv, prec, v);
-        big.resize(static_cast<std::size_t>(n));
-        return big;
-    }
-    return std::string(buf, static_cast<std::size_t>(n));
+std::string right(const std::string& s, int w) { return right(s.data(), s.size(), w); }
+
+// v = odd 2^q with odd an odd integer; v finite and not zero.
+void binary_form(double v, std::uint64_t& odd, int& q) {
+    int e = 0;
+    const double mant = std::frexp(std::fabs(v), &e);  // in [0.5, 1)
+    const auto m = static_cast<std::uint64_t>(std::ldexp(mant, 53));
+    const int zeros = std::countr_zero(m);
+    odd = m >> zeros;
+    q = e - 53 + zeros;
 }
 
-// Digits of the printed form after the point (fixed) or of the mantissa
-// (exponent form), without the exponent.
-std::string mantissa_digits(const std::string& printed) {
-    std::string m;
-    for (char c : printed) {
-        if (c == 'e' || c == 'E') break;
-        if (c >= '0' && c <= '9') m += c;
-    }
-    return m;
+// True when v is exactly halfway between two decimals whose last digit is
+// that of 10^(p+1), p being the place of the first digit dropped.
+bool tie_at(double v, int p) {
+    std::uint64_t odd = 0;
+    int q = 0;
+    binary_form(v, odd, q);
+    if (q != p) return false;
+    if (p < 0) return true;
+    // 5^(p+1) must divide odd < 2^53 < 5^23.
+    if (p + 1 > 22) return false;
+    std::uint64_t f = 1;
+    for (int i = 0; i <= p; ++i) f *= 5;
+    return odd % f == 0;
 }
 
-// True when v lies exactly halfway between two values of the given precision.
-// conv is "%.*f" or "%.*e"; prec the digits kept after the point.
-bool exact_tie(const char* conv, int prec, double v) {
-    const std::string near = mantissa_digits(print(conv, prec + 3, v));
-    if (near.size() < 3 || near.compare(near.size() - 3, 3, "500") != 0) return false;
-    // The full expansion of a double ends within 1100 digits.
-    const std::string full = mantissa_digits(print(conv, prec + 1100, v));
-    const std::size_t keep = full.size() - 1100;
-    if (full[keep] != '5') return false;
-    return full.find_first_not_of('0', keep + 1) == std::string::npos;
-}
+double away(double v) { return std::nextafter(v, v > 0 ? INFINITY : -INFINITY); }
 
-double away_if_tie(const char* conv, int prec, double v) {
-    if (v != 0.0 && exact_tie(conv, prec, v))
-        return std::nextafter(v, v > 0 ? INFINITY : -INFINITY);
-    return v;
-}
+// The digits of v in fixed form with d decimals; the buffer holds the
+// largest double's 309 integer digits.
+constexpr int kFixedRoom = 330;
 
 std::string special(double v, int w) {
     if (std::isnan(v)) return w >= 3 ? right("NaN", w) : stars(w);
@@ -82,48 +88,92 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string edit_int(std::int64_t v, int w) { return right(std::to_string(v), w); }
+std::string edit_int(std::int64_t v, int w) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return right(buf, static_cast<std::size_t>(r.ptr - buf), w);
+}
 
 std::string edit_fixed(double v, int w, int d) {
     if (!std::isfinite(v)) return special(v, w);
-    std::string s = print("%#.*f", d, away_if_tie("%.*f", d, v));
-    if (static_cast<int>(s.size()) > w) {
+    // The first digit dropped is that of 10^-(d+1).
+    if (v != 0.0 && tie_at(v, -(d + 1))) v = away(v);
+    std::string big;
+    char small[kFixedRoom + 64];
+    char* buf = small;
+    std::size_t room = sizeof small - 1;
+    if (d >= 64) {
+        big.resize(static_cast<std::size_t>(kFixedRoom + d + 1));
+        buf = big.data();
+        room = big.size() - 1;
+    }
+    const auto r = std::to_chars(buf, buf + room, v, std::chars_format::fixed, d);
+    if (r.ec != std::errc()) return stars(w);
+    char* end = r.ptr;
+    if (d == 0) *end++ = '.';  // the point is always written
+    char* s = buf;
+    auto n = static_cast<std::size_t>(end - s);
+    if (static_cast<int>(n) > w) {
         // The 0 before the point is the first thing to go.
         const std::size_t z = (s[0] == '-') ? 1 : 0;
-        if (s.size() > z + 1 && s[z] == '0' && s[z + 1] == '.') s.erase(z, 1);
+        if (n > z + 1 && s[z] == '0' && s[z + 1] == '.') {
+            for (std::size_t i = z; i + 1 < n; ++i) s[i] = s[i + 1];
+            --n;
+        }
     }
-    return right(s, w);
+    return right(s, n, w);
 }
 
 std::string edit_exp(double v, int w, int d) {
     if (!std::isfinite(v)) return special(v, w);
     const bool neg = std::signbit(v);
-    std::string digits;
+    // d digits after the point; no digits at all keeps the C library's
+    // default of six for an omitted precision.
+    const int prec = d - 1 >= 0 ? d - 1 : 6;
+    char body[96];
+    std::size_t n = 0;
+    body[n++] = '.';
     int exp10 = 0;
     if (v == 0.0) {
-        digits.assign(static_cast<std::size_t>(d), '0');
+        if (d > 80) return stars(w);
+        for (int i = 0; i < d; ++i) body[n++] = '0';
     } else {
-        const std::string p = print("%.*e", d - 1, away_if_tie("%.*e", d - 1, std::fabs(v)));
-        digits = mantissa_digits(p);
-        exp10 = std::atoi(p.c_str() + p.find('e') + 1) + 1;
+        double a = std::fabs(v);
+        if (d - 1 < 80) {
+            // The place of the first digit dropped, from the digits one
+            // further on (exact whenever a is a tie, so its exponent is too).
+            char probe[128];
+            const auto r = std::to_chars(probe, probe + sizeof probe, a, std::chars_format::scientific, d);
+            const char* e = r.ptr;
+            while (*--e != 'e') {
+            }
+            int x = 0;
+            std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, x);
+            if (tie_at(a, x - d)) a = away(a);
+        }
+        if (prec > 80) return stars(w);
+        char digits[128];
+        const auto r = std::to_chars(digits, digits + sizeof digits, a, std::chars_format::scientific, prec);
+        const char* p = digits;
+        for (; p < r.ptr && *p != 'e'; ++p)
+            if (*p != '.') body[n++] = *p;
+        int x = 0;
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, x);
+        exp10 = x + 1;
     }
     const int mag = std::abs(exp10);
-    std::string e;
-    if (mag <= 99) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "E%c%02d", exp10 < 0 ? '-' : '+', mag);
-        e = buf;
-    } else if (mag <= 999) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%c%03d", exp10 < 0 ? '-' : '+', mag);
-        e = buf;
-    } else {
-        return stars(w);
-    }
-    const std::string body = "." + digits + e;
-    const std::string sign = neg ? "-" : "";
-    if (static_cast<int>(sign.size() + 1 + body.size()) <= w) return right(sign + "0" + body, w);
-    return right(sign + body, w);
+    if (mag > 999) return stars(w);
+    if (mag <= 99) body[n++] = 'E';
+    body[n++] = exp10 < 0 ? '-' : '+';
+    if (mag > 99) body[n++] = static_cast<char>('0' + mag / 100);
+    body[n++] = static_cast<char>('0' + mag / 10 % 10);
+    body[n++] = static_cast<char>('0' + mag % 10);
+    char out[100];
+    std::size_t k = 0;
+    if (neg) out[k++] = '-';
+    if (static_cast<int>(k + 1 + n) <= w) out[k++] = '0';
+    for (std::size_t i = 0; i < n; ++i) out[k++] = body[i];
+    return right(out, k, w);
 }
 
 std::string edit_fixed_fit(double v, int w, int d) {

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cinttypes>
@@ -28,6 +30,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fortio/units.h"
@@ -121,12 +124,13 @@ class Oracle {
     const std::string& why() const { return why_; }
 
     // Runs one request; the result lines, or none when the run failed.
-    std::vector<std::string> run(const std::string& request) const {
-        std::ofstream(dir_ + "/request") << request;
-        const std::string cmd =
-            "'" + dir_ + "/oracle' <'" + dir_ + "/request' >'" + dir_ + "/result'";
+    // Runs of different tags may go on at the same time.
+    std::vector<std::string> run(const std::string& request, const std::string& tag = "") const {
+        const std::string req = dir_ + "/request" + tag, out = dir_ + "/result" + tag;
+        std::ofstream(req) << request;
+        const std::string cmd = "'" + dir_ + "/oracle' <'" + req + "' >'" + out + "'";
         if (std::system(cmd.c_str()) != 0) return {};
-        std::ifstream in(dir_ + "/result");
+        std::ifstream in(out);
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
@@ -157,7 +161,7 @@ struct Block {
 };
 
 // Runs the blocks; for each block its result lines (two per value for R and D).
-std::vector<std::vector<std::string>> ask(const std::vector<Block>& blocks) {
+std::vector<std::vector<std::string>> ask(const std::vector<Block>& blocks, const std::string& tag = "") {
     std::string req;
     std::size_t want = 0;
     for (const Block& b : blocks) {
@@ -165,7 +169,7 @@ std::vector<std::vector<std::string>> ask(const std::vector<Block>& blocks) {
         for (const std::string& l : b.lines) req += l + "\n";
         want += b.lines.size() * (b.kind == 'R' || b.kind == 'D' ? 2 : 1);
     }
-    const std::vector<std::string> res = oracle().run(req);
+    const std::vector<std::string> res = oracle().run(req, tag);
     std::vector<std::vector<std::string>> out;
     if (res.size() != want) {
         ADD_FAILURE() << "gfortran gave " << res.size() << " result lines, expected " << want;
@@ -679,6 +683,89 @@ TEST_F(Gfortran, WritesRandomReals) {
     bad.report("real output", total);
     // The ties are in the sample: rounding them away from zero matters.
     EXPECT_GT(tie_differences, 0);
+}
+
+// The number of values per descriptor of WritesSampledValues:
+// ZEF_GFORTRAN_SAMPLES, 100000 when it is not set.  A full check runs
+// 10000000 (a few minutes on several cores).
+std::size_t sample_count() {
+    const char* env = std::getenv("ZEF_GFORTRAN_SAMPLES");
+    if (env == nullptr || *env == '\0') return 100000;
+    return static_cast<std::size_t>(std::strtoull(env, nullptr, 10));
+}
+
+// Every I, F and E descriptor on sample_count() values drawn as the random
+// tests draw them (magnitudes across the field, rounding boundaries, exact
+// ties and their neighbours, raw bit patterns), in blocks, the descriptors
+// shared out among a few threads, each with its own oracle files.
+TEST_F(Gfortran, WritesSampledValues) {
+    const std::size_t want = sample_count();
+    constexpr std::size_t kBlock = 200000;
+    std::vector<std::string> fmts(std::begin(kRealFormats), std::end(kRealFormats));
+    const std::size_t nreal = fmts.size();
+    fmts.insert(fmts.end(), std::begin(kIntFormats), std::end(kIntFormats));
+    struct Outcome {
+        Mismatches bad;
+        std::size_t total = 0;
+        int ties = 0;
+    };
+    std::vector<Outcome> outcome(fmts.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t f; (f = next++) < fmts.size();) {
+            const std::string& fmt = fmts[f];
+            const bool real = f < nreal;
+            std::mt19937 g(static_cast<std::uint32_t>(1000 + f));
+            const std::string tag = "." + std::to_string(f);
+            Outcome& o = outcome[f];
+            while (o.total < want) {
+                const std::size_t n = std::min(kBlock, want - o.total);
+                Block b{real ? 'R' : 'I', fmt, {}};
+                std::vector<float> rv;
+                std::vector<std::int32_t> iv;
+                while ((real ? rv.size() : iv.size()) < n) {
+                    if (real) {
+                        const std::vector<float> more = real_values(fmt, g);
+                        rv.insert(rv.end(), more.begin(), more.end());
+                    } else {
+                        const std::vector<std::int32_t> more = int_values(g);
+                        iv.insert(iv.end(), more.begin(), more.end());
+                    }
+                }
+                rv.resize(real ? n : 0);
+                iv.resize(real ? 0 : n);
+                for (float v : rv) b.lines.push_back(bits_line(v));
+                for (std::int32_t v : iv) b.lines.push_back(bits_line(v));
+                const auto res = ask({b}, tag);
+                if (res.size() != 1) return;
+                if (real) {
+                    compare_reals(fmt, rv, res[0], o.bad, o.ties);
+                } else {
+                    for (std::size_t i = 0; i < iv.size(); ++i) {
+                        const std::string mine = ours(fmt, iv[i]);
+                        if (mine != res[0][i])
+                            o.bad.add(fmt + " " + std::to_string(iv[i]) + ": ours [" + mine + "] gfortran [" +
+                                      res[0][i] + "]");
+                    }
+                }
+                o.total += n;
+            }
+        }
+    };
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency() / 2));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+    std::size_t total = 0;
+    for (std::size_t f = 0; f < fmts.size(); ++f) {
+        SCOPED_TRACE(fmts[f]);
+        EXPECT_EQ(outcome[f].total, want);
+        outcome[f].bad.report("sampled output", outcome[f].total);
+        total += outcome[f].total;
+        if (f < nreal && want >= 10000) EXPECT_GT(outcome[f].ties, 0);
+    }
+    std::printf("[ sampled  ] %zu values per descriptor, %zu descriptors, %zu values\n", want, fmts.size(),
+                total);
 }
 
 TEST_F(Gfortran, ReadsEdgeCases) {
