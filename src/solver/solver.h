@@ -4,6 +4,9 @@
 // flow conductors) and the node heat balance.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "model/zef.h"
 
 namespace zef::solver {
@@ -59,12 +62,40 @@ struct NodeFault {
     INTEGER node = 0;  // internal index
 };
 
+// The per-node conductor lists of a transient run (LLIST, RLIST and their
+// counts), packed: each entry the other node's index (from 0) and the
+// conductance side by side, node i's linear entries lin[lbeg[i]] up to
+// lin[lbeg[i + 1]], at the positions they have in LLIST less one; the same
+// for the radiation entries.  Every index is checked when the lists are
+// built, so the passes over them read the tables directly.  The entries of
+// the variable conductors follow their conductances through refresh().
+struct NodeLists {
+    struct Entry {
+        INTEGER j;  // the other node, index from 0
+        REAL g;     // GLIN or GRAD of the conductor
+    };
+    std::vector<Entry> lin, rad;
+    std::vector<INTEGER> lbeg, rbeg;  // by node, 1..NACT+1
+    // Entries of the variable conductors: (conductor, entry).
+    std::vector<std::pair<INTEGER, INTEGER>> lvar, rvar;
+    // No-mass sweeps made by SS1 since the lists were built.
+    long sweeps = 0;
+
+    // Lists of nodes first..NACT from LLIST at nllist and RLIST at nrlist.
+    void build(const model::Model& m, INTEGER first, INTEGER nllist, INTEGER nrlist);
+    // GLIN and GRAD of the variable conductors into their entries.
+    void refresh(const model::Model& m);
+};
+
 // The arithmetic nodes brought into heat balance after a transient step by
 // repeated sweeps, asking the user after every 30 sweeps that do not reach
 // RELAX whether to go on (the answer 2, or the end of console input, stops
 // the program).  Returns the first node it cannot balance, if any, without
-// changing that node's temperature.
+// changing that node's temperature.  The first form walks LLIST and RLIST
+// from the cursors NLLIST and NRLIST; the second the packed lists of the
+// run, leaving the cursors where the first would.
 NodeFault SS1(Zef& z);
+NodeFault SS1(Zef& z, NodeLists& lists);
 
 // The transient solution over all orbits: printouts, plot file, final
 // temperatures, heater summary.  False when the run ended early on a
@@ -76,6 +107,9 @@ struct TransientOutput {
     void (*print)(Zef&);  // at every output time
     void (*plot)(Zef&);   // at every plot time
     void (*step)(Zef&) = nullptr;  // after every step, when given (progress)
+    // When given, the run's conductor lists are copied here at its end (for
+    // measuring the passes a step makes).
+    NodeLists* lists = nullptr;
 };
 bool TRANS(Zef& z, const TransientOutput& out);
 

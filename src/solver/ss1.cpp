@@ -11,9 +11,10 @@
 // largest change of a sweep is within RELAX.  Each sweep starts its largest
 // change at 1.0E-10, so a RELAX below that can never be met.
 //
-// The node lists are walked with the cursors NLLIST and NRLIST from where
-// the explicit step left them, at the first entries of node NDIFF+1; they
-// are saved on entry and restored before every sweep.
+// The node lists are walked from where the explicit step left the cursors
+// NLLIST and NRLIST, at the first entries of node NDIFF+1, every sweep from
+// there; the sweeps go over the packed lists of the run, and the cursors
+// are left where a walk of LLIST and RLIST leaves them.
 //
 // A node with both kinds of conductor is solved in closed form (Ferrari,
 // through the resolvent cubic), in single precision throughout, in the order
@@ -91,35 +92,41 @@ NodeFault::Kind balance(REAL gr, REAL gl, REAL s, REAL& x) {
     return NodeFault::None;
 }
 
-// One sweep over the arithmetic nodes from the cursors; the largest change
-// goes to dtmax.
-NodeFault sweep(Model& m, REAL& dtmax) {
+// One sweep over the arithmetic nodes, over their packed lists; the
+// largest change goes to dtmax.  On a fault the node is returned and the
+// cursors are left past its entries, as the walk of LLIST leaves them.
+NodeFault sweep(Model& m, const NodeLists& lists, REAL& dtmax) {
     dtmax = 1.0E-10f;
+    REAL* const t = &m.T(1);
+    REAL* const tnew = &m.TNEW(1);
+    const REAL* const q = &m.Q(1);
+    const REAL* const grsum = &m.GRSUM(1);
+    const REAL* const glsum = &m.GLSUM(1);
+    const NodeLists::Entry* const lin = lists.lin.data();
+    const NodeLists::Entry* const rad = lists.rad.data();
     for (int i = m.NDIFF + 1; i <= m.NDIFF + m.NARITH; ++i) {
         REAL sl = 0.0f;
-        for (int e = m.NLLIST; e < m.NLLIST + m.LCNT(i); ++e) {
-            const INTEGER k = m.LLIST(e);
-            const INTEGER j = m.LINA(k) == i ? m.LINB(k) : m.LINA(k);
-            sl += m.GLIN(k) * m.T(j);
-        }
-        m.NLLIST += m.LCNT(i);
+        for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e) sl += lin[e].g * t[lin[e].j];
         REAL sr = 0.0f;
-        for (int e = m.NRLIST; e < m.NRLIST + m.RCNT(i); ++e) {
-            const INTEGER k = m.RLIST(e);
-            const INTEGER j = m.RADA(k) == i ? m.RADB(k) : m.RADA(k);
-            const REAL tj = m.T(j);
-            sr += (tj * tj) * (tj * tj) * m.GRAD(k);
+        for (INTEGER e = lists.rbeg[i]; e < lists.rbeg[i + 1]; ++e) {
+            const REAL tj = t[rad[e].j];
+            sr += (tj * tj) * (tj * tj) * rad[e].g;
         }
-        m.NRLIST += m.RCNT(i);
-        const REAL s = sl + sr + m.Q(i);
+        const REAL s = sl + sr + q[i - 1];
         REAL x = 0.0f;
-        const NodeFault::Kind kind = balance(m.GRSUM(i), m.GLSUM(i), s, x);
-        if (kind != NodeFault::None) return NodeFault{kind, i};
-        m.TNEW(i) = x;
-        const REAL change = std::fabs(x - m.T(i));
+        const NodeFault::Kind kind = balance(grsum[i - 1], glsum[i - 1], s, x);
+        if (kind != NodeFault::None) {
+            m.NLLIST = lists.lbeg[i + 1] + 1;
+            m.NRLIST = lists.rbeg[i + 1] + 1;
+            return NodeFault{kind, i};
+        }
+        tnew[i - 1] = x;
+        const REAL change = std::fabs(x - t[i - 1]);
         if (change > dtmax) dtmax = change;
-        m.T(i) = x;
+        t[i - 1] = x;
     }
+    m.NLLIST = lists.lbeg[m.NACT + 1] + 1;
+    m.NRLIST = lists.rbeg[m.NACT + 1] + 1;
     return NodeFault{};
 }
 
@@ -175,21 +182,24 @@ void ask_to_go_on(Zef& z, REAL dtmax) {
 // Returns NodeFault{} when converged, or the first node that cannot be
 // balanced (NoConductance: both sums zero; NoRoot: no real non-negative
 // root), the sweep stopped there and that node's T and TNEW unchanged.
-NodeFault SS1(Zef& z) {
+NodeFault SS1(Zef& z, NodeLists& lists) {
     Model& m = z.m;
-    const INTEGER nllist = m.NLLIST;
-    const INTEGER nrlist = m.NRLIST;
     while (true) {
         REAL dtmax = 0.0f;
         for (int n = 1; n <= kSweeps; ++n) {
-            m.NLLIST = nllist;
-            m.NRLIST = nrlist;
-            const NodeFault f = sweep(m, dtmax);
+            ++lists.sweeps;
+            const NodeFault f = sweep(m, lists, dtmax);
             if (f.kind != NodeFault::None) return f;
             if (dtmax <= m.RELAX) return NodeFault{};
         }
         ask_to_go_on(z, dtmax);
     }
+}
+
+NodeFault SS1(Zef& z) {
+    NodeLists lists;
+    lists.build(z.m, z.m.NDIFF + 1, z.m.NLLIST, z.m.NRLIST);
+    return SS1(z, lists);
 }
 
 }  // namespace zef::solver

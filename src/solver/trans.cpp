@@ -8,9 +8,12 @@
 // pass them, so every printout and plot block falls on a step.
 //
 // Per-node conductor lists make a step one pass over the conductors: node
-// i's entries follow node i-1's, and the cursors NLLIST and NRLIST walk
-// them in node order, the explicit step over the diffusion nodes and SS1
-// over the arithmetic nodes that follow.
+// i's entries follow node i-1's, the explicit step goes over those of the
+// diffusion nodes and SS1 over those of the arithmetic nodes that follow.
+// The lists are built once per run, packed (each entry the other node and
+// the conductance side by side), with the entries of the variable
+// conductors refreshed after VARG and VARR; the cursors NLLIST and NRLIST
+// are left where a walk of LLIST and RLIST leaves them.
 //
 // A run that cannot go on (a diffusion node with no conductance, a step that
 // no longer advances time, a node SS1 cannot balance, a temperature that is
@@ -18,6 +21,8 @@
 // listing and plot file written so far kept, and no final temperatures.
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/screen.h"
 #include "model/fintemps.h"
@@ -44,21 +49,26 @@ bool time_step(Zef& z) {
     Model& m = z.m;
     REAL csgmin = 10000.0f;
     INTEGER csgnode = 0;
+    // The conductance sums of every diffusion node in one pass over the
+    // conductors: each node's terms are added in increasing conductor
+    // number, and a radiation term is the same seen from either end.
+    std::vector<REAL> sums_r(static_cast<std::size_t>(m.NDIFF) + 1, 0.0f);
+    std::vector<REAL> sums_l(static_cast<std::size_t>(m.NDIFF) + 1, 0.0f);
+    for (int k = 1; k <= m.NRAD; ++k) {
+        const INTEGER a = m.RADA(k), b = m.RADB(k);
+        if (!(a <= m.NDIFF || b <= m.NDIFF)) continue;
+        const REAL term = ((m.T(a) * m.T(a) + m.T(b) * m.T(b)) * m.GRAD(k)) * (m.T(a) + m.T(b));
+        if (a >= 1 && a <= m.NDIFF) sums_r[a] += term;
+        if (b != a && b >= 1 && b <= m.NDIFF) sums_r[b] += term;
+    }
+    for (int k = 1; k <= m.NLIN; ++k) {
+        const INTEGER a = m.LINA(k), b = m.LINB(k);
+        if (a >= 1 && a <= m.NDIFF) sums_l[a] += m.GLIN(k);
+        if (b != a && b >= 1 && b <= m.NDIFF) sums_l[b] += m.GLIN(k);
+    }
     for (int i = 1; i <= m.NDIFF; ++i) {
-        REAL sr = 0.0f;
-        for (int k = 1; k <= m.NRAD; ++k) {
-            INTEGER j;
-            if (m.RADA(k) == i)
-                j = m.RADB(k);
-            else if (m.RADB(k) == i)
-                j = m.RADA(k);
-            else
-                continue;
-            sr += ((m.T(i) * m.T(i) + m.T(j) * m.T(j)) * m.GRAD(k)) * (m.T(i) + m.T(j));
-        }
-        REAL sl = 0.0f;
-        for (int k = 1; k <= m.NLIN; ++k)
-            if (m.LINA(k) == i || m.LINB(k) == i) sl += m.GLIN(k);
+        const REAL sr = sums_r[i];
+        const REAL sl = sums_l[i];
         if (sr + sl == 0.0f) {
             stop_run(z, "DIFFUSION NODE" + i6(m.NODNUM(i)) + " HAS NO LINEAR OR RADIATION CONDUCTANCE");
             return false;
@@ -94,59 +104,67 @@ bool time_step(Zef& z) {
     return true;
 }
 
-// Every conductor under each of its non-boundary nodes, node by node.
-void conductor_lists(Model& m) {
-    int nl = 0, nr = 0;
+// Every conductor under each of its non-boundary nodes, node by node, in
+// increasing conductor number: the entries of each node counted in one pass
+// over the conductors, then placed in a second.
+template <class Ends>
+void one_list(const Model& m, INTEGER count, Ends ends, model::Tab<INTEGER, model::MXNODE>& cnt,
+              model::Tab<INTEGER, 2 * model::MXCOND>& list) {
+    for (int i = 1; i <= m.NACT; ++i) cnt(i) = 0;
+    for (int k = 1; k <= count; ++k) {
+        const auto [a, b] = ends(k);
+        if (a >= 1 && a <= m.NACT) ++cnt(a);
+        if (b != a && b >= 1 && b <= m.NACT) ++cnt(b);
+    }
+    std::vector<INTEGER> next(static_cast<std::size_t>(m.NACT) + 1);
+    INTEGER at = 1;
     for (int i = 1; i <= m.NACT; ++i) {
-        m.LCNT(i) = 0;
-        for (int k = 1; k <= m.NLIN; ++k) {
-            if (m.LINA(k) == i || m.LINB(k) == i) {
-                m.LLIST(++nl) = k;
-                ++m.LCNT(i);
-            }
-        }
-        m.RCNT(i) = 0;
-        for (int k = 1; k <= m.NRAD; ++k) {
-            if (m.RADA(k) == i || m.RADB(k) == i) {
-                m.RLIST(++nr) = k;
-                ++m.RCNT(i);
-            }
-        }
+        next[i] = at;
+        at += cnt(i);
+    }
+    for (int k = 1; k <= count; ++k) {
+        const auto [a, b] = ends(k);
+        if (a >= 1 && a <= m.NACT) list(next[a]++) = k;
+        if (b != a && b >= 1 && b <= m.NACT) list(next[b]++) = k;
     }
 }
 
+void conductor_lists(Model& m) {
+    one_list(m, m.NLIN, [&](int k) { return std::pair{m.LINA(k), m.LINB(k)}; }, m.LCNT, m.LLIST);
+    one_list(m, m.NRAD, [&](int k) { return std::pair{m.RADA(k), m.RADB(k)}; }, m.RCNT, m.RLIST);
+}
+
 // The explicit step of the diffusion nodes from the old temperatures.
-void diffusion_step(Model& m) {
-    m.NLLIST = 1;
-    m.NRLIST = 1;
+void diffusion_step(Model& m, const NodeLists& lists) {
     const REAL dt = m.TORB - m.TPREV;
+    const REAL* const t = &m.T(1);
+    REAL* const tnew = &m.TNEW(1);
+    const REAL* const cap = &m.CAP(1);
+    const REAL* const q = &m.Q(1);
+    const NodeLists::Entry* const lin = lists.lin.data();
+    const NodeLists::Entry* const rad = lists.rad.data();
     for (int i = 1; i <= m.NDIFF; ++i) {
-        const REAL ti = m.T(i);
+        const REAL ti = t[i - 1];
         REAL ql = 0.0f;
-        for (int e = m.NLLIST; e < m.NLLIST + m.LCNT(i); ++e) {
-            const INTEGER k = m.LLIST(e);
-            const INTEGER j = m.LINA(k) == i ? m.LINB(k) : m.LINA(k);
-            ql += (m.T(j) - ti) * m.GLIN(k);
-        }
-        m.NLLIST += m.LCNT(i);
+        for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e) ql += (t[lin[e].j] - ti) * lin[e].g;
         REAL qr = 0.0f;
-        for (int e = m.NRLIST; e < m.NRLIST + m.RCNT(i); ++e) {
-            const INTEGER k = m.RLIST(e);
-            const INTEGER j = m.RADA(k) == i ? m.RADB(k) : m.RADA(k);
-            const REAL tj = m.T(j);
-            qr += (tj - ti) * (((ti * ti + tj * tj) * m.GRAD(k)) * (ti + tj));
+        for (INTEGER e = lists.rbeg[i]; e < lists.rbeg[i + 1]; ++e) {
+            const REAL tj = t[rad[e].j];
+            qr += (tj - ti) * (((ti * ti + tj * tj) * rad[e].g) * (ti + tj));
         }
-        m.NRLIST += m.RCNT(i);
-        m.TNEW(i) = (dt / m.CAP(i)) * (ql + qr + m.Q(i)) + ti;
+        tnew[i - 1] = (dt / cap[i - 1]) * (ql + qr + q[i - 1]) + ti;
     }
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
+    // The cursors at the first entries of node NDIFF+1, where SS1 starts.
+    m.NLLIST = lists.lbeg[m.NDIFF + 1] + 1;
+    m.NRLIST = lists.rbeg[m.NDIFF + 1] + 1;
 }
 
 // One step from TORB; false when the run has to stop.  The step is DTIME,
 // or DTIME/100 at the start of an orbit that begins at 0, and it ends on
 // the next output or plot time or on TSTOP when it would pass it, the first
 // step included, so the event times always lie ahead of TORB.
-bool step(Zef& z, const TransientOutput& out) {
+bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
     Model& m = z.m;
     const bool plotting = m.PLTINT != 0.0f;
     const REAL tnext = plotting ? std::fmin(m.TNXOUT, m.TNXPLT) : m.TNXOUT;
@@ -178,15 +196,16 @@ bool step(Zef& z, const TransientOutput& out) {
 
     VARG(z);
     VARR(z, 0);
+    lists.refresh(m);
     for (int i = 1; i <= m.NACT; ++i) m.Q(i) = m.QCON(i);
     if (m.NFLUX != 0) FLUX1(z, 0);
     if (m.NPOWER != 0) FLUX2(z);
     if (m.NHTR != 0) PHTR(z);
     if (m.NFLOW != 0) FLOW1(z);
 
-    diffusion_step(m);
+    diffusion_step(m, lists);
     if (m.NARITH != 0) {
-        const NodeFault f = SS1(z);
+        const NodeFault f = SS1(z, lists);
         if (f.kind == NodeFault::NoConductance) {
             stop_run(z, "NO-MASS NODE" + i6(m.NODNUM(f.node)) + " HAS NO CONDUCTANCE AT TIME" + e12(m.TIME));
             return false;
@@ -226,6 +245,65 @@ void heater_summary(Zef& z) {
 
 }  // namespace
 
+void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrlist) {
+    lbeg.assign(static_cast<std::size_t>(m.NACT) + 2, 0);
+    rbeg.assign(static_cast<std::size_t>(m.NACT) + 2, 0);
+    lin.clear();
+    rad.clear();
+    lvar.clear();
+    rvar.clear();
+    // Each conductor's entries, for the variable ones.
+    std::vector<std::vector<INTEGER>> lat(static_cast<std::size_t>(m.NLIN) + 1);
+    std::vector<std::vector<INTEGER>> rat(static_cast<std::size_t>(m.NRAD) + 1);
+    // The other node of conductor k at node i, checked against the tables.
+    auto other = [&](INTEGER a, INTEGER b, int i) {
+        const INTEGER j = a == i ? b : a;
+        if (j < 1 || j > model::MXNODE) model::bad_index(j, model::MXNODE);
+        return j - 1;
+    };
+    INTEGER el = nllist - 1, er = nrlist - 1;
+    lin.resize(static_cast<std::size_t>(el));
+    rad.resize(static_cast<std::size_t>(er));
+    for (int i = 1; i < first; ++i) {
+        lbeg[i] = 0;
+        rbeg[i] = 0;
+    }
+    for (int i = first; i <= m.NACT; ++i) {
+        lbeg[i] = el;
+        for (int n = 0; n < m.LCNT(i); ++n) {
+            const INTEGER k = m.LLIST(++el);
+            lat[k].push_back(static_cast<INTEGER>(lin.size()));
+            lin.push_back({other(m.LINA(k), m.LINB(k), i), m.GLIN(k)});
+        }
+        rbeg[i] = er;
+        for (int n = 0; n < m.RCNT(i); ++n) {
+            const INTEGER k = m.RLIST(++er);
+            rat[k].push_back(static_cast<INTEGER>(rad.size()));
+            rad.push_back({other(m.RADA(k), m.RADB(k), i), m.GRAD(k)});
+        }
+    }
+    lbeg[m.NACT + 1] = el;
+    rbeg[m.NACT + 1] = er;
+    for (int v = 1; v <= m.NVARG; ++v) {
+        const INTEGER k = m.VGSLOT(v);
+        (void)m.GLIN(k);
+        if (k >= 1 && k <= m.NLIN)
+            for (INTEGER e : lat[k]) lvar.emplace_back(k, e);
+    }
+    for (int v = 1; v <= m.NVARR; ++v) {
+        const INTEGER k = m.VRSLOT(v);
+        (void)m.GRAD(k);
+        if (k >= 1 && k <= m.NRAD)
+            for (INTEGER e : rat[k]) rvar.emplace_back(k, e);
+    }
+    sweeps = 0;
+}
+
+void NodeLists::refresh(const Model& m) {
+    for (const auto& [k, e] : lvar) lin[e].g = m.GLIN(k);
+    for (const auto& [k, e] : rvar) rad[e].g = m.GRAD(k);
+}
+
 bool TRANS(Zef& z, const TransientOutput& out) {
     Model& m = z.m;
     if (m.TSTOP <= m.TSTART) {
@@ -236,6 +314,16 @@ bool TRANS(Zef& z, const TransientOutput& out) {
     VARR(z, 0);
     if (!time_step(z)) return false;
     conductor_lists(m);
+    NodeLists lists;
+    lists.build(m, 1, 1, 1);
+    // The lists of the run where the caller asked for them, however it ends.
+    struct Hand {
+        NodeLists& lists;
+        NodeLists* to;
+        ~Hand() {
+            if (to != nullptr) *to = lists;
+        }
+    } hand{lists, out.lists};
 
     m.TIME = m.TSTART;
     for (m.IORBIT = 1; m.IORBIT <= m.NORBIT; ++m.IORBIT) {
@@ -247,7 +335,7 @@ bool TRANS(Zef& z, const TransientOutput& out) {
         out.print(z);
         if (m.PLTINT > 0.0f) out.plot(z);
         do {
-            if (!step(z, out)) return false;
+            if (!step(z, out, lists)) return false;
         } while (m.TORB < m.TSTOP);
     }
 
