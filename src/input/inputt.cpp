@@ -327,7 +327,9 @@ void read_deck_blocks(Zef& z, std::string& name, float version) {
     INTEGER init_flag = 0;
     read_control(z, init_flag);
     model::clear_for_input(m);
+    z.node_index.ntot = -1;
     read_nodes(z);
+    model::index_nodes(z);
     if (init_flag != 0) read_initial_temperatures(z);
 
     read_heaters(z);

@@ -2,12 +2,29 @@
 
 namespace zef::model {
 
+void index_nodes(Zef& z) {
+    const Model& m = z.m;
+    auto& first = z.node_index.first;
+    first.clear();
+    first.reserve(static_cast<std::size_t>(m.NTOT));
+    for (int i = 1; i <= m.NTOT; ++i) first.emplace(m.NODNUM(i), i);  // a later duplicate is not stored
+    z.node_index.ntot = m.NTOT;
+}
+
 bool FNODE(Zef& z, INTEGER number, INTEGER& index) {
     Model& m = z.m;
-    for (int i = 1; i <= m.NTOT; ++i) {
-        if (m.NODNUM(i) == number) {
-            index = i;
+    if (z.node_index.ntot == m.NTOT) {
+        const auto it = z.node_index.first.find(number);
+        if (it != z.node_index.first.end()) {
+            index = it->second;
             return true;
+        }
+    } else {
+        for (int i = 1; i <= m.NTOT; ++i) {
+            if (m.NODNUM(i) == number) {
+                index = i;
+                return true;
+            }
         }
     }
     z.units.write(m.LUOUT, "(/,' *** ERROR --->',I5,' NOT FOUND IN NODE DATA')", number);

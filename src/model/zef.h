@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "console/console.h"
@@ -39,6 +40,12 @@ struct Zef {
     fortio::Units units;   // file units 0..10; 0 and 5 are the console
     std::ostream& err;     // where the program's own stop messages go
     DeckWatch* deck_watch = nullptr;  // the deck reader's observer, if any
+    // FNODE's index of the node block the reader read: each node number's
+    // first index, for NTOT nodes (see model::index_nodes).
+    struct NodeIndex {
+        std::unordered_map<model::INTEGER, model::INTEGER> first;
+        model::INTEGER ntot = -1;  // -1: none built
+    } node_index;
 };
 
 }  // namespace zef

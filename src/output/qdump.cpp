@@ -11,6 +11,8 @@
 // afresh from the final temperatures, without the iteration's damping.
 // Sums are single precision, evaluated in the order given.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "console/screen.h"
 #include "output/output.h"
@@ -29,6 +31,55 @@ std::string_view type_word(const Model& m, INTEGER i) {
     return "BOUN";
 }
 
+// One line of GDUMP: conductor k of the table, which has node at one end.
+void dump_conductor(Zef& z, INTEGER node, INTEGER k, const model::Tab<INTEGER, model::MXCOND>& na,
+                    const model::Tab<INTEGER, model::MXCOND>& nb, const model::Tab<REAL, model::MXCOND>& g,
+                    std::string_view kind, bool linear, REAL& qsum) {
+    const Model& m = z.m;
+    const INTEGER j = na(k) == node ? nb(k) : na(k);
+    const REAL tj = m.T(j) - m.TABS;
+    const REAL tn = m.T(node) - m.TABS;
+    REAL qk = 0;
+    REAL value = 0;
+    INTEGER number = k;
+    if (linear) {
+        qk = (tj - tn) * g(k);
+        value = g(k);
+    } else {
+        qk = ((tj * tj) * (tj * tj) - (tn * tn) * (tn * tn)) * g(k);
+        value = g(k) / m.SIGMA;
+        number = -k;
+    }
+    qsum += qk;
+    z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I4,3X,A4,1X,E11.4)", type_word(m, j),
+                  m.NODNUM(j), m.T(j), value, number, kind, qk);
+}
+
+// Entries 1..n of a table grouped by node (nodes 1..ntot), each group in
+// increasing entry number: node i's entries are at[first[i]..first[i+1]).
+struct ByNode {
+    std::vector<INTEGER> first, at;
+
+    // Entries k = 1..n with node a(k), and b(k) when it is another node.
+    template <class Ends>
+    ByNode(INTEGER ntot, INTEGER n, Ends ends) : first(static_cast<std::size_t>(ntot) + 2, 0) {
+        auto node_ok = [&](INTEGER i) { return i >= 1 && i <= ntot; };
+        for (INTEGER k = 1; k <= n; ++k) {
+            const auto [a, b] = ends(k);
+            if (node_ok(a)) ++first[a + 1];
+            if (b != a && node_ok(b)) ++first[b + 1];
+        }
+        for (INTEGER i = 1; i <= ntot + 1; ++i) first[i] += first[i - 1];
+        at.resize(static_cast<std::size_t>(first[ntot + 1]));
+        std::vector<INTEGER> next(first.begin(), first.end());
+        for (INTEGER k = 1; k <= n; ++k) {
+            const auto [a, b] = ends(k);
+            if (node_ok(a)) at[next[a]++] = k;
+            if (b != a && node_ok(b)) at[next[b]++] = k;
+        }
+    }
+};
+
 }  // namespace
 
 // GDUMP: lists every conductor of one table (kind "LIN " or "RAD ") that
@@ -41,31 +92,8 @@ void GDUMP(Zef& z, INTEGER node, const model::Tab<INTEGER, model::MXCOND>& na,
     const Model& m = z.m;
     const bool linear = kind == "LIN ";
     const INTEGER n = linear ? m.NLIN : m.NRAD;
-    for (INTEGER k = 1; k <= n; ++k) {
-        INTEGER j = 0;
-        if (na(k) == node)
-            j = nb(k);
-        else if (nb(k) == node)
-            j = na(k);
-        else
-            continue;
-        const REAL tj = m.T(j) - m.TABS;
-        const REAL tn = m.T(node) - m.TABS;
-        REAL qk = 0;
-        REAL value = 0;
-        INTEGER number = k;
-        if (linear) {
-            qk = (tj - tn) * g(k);
-            value = g(k);
-        } else {
-            qk = ((tj * tj) * (tj * tj) - (tn * tn) * (tn * tn)) * g(k);
-            value = g(k) / m.SIGMA;
-            number = -k;
-        }
-        qsum += qk;
-        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I4,3X,A4,1X,E11.4)",
-                      type_word(m, j), m.NODNUM(j), m.T(j), value, number, kind, qk);
-    }
+    for (INTEGER k = 1; k <= n; ++k)
+        if (na(k) == node || nb(k) == node) dump_conductor(z, node, k, na, nb, g, kind, linear, qsum);
 }
 
 // QDUMP: appends the node-by-node heat balance to the listing.  Flux table
@@ -89,6 +117,16 @@ void QDUMP(Zef& z) {
         qf(m.FLXNOD(j)) += m.FLXQ(j, 1) * f;
     }
 
+    // Every node's conductors, flow conductors into it and heaters, each in
+    // table order, gathered in one pass over each table; the flow table
+    // ends at its first empty entry.
+    INTEGER nflow = 0;
+    while (nflow < m.NFLOW && m.FLA(nflow + 1) != 0) ++nflow;
+    const ByNode lin(m.NTOT, m.NLIN, [&](INTEGER k) { return std::pair{m.LINA(k), m.LINB(k)}; });
+    const ByNode rad(m.NTOT, m.NRAD, [&](INTEGER k) { return std::pair{m.RADA(k), m.RADB(k)}; });
+    const ByNode flow(m.NTOT, nflow, [&](INTEGER k) { return std::pair{m.FLB(k), m.FLB(k)}; });
+    const ByNode heaters(m.NTOT, m.NHTR, [&](INTEGER h) { return std::pair{m.HTRNOD(h), m.HTRNOD(h)}; });
+
     for (INTEGER i = 1; i <= m.NTOT; ++i) {
         const REAL qin = m.Q(i) + qf(i);
         z.units.write(m.LUOUT,
@@ -97,12 +135,13 @@ void QDUMP(Zef& z) {
         z.units.write(m.LUOUT, "(10X,'TYPE  NODE    TEMP   COND VALUE   NO. TYPE','       QFLOW')");
 
         REAL qsum = 0;
-        GDUMP(z, i, m.LINA, m.LINB, m.GLIN, "LIN ", qsum);
-        GDUMP(z, i, m.RADA, m.RADB, m.GRAD, "RAD ", qsum);
+        for (INTEGER e = lin.first[i]; e < lin.first[i + 1]; ++e)
+            dump_conductor(z, i, lin.at[e], m.LINA, m.LINB, m.GLIN, "LIN ", true, qsum);
+        for (INTEGER e = rad.first[i]; e < rad.first[i + 1]; ++e)
+            dump_conductor(z, i, rad.at[e], m.RADA, m.RADB, m.GRAD, "RAD ", false, qsum);
 
-        // The flow table ends at its first empty entry.
-        for (INTEGER k = 1; k <= m.NFLOW && m.FLA(k) != 0; ++k) {
-            if (m.FLB(k) != i) continue;
+        for (INTEGER e = flow.first[i]; e < flow.first[i + 1]; ++e) {
+            const INTEGER k = flow.at[e];
             z.units.write(m.LUOUT, "(20X,'1-WAY FLOW CONDUCTORS FROM;')");
             const INTEGER a = m.FLA(k);
             REAL geff = m.FLG(k);
@@ -117,8 +156,8 @@ void QDUMP(Zef& z) {
                           m.T(a), geff, qk);
         }
 
-        for (INTEGER h = 1; h <= m.NHTR; ++h) {
-            if (m.HTRNOD(h) != i) continue;
+        for (INTEGER e = heaters.first[i]; e < heaters.first[i + 1]; ++e) {
+            const INTEGER h = heaters.at[e];
             qsum += m.HTQLST(h);
             z.units.write(m.LUOUT, "(/,10X,'HEATER POWER',31X,E11.4)", m.HTQLST(h));
         }

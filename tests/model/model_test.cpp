@@ -63,18 +63,34 @@ TEST(Fnode, FindsFirstMatchAndReportsMisses) {
         bool found;
         int index;
     } cases[] = {{10, true, 1}, {0, true, 2}, {7, true, 3}, {-7, false, 99}, {22220, false, 99}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        INTEGER index = 99;
-        m.IERR = 0;
-        EXPECT_EQ(FNODE(*f.z, c.number, index), c.found);
-        EXPECT_EQ(index, c.index);
-        EXPECT_EQ(m.IERR, c.found ? 0 : 1);
+    // The search of the table, then the reader's index of the same nodes.
+    for (const bool indexed : {false, true}) {
+        if (indexed) index_nodes(*f.z);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.number) + (indexed ? " indexed" : " searched"));
+            INTEGER index = 99;
+            m.IERR = 0;
+            EXPECT_EQ(FNODE(*f.z, c.number, index), c.found);
+            EXPECT_EQ(index, c.index);
+            EXPECT_EQ(m.IERR, c.found ? 0 : 1);
+        }
     }
     f.z->units.close(m.LUOUT);
-    EXPECT_EQ(f.dir.read("t.out"),
-              "\n *** ERROR --->   -7 NOT FOUND IN NODE DATA\n"
-              "\n *** ERROR --->22220 NOT FOUND IN NODE DATA\n");
+    const std::string misses =
+        "\n *** ERROR --->   -7 NOT FOUND IN NODE DATA\n"
+        "\n *** ERROR --->22220 NOT FOUND IN NODE DATA\n";
+    EXPECT_EQ(f.dir.read("t.out"), misses + misses);
+}
+
+TEST(Fnode, IndexOfAnotherNodeCountIsNotUsed) {
+    Fixture f;
+    ASSERT_EQ(f.z->units.open(2, (f.dir / "t.out").string(), fortio::Status::Replace), 0);
+    f.nodes({{10, 1}, {20, 2}});
+    index_nodes(*f.z);
+    f.nodes({{30, 1}, {20, 2}, {10, 3}});
+    INTEGER index = 0;
+    EXPECT_TRUE(FNODE(*f.z, 30, index));
+    EXPECT_EQ(index, 1);
 }
 
 TEST(Fnode, EmptyModelFindsNothing) {
