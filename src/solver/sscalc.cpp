@@ -14,6 +14,7 @@
 // node before it inverts, and stops with a report on any zero pivot, any
 // negative fourth power in mode 2 and any temperature that is not a finite
 // number, so nothing undefined reaches the listing or a file.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -105,24 +106,34 @@ INTEGER floating_node(const Model& m, const Grounded& grounded) {
 // any order: they are made column by column down the contiguous rows, each
 // element as A(r,c) - A(p,c) * A(r,p), only in the columns whose pivot-row
 // entry is non-zero and only in the rows whose multiplier is non-zero.  The
-// result is the same to the bit as row by row.
-INTEGER invert(Model& m) {
+// result is the same to the bit as row by row.  The routine is also built
+// for wider vector units, one chosen when the program starts: the same
+// single precision operations, more elements at a time.
+__attribute__((target_clones("avx512f", "avx2", "default"))) INTEGER invert(Model& m) {
     const int n = m.NACT;
     if (n == 0) return 0;
+    // A column holds rows rows; they are updated in blocks of kLane, the
+    // rows of a block outside the updated ones (and those beyond n) written
+    // back with their own bits.
+    constexpr int rows = decltype(m.AMAT)::rows();
+    constexpr int kLane = 8;
     // The multipliers of the pivot, by row from 0, 0 on the pivot row.
-    REAL f[model::MXNODE];
-    std::uint32_t take[model::MXNODE];  // all bits set where f is non-zero
+    REAL f[rows] = {};
+    std::uint32_t take[rows] = {};  // all bits set where f is non-zero
+    INTEGER cols[rows + 1];         // the columns whose pivot-row entry is non-zero
     REAL* const aux = &m.AMAT(1, n + 1);
     for (int p = 1; p <= n; ++p) {
         for (int i = 0; i < n; ++i) aux[i] = 0.0f;
         aux[p - 1] = 1.0f;
         const REAL pivot = m.AMAT(p, p);
         if (pivot == 0.0f || !std::isfinite(pivot)) return p;
+        int ncols = 0;
         for (int c = 1; c <= n + 1; ++c) {
             if (c == p) continue;
             if (m.AMAT(p, c) != 0.0f) {
                 m.AMAT(p, c) = m.AMAT(p, c) / pivot;
                 m.NONZ(c) = 1;
+                cols[ncols++] = c;
             } else {
                 m.NONZ(c) = 0;
             }
@@ -130,7 +141,7 @@ INTEGER invert(Model& m) {
         m.AMAT(p, p) = 1.0f;
         m.NONZ(p) = 0;
         // The rows to update lie between the first and the last non-zero
-        // multiplier; zeros between them are skipped by the test below.
+        // multiplier; zeros between them are skipped by the select below.
         const REAL* const pcol = &m.AMAT(1, p);
         int lo = n, hi = -1;
         for (int r = 0; r < n; ++r) {
@@ -142,18 +153,24 @@ INTEGER invert(Model& m) {
                 hi = r;
             }
         }
-        for (int c = 1; hi >= 0 && c <= n + 1; ++c) {
-            if (m.NONZ(c) != 1) continue;
-            REAL* const col = &m.AMAT(1, c);
+        if (hi < 0) ncols = 0;
+        const int first = lo / kLane * kLane;
+        const int end = std::min((hi / kLane + 1) * kLane, rows);
+        const int blocks_end = first + (end - first) / kLane * kLane;
+        for (int k = 0; k < ncols; ++k) {
+            REAL* const col = &m.AMAT(1, cols[k]);
             const REAL pc = col[p - 1];
             // The update is computed for every row and its bits kept where
             // the multiplier is non-zero: a select without branches, which
             // the compiler vectorises.
-            for (int r = lo; r <= hi; ++r) {
+            auto update = [&](int r) {
                 const auto updated = std::bit_cast<std::uint32_t>(col[r] - pc * f[r]);
                 const auto old = std::bit_cast<std::uint32_t>(col[r]);
                 col[r] = std::bit_cast<REAL>((updated & take[r]) | (old & ~take[r]));
-            }
+            };
+            for (int b = first; b < blocks_end; b += kLane)
+                for (int r = b; r < b + kLane; ++r) update(r);
+            for (int r = blocks_end; r < end; ++r) update(r);
         }
         REAL* const out = &m.AMAT(1, p);
         for (int i = 0; i < n; ++i) out[i] = aux[i];
