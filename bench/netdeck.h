@@ -22,6 +22,7 @@ struct NetworkShape {
     int linear = 900;     // linear conductors
     int radiation = 900;  // radiation conductors
     bool banded = true;   // near neighbours only
+    int arithmetic = 3;   // every arithmetic-th node has no mass (0: none)
     unsigned seed = 1;
     // Transient runs: the orbit's end, the output and plot intervals and the
     // time step (0: the reader's defaults are used, the step from CSGMIN).
@@ -100,7 +101,8 @@ inline std::string network_deck(const NetworkShape& s) {
     deck += "2222222222\n";
     for (int i = 1; i <= s.nodes; ++i) {
         const bool bound = i > nact;
-        record(deck, "%5d%10.3f%10.3f%s", bound ? -i : i, node_temperature(s, i), i % 3 == 0 ? 0.0 : 50.0,
+        record(deck, "%5d%10.3f%10.3f%s", bound ? -i : i, node_temperature(s, i),
+               s.arithmetic != 0 && i % s.arithmetic == 0 ? 0.0 : 50.0,
                "NODE");
     }
     deck += "2222222222\n2222222222\n";  // nodes end; no heaters

@@ -16,9 +16,10 @@ namespace {
 
 constexpr int kSteps = 2000;
 
-zef::bench::NetworkShape long_orbit(int nodes) {
+zef::bench::NetworkShape long_orbit(int nodes, int arithmetic = 3) {
     zef::bench::NetworkShape shape;
     shape.nodes = nodes;
+    shape.arithmetic = arithmetic;
     shape.linear = 6 * nodes;  // 900 and 900 at 150 nodes
     shape.radiation = 6 * nodes;
     shape.stop = 1.0e9;  // the run is cut to kSteps steps below
@@ -38,7 +39,7 @@ struct Stepper {
     zef::solver::TransientOutput out{no_print, no_plot, nullptr, &lists};
     float dtime = 0;
 
-    explicit Stepper(int nodes) : run(long_orbit(nodes), 2) {
+    explicit Stepper(int nodes, int arithmetic = 3) : run(long_orbit(nodes, arithmetic), 2) {
         run.z->m.TSTOP = 1.0e-3f;
         zef::solver::TRANS(*run.z, out);
         dtime = run.z->m.DTIME;
@@ -92,7 +93,7 @@ void BM_FloorOfTheSteps(benchmark::State& state) {
 // the counters give each one's time per step and their ratio.
 void BM_StepAgainstFloor(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
-    Stepper run(static_cast<int>(state.range(0)));
+    Stepper run(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     double step_s = 0, floor_s = 0;
     for (auto _ : state) {
         run.reset();
@@ -115,4 +116,12 @@ void BM_StepAgainstFloor(benchmark::State& state) {
 
 BENCHMARK(BM_TransientStep)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorOfTheSteps)->Arg(150)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepAgainstFloor)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+// Nodes, and every how many nodes one has no mass (0: none, so the step is
+// the explicit update alone).
+BENCHMARK(BM_StepAgainstFloor)
+    ->Args({25, 3})
+    ->Args({50, 3})
+    ->Args({100, 3})
+    ->Args({150, 3})
+    ->Args({150, 0})
+    ->Unit(benchmark::kMillisecond);

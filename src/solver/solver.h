@@ -76,6 +76,8 @@ struct NodeLists {
     };
     std::vector<Entry> lin, rad;
     std::vector<INTEGER> lbeg, rbeg;  // by node, 1..NACT+1
+    std::vector<INTEGER> lown, rown;  // the node of each entry, index from 0
+    std::vector<REAL> lterm, rterm;   // the explicit step's heat of each entry
     // Entries of the variable conductors: (conductor, entry).
     std::vector<std::pair<INTEGER, INTEGER>> lvar, rvar;
     // No-mass sweeps made by SS1 since the lists were built.

@@ -134,8 +134,12 @@ void conductor_lists(Model& m) {
     one_list(m, m.NRAD, [&](int k) { return std::pair{m.RADA(k), m.RADB(k)}; }, m.RCNT, m.RLIST);
 }
 
-// The explicit step of the diffusion nodes from the old temperatures.
-void diffusion_step(Model& m, const NodeLists& lists) {
+// The explicit step of the diffusion nodes from the old temperatures.  All
+// of them come from the old temperatures, so the heat of every entry is
+// worked out first, in one pass over the entries that the compiler
+// vectorises (built for wider vector units too, one chosen when the program
+// starts), and each node's sums then add its entries' heats in order.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void diffusion_step(Model& m, NodeLists& lists) {
     const REAL dt = m.TORB - m.TPREV;
     const REAL* const t = &m.T(1);
     REAL* const tnew = &m.TNEW(1);
@@ -143,16 +147,26 @@ void diffusion_step(Model& m, const NodeLists& lists) {
     const REAL* const q = &m.Q(1);
     const NodeLists::Entry* const lin = lists.lin.data();
     const NodeLists::Entry* const rad = lists.rad.data();
+    const INTEGER* const lown = lists.lown.data();
+    const INTEGER* const rown = lists.rown.data();
+    REAL* __restrict const lterm = lists.lterm.data();
+    REAL* __restrict const rterm = lists.rterm.data();
+    const INTEGER lend = lists.lbeg[m.NDIFF + 1], rend = lists.rbeg[m.NDIFF + 1];
+    for (INTEGER e = lists.lbeg[1]; e < lend; ++e) {
+        const REAL ti = t[lown[e]];
+        lterm[e] = (t[lin[e].j] - ti) * lin[e].g;
+    }
+    for (INTEGER e = lists.rbeg[1]; e < rend; ++e) {
+        const REAL ti = t[rown[e]];
+        const REAL tj = t[rad[e].j];
+        rterm[e] = (tj - ti) * (((ti * ti + tj * tj) * rad[e].g) * (ti + tj));
+    }
     for (int i = 1; i <= m.NDIFF; ++i) {
-        const REAL ti = t[i - 1];
         REAL ql = 0.0f;
-        for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e) ql += (t[lin[e].j] - ti) * lin[e].g;
+        for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e) ql += lterm[e];
         REAL qr = 0.0f;
-        for (INTEGER e = lists.rbeg[i]; e < lists.rbeg[i + 1]; ++e) {
-            const REAL tj = t[rad[e].j];
-            qr += (tj - ti) * (((ti * ti + tj * tj) * rad[e].g) * (ti + tj));
-        }
-        tnew[i - 1] = (dt / cap[i - 1]) * (ql + qr + q[i - 1]) + ti;
+        for (INTEGER e = lists.rbeg[i]; e < lists.rbeg[i + 1]; ++e) qr += rterm[e];
+        tnew[i - 1] = (dt / cap[i - 1]) * (ql + qr + q[i - 1]) + t[i - 1];
     }
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
     // The cursors at the first entries of node NDIFF+1, where SS1 starts.
@@ -264,6 +278,8 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
     INTEGER el = nllist - 1, er = nrlist - 1;
     lin.resize(static_cast<std::size_t>(el));
     rad.resize(static_cast<std::size_t>(er));
+    lown.assign(static_cast<std::size_t>(el), 0);
+    rown.assign(static_cast<std::size_t>(er), 0);
     for (int i = 1; i < first; ++i) {
         lbeg[i] = 0;
         rbeg[i] = 0;
@@ -274,16 +290,20 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
             const INTEGER k = m.LLIST(++el);
             lat[k].push_back(static_cast<INTEGER>(lin.size()));
             lin.push_back({other(m.LINA(k), m.LINB(k), i), m.GLIN(k)});
+            lown.push_back(i - 1);
         }
         rbeg[i] = er;
         for (int n = 0; n < m.RCNT(i); ++n) {
             const INTEGER k = m.RLIST(++er);
             rat[k].push_back(static_cast<INTEGER>(rad.size()));
             rad.push_back({other(m.RADA(k), m.RADB(k), i), m.GRAD(k)});
+            rown.push_back(i - 1);
         }
     }
     lbeg[m.NACT + 1] = el;
     rbeg[m.NACT + 1] = er;
+    lterm.assign(lin.size(), 0.0f);
+    rterm.assign(rad.size(), 0.0f);
     for (int v = 1; v <= m.NVARG; ++v) {
         const INTEGER k = m.VGSLOT(v);
         (void)m.GLIN(k);
