@@ -1,6 +1,8 @@
 // The steady-state solver on generated networks of 150 nodes: one
 // iteration (assembly, inversion, update) on a banded network and on a
-// scattered one, and a whole solution to convergence.
+// scattered one, and a whole solution to convergence; and one iteration on
+// banded networks of 25 to 150 nodes with six linear and six radiation
+// conductors per node, for the growth of its cost.
 #include <benchmark/benchmark.h>
 
 #include "loaded.h"
@@ -32,6 +34,12 @@ void BM_OneIterationBanded(benchmark::State& s) { solve(s, shape(true, 900, 900)
 void BM_OneIterationScattered(benchmark::State& s) { solve(s, shape(false, 900, 900), 1); }
 void BM_OneIterationSparseBand(benchmark::State& s) { solve(s, shape(true, 200, 0), 1); }
 void BM_ConvergedBanded(benchmark::State& s) { solve(s, shape(true, 900, 900), 200); }
+void BM_OneIterationOfNodes(benchmark::State& s) {
+    zef::bench::NetworkShape net = shape(true, 0, 0);
+    net.nodes = static_cast<int>(s.range(0));
+    net.linear = net.radiation = 6 * net.nodes;
+    solve(s, net, 1);
+}
 
 }  // namespace
 
@@ -39,3 +47,4 @@ BENCHMARK(BM_OneIterationBanded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneIterationScattered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneIterationSparseBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvergedBanded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneIterationOfNodes)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);

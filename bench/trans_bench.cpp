@@ -114,7 +114,7 @@ void BM_StepAgainstFloor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TransientStep)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransientStep)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorOfTheSteps)->Arg(150)->Unit(benchmark::kMillisecond);
 // Nodes, and every how many nodes one has no mass (0: none, so the step is
 // the explicit update alone).
