@@ -136,9 +136,10 @@ void conductor_lists(Model& m) {
 
 // The explicit step of the diffusion nodes from the old temperatures.  All
 // of them come from the old temperatures, so the heat of every entry is
-// worked out first, in one pass over the entries that the compiler
-// vectorises (built for wider vector units too, one chosen when the program
-// starts), and each node's sums then add its entries' heats in order.
+// worked out first, in one pass over the entries, and each node's sums then
+// add its entries' heats in order: the additions, which must follow one
+// another, no longer wait on the arithmetic of each heat.  Built for the
+// newer instruction sets too, one chosen when the program starts.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void diffusion_step(Model& m, NodeLists& lists) {
     const REAL dt = m.TORB - m.TPREV;
     const REAL* const t = &m.T(1);
