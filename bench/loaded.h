@@ -1,6 +1,6 @@
 // A model read by the deck reader from a generated network deck, for the
-// solver benchmarks: its listing goes to /dev/null, and the model as
-// read is kept so that every timed run starts from it.  The deck's folder
+// solver benchmarks: its result files go to its own folder, and the model
+// as read is kept so that every timed run starts from it.  The deck's folder
 // lives as long as the model: the files the reader opened are committed
 // there when their units are replaced.
 #pragma once
@@ -41,10 +41,16 @@ struct Loaded {
         m.LUINIT = 7;
         input::INPUTT(*z, 1.4f);
         if (m.IERR != 0) std::abort();
-        z->units.open(m.LUOUT, "/dev/null", fortio::Status::Replace, fortio::Writing::InPlace);
-        // A second unit on /dev/null would find it locked by the first.
-        z->units.open(m.LUFIN, (dir / "NET.FIN").string(), fortio::Status::Replace, fortio::Writing::InPlace);
+        rewind_files();
         start = std::make_unique<model::Model>(m);
+    }
+    // The listing and the final temperatures anew, empty: the timed runs
+    // append to them.  Files of our own, as every unit takes a lock on its
+    // file (one on /dev/null would meet any other program's).
+    void rewind_files() {
+        model::Model& m = z->m;
+        z->units.open(m.LUOUT, (dir / "NET.OUT").string(), fortio::Status::Replace, fortio::Writing::InPlace);
+        z->units.open(m.LUFIN, (dir / "NET.FIN").string(), fortio::Status::Replace, fortio::Writing::InPlace);
     }
     ~Loaded() {
         z.reset();

@@ -12,7 +12,13 @@ namespace {
 
 void solve(benchmark::State& state, zef::bench::NetworkShape shape, int iterations) {
     zef::bench::Loaded run(shape, 1);
+    long runs = 0;
     for (auto _ : state) {
+        if (++runs % 256 == 0) {
+            state.PauseTiming();
+            run.rewind_files();
+            state.ResumeTiming();
+        }
         run.restore();
         run.z->m.MAXIT = iterations;
         benchmark::DoNotOptimize(zef::solver::SSCALC(*run.z));

@@ -45,6 +45,7 @@ struct Stepper {
         dtime = run.z->m.DTIME;
     }
     void reset() {
+        run.rewind_files();
         run.z->m = *run.start;
         run.z->m.DTIME = dtime;
         run.z->m.TSTOP = static_cast<float>(kSteps - 1) * dtime;
