@@ -12,6 +12,7 @@
 // exactly when q = p, and for p >= 0 also 5^(p+1) divides m.
 #include "fortio/edit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -130,34 +131,39 @@ std::string edit_exp(double v, int w, int d) {
     // d digits after the point; no digits at all keeps the C library's
     // default of six for an omitted precision.
     const int prec = d - 1 >= 0 ? d - 1 : 6;
-    char body[96];
+    // Four scratch fields, each room for the digits, a point, a sign and
+    // the exponent: on the stack for the usual widths.
+    const std::size_t room = static_cast<std::size_t>(std::max(d, 7)) + 16;
+    char stack[4 * 64];
+    std::string heap;
+    char* probe = stack;
+    if (4 * room > sizeof stack) {
+        heap.resize(4 * room);
+        probe = heap.data();
+    }
+    char* const digits = probe + room;
+    char* const body = probe + 2 * room;
+    char* const out = probe + 3 * room;
     std::size_t n = 0;
     body[n++] = '.';
     int exp10 = 0;
     if (v == 0.0) {
-        if (d > 80) return stars(w);
         for (int i = 0; i < d; ++i) body[n++] = '0';
     } else {
         double a = std::fabs(v);
-        if (d - 1 < 80) {
-            // The place of the first digit dropped, from the digits one
-            // further on (exact whenever a is a tie, so its exponent is too).
-            char probe[128];
-            const auto r = std::to_chars(probe, probe + sizeof probe, a, std::chars_format::scientific, d);
-            const char* e = r.ptr;
-            while (*--e != 'e') {
-            }
-            int x = 0;
-            std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, x);
-            if (tie_at(a, x - d)) a = away(a);
+        // The place of the first digit dropped, from the digits one further
+        // on (exact whenever a is a tie, so its exponent is too).
+        auto r = std::to_chars(probe, probe + room, a, std::chars_format::scientific, d);
+        const char* e = r.ptr;
+        while (*--e != 'e') {
         }
-        if (prec > 80) return stars(w);
-        char digits[128];
-        const auto r = std::to_chars(digits, digits + sizeof digits, a, std::chars_format::scientific, prec);
+        int x = 0;
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, x);
+        if (tie_at(a, x - d)) a = away(a);
+        r = std::to_chars(digits, digits + room, a, std::chars_format::scientific, prec);
         const char* p = digits;
         for (; p < r.ptr && *p != 'e'; ++p)
             if (*p != '.') body[n++] = *p;
-        int x = 0;
         std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, x);
         exp10 = x + 1;
     }
@@ -168,7 +174,6 @@ std::string edit_exp(double v, int w, int d) {
     if (mag > 99) body[n++] = static_cast<char>('0' + mag / 100);
     body[n++] = static_cast<char>('0' + mag / 10 % 10);
     body[n++] = static_cast<char>('0' + mag % 10);
-    char out[100];
     std::size_t k = 0;
     if (neg) out[k++] = '-';
     if (static_cast<int>(k + 1 + n) <= w) out[k++] = '0';
