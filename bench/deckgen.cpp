@@ -1,6 +1,7 @@
 // Writes a generated network deck to standard output, for timing whole
 // runs:
-//   deckgen [--spice] [--nodes N] [banded|scattered] [STOP OUTPUT PLOT STEP [NODES LINEAR RADIATION]]
+//   deckgen [--spice] [--nodes N] [banded|scattered]
+//           [STOP OUTPUT PLOT STEP [NODES LINEAR RADIATION]]
 // (the transient times of control records 1 and 2; the numbers of nodes,
 // of linear and of radiation conductors).  With --nodes the network has N
 // nodes and six linear and six radiation conductors a node.  With --spice

@@ -49,8 +49,10 @@ struct Loaded {
     // file (one on /dev/null would meet any other program's).
     void rewind_files() {
         model::Model& m = z->m;
-        z->units.open(m.LUOUT, (dir / "NET.OUT").string(), fortio::Status::Replace, fortio::Writing::InPlace);
-        z->units.open(m.LUFIN, (dir / "NET.FIN").string(), fortio::Status::Replace, fortio::Writing::InPlace);
+        z->units.open(m.LUOUT, (dir / "NET.OUT").string(), fortio::Status::Replace,
+                      fortio::Writing::InPlace);
+        z->units.open(m.LUFIN, (dir / "NET.FIN").string(), fortio::Status::Replace,
+                      fortio::Writing::InPlace);
     }
     ~Loaded() {
         z.reset();

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,15 +95,15 @@ inline std::string network_deck(const NetworkShape& s) {
         deck += '\n';
     };
     std::string deck = "GENERATED NETWORK FOR TIMING THE STEADY STATE SOLVER\n2222222222\n";
-    record(deck, "%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s", 0.0, s.stop, s.output, "5.67E-8", "-273.15", "0.01",
-           "0.001", "0.0");
-    record(deck, "%10.3E%10s%10.3E%5d%5d%5d%5d%5d%5d%5d", s.plot, "0.0", s.step, 1, 0, 0, 0, 0, 0, 200);
+    record(deck, "%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s", 0.0, s.stop, s.output, "5.67E-8",
+           "-273.15", "0.01", "0.001", "0.0");
+    record(deck, "%10.3E%10s%10.3E%5d%5d%5d%5d%5d%5d%5d", s.plot, "0.0", s.step, 1, 0, 0, 0, 0, 0,
+           200);
     deck += "2222222222\n";
     for (int i = 1; i <= s.nodes; ++i) {
         const bool bound = i > nact;
         record(deck, "%5d%10.3f%10.3f%s", bound ? -i : i, node_temperature(s, i),
-               s.arithmetic != 0 && i % s.arithmetic == 0 ? 0.0 : 50.0,
-               "NODE");
+               s.arithmetic != 0 && i % s.arithmetic == 0 ? 0.0 : 50.0, "NODE");
     }
     deck += "2222222222\n2222222222\n";  // nodes end; no heaters
     const Network net = network(s);
@@ -151,15 +151,17 @@ inline std::string spice_netlist(const NetworkShape& s) {
              num(node_temperature(s, i) + 273.15) + "\n";
     int k = 0;
     for (const Conductor& r : net.linear)
-        c += "RL" + std::to_string(++k) + " n" + std::to_string(r.a) + " n" + std::to_string(r.b) + " " +
-             num(1.0 / std::strtod(r.value.c_str(), nullptr)) + "\n";
+        c += "RL" + std::to_string(++k) + " n" + std::to_string(r.a) + " n" + std::to_string(r.b) +
+             " " + num(1.0 / std::strtod(r.value.c_str(), nullptr)) + "\n";
     k = 0;
     for (const Conductor& r : net.radiation)
         c += "BR" + std::to_string(++k) + " n" + std::to_string(r.a) + " n" + std::to_string(r.b) +
-             " I=" + num(std::strtod(r.value.c_str(), nullptr) * 5.67e-8) + "*(" + fourth(r.a) + "-" +
-             fourth(r.b) + ")\n";
-    for (int i = 1; i <= nact; i += 7) c += "IQ" + std::to_string(i) + " 0 n" + std::to_string(i) + " DC 2.5\n";
-    for (int i = 1; i <= nact; ++i) c += ".nodeset V(n" + std::to_string(i) + ")=" + num(293.15) + "\n";
+             " I=" + num(std::strtod(r.value.c_str(), nullptr) * 5.67e-8) + "*(" + fourth(r.a) +
+             "-" + fourth(r.b) + ")\n";
+    for (int i = 1; i <= nact; i += 7)
+        c += "IQ" + std::to_string(i) + " 0 n" + std::to_string(i) + " DC 2.5\n";
+    for (int i = 1; i <= nact; ++i)
+        c += ".nodeset V(n" + std::to_string(i) + ")=" + num(293.15) + "\n";
     c += ".options reltol=1e-6\n.control\nop\nquit 0\n.endc\n.end\n";
     return c;
 }

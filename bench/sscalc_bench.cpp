@@ -53,4 +53,9 @@ BENCHMARK(BM_OneIterationBanded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneIterationScattered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneIterationSparseBand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvergedBanded)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneIterationOfNodes)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneIterationOfNodes)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(150)
+    ->Unit(benchmark::kMicrosecond);

@@ -60,8 +60,10 @@ float floor_pass(const zef::model::Model& m, const zef::solver::NodeLists& lists
     auto pass = [&](int first, int last) {
         const auto* lin = lists.lin.data();
         const auto* rad = lists.rad.data();
-        for (int e = lists.lbeg[first]; e < lists.lbeg[last + 1]; ++e) sum += lin[e].g * t[lin[e].j];
-        for (int e = lists.rbeg[first]; e < lists.rbeg[last + 1]; ++e) sum += rad[e].g * t[rad[e].j];
+        for (int e = lists.lbeg[first]; e < lists.lbeg[last + 1]; ++e)
+            sum += lin[e].g * t[lin[e].j];
+        for (int e = lists.rbeg[first]; e < lists.rbeg[last + 1]; ++e)
+            sum += rad[e].g * t[rad[e].j];
     };
     for (int s = 0; s < kSteps; ++s) pass(1, m.NDIFF);
     for (long s = 0; s < sweeps; ++s) pass(m.NDIFF + 1, m.NACT);

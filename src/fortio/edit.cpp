@@ -39,7 +39,9 @@ std::string right(const char* s, std::size_t n, int w) {
     return out;
 }
 
-std::string right(const std::string& s, int w) { return right(s.data(), s.size(), w); }
+std::string right(const std::string& s, int w) {
+    return right(s.data(), s.size(), w);
+}
 
 // v = odd 2^q with odd an odd integer; v finite and not zero.
 void binary_form(double v, std::uint64_t& odd, int& q) {
@@ -66,7 +68,9 @@ bool tie_at(double v, int p) {
     return odd % f == 0;
 }
 
-double away(double v) { return std::nextafter(v, v > 0 ? INFINITY : -INFINITY); }
+double away(double v) {
+    return std::nextafter(v, v > 0 ? INFINITY : -INFINITY);
+}
 
 // The digits of v in fixed form with d decimals; the buffer holds the
 // largest double's 309 integer digits.

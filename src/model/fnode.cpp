@@ -7,7 +7,8 @@ void index_nodes(Zef& z) {
     auto& first = z.node_index.first;
     first.clear();
     first.reserve(static_cast<std::size_t>(m.NTOT));
-    for (int i = 1; i <= m.NTOT; ++i) first.emplace(m.NODNUM(i), i);  // a later duplicate is not stored
+    for (int i = 1; i <= m.NTOT; ++i)
+        first.emplace(m.NODNUM(i), i);  // a later duplicate is not stored
     z.node_index.ntot = m.NTOT;
 }
 

@@ -33,8 +33,9 @@ std::string_view type_word(const Model& m, INTEGER i) {
 
 // One line of GDUMP: conductor k of the table, which has node at one end.
 void dump_conductor(Zef& z, INTEGER node, INTEGER k, const model::Tab<INTEGER, model::MXCOND>& na,
-                    const model::Tab<INTEGER, model::MXCOND>& nb, const model::Tab<REAL, model::MXCOND>& g,
-                    std::string_view kind, bool linear, REAL& qsum) {
+                    const model::Tab<INTEGER, model::MXCOND>& nb,
+                    const model::Tab<REAL, model::MXCOND>& g, std::string_view kind, bool linear,
+                    REAL& qsum) {
     const Model& m = z.m;
     const INTEGER j = na(k) == node ? nb(k) : na(k);
     const REAL tj = m.T(j) - m.TABS;
@@ -93,7 +94,8 @@ void GDUMP(Zef& z, INTEGER node, const model::Tab<INTEGER, model::MXCOND>& na,
     const bool linear = kind == "LIN ";
     const INTEGER n = linear ? m.NLIN : m.NRAD;
     for (INTEGER k = 1; k <= n; ++k)
-        if (na(k) == node || nb(k) == node) dump_conductor(z, node, k, na, nb, g, kind, linear, qsum);
+        if (na(k) == node || nb(k) == node)
+            dump_conductor(z, node, k, na, nb, g, kind, linear, qsum);
 }
 
 // QDUMP: appends the node-by-node heat balance to the listing.  Flux table
@@ -125,7 +127,9 @@ void QDUMP(Zef& z) {
     const ByNode lin(m.NTOT, m.NLIN, [&](INTEGER k) { return std::pair{m.LINA(k), m.LINB(k)}; });
     const ByNode rad(m.NTOT, m.NRAD, [&](INTEGER k) { return std::pair{m.RADA(k), m.RADB(k)}; });
     const ByNode flow(m.NTOT, nflow, [&](INTEGER k) { return std::pair{m.FLB(k), m.FLB(k)}; });
-    const ByNode heaters(m.NTOT, m.NHTR, [&](INTEGER h) { return std::pair{m.HTRNOD(h), m.HTRNOD(h)}; });
+    const ByNode heaters(m.NTOT, m.NHTR, [&](INTEGER h) {
+        return std::pair{m.HTRNOD(h), m.HTRNOD(h)};
+    });
 
     for (INTEGER i = 1; i <= m.NTOT; ++i) {
         const REAL qin = m.Q(i) + qf(i);

@@ -109,7 +109,7 @@ INTEGER floating_node(const Model& m, const Grounded& grounded) {
 // result is the same to the bit as row by row.  The routine is also built
 // for wider vector units, one chosen when the program starts: the same
 // single precision operations, more elements at a time.
-__attribute__((target_clones("avx512f", "avx2", "default"))) INTEGER invert(Model& m) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER invert(Model& m) {
     const int n = m.NACT;
     if (n == 0) return 0;
     // A column holds rows rows; they are updated in blocks of kLane, the

@@ -130,8 +130,10 @@ void one_list(const Model& m, INTEGER count, Ends ends, model::Tab<INTEGER, mode
 }
 
 void conductor_lists(Model& m) {
-    one_list(m, m.NLIN, [&](int k) { return std::pair{m.LINA(k), m.LINB(k)}; }, m.LCNT, m.LLIST);
-    one_list(m, m.NRAD, [&](int k) { return std::pair{m.RADA(k), m.RADB(k)}; }, m.RCNT, m.RLIST);
+    const auto linear = [&](int k) { return std::pair{m.LINA(k), m.LINB(k)}; };
+    const auto radiation = [&](int k) { return std::pair{m.RADA(k), m.RADB(k)}; };
+    one_list(m, m.NLIN, linear, m.LCNT, m.LLIST);
+    one_list(m, m.NRAD, radiation, m.RCNT, m.RLIST);
 }
 
 // The explicit step of the diffusion nodes from the old temperatures.  All
@@ -140,7 +142,8 @@ void conductor_lists(Model& m) {
 // add its entries' heats in order: the additions, which must follow one
 // another, no longer wait on the arithmetic of each heat.  Built for the
 // newer instruction sets too, one chosen when the program starts.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void diffusion_step(Model& m, NodeLists& lists) {
+[[gnu::target_clones("avx512f", "avx2", "default")]] void diffusion_step(Model& m,
+                                                                         NodeLists& lists) {
     const REAL dt = m.TORB - m.TPREV;
     const REAL* const t = &m.T(1);
     REAL* const tnew = &m.TNEW(1);

@@ -161,7 +161,8 @@ struct Block {
 };
 
 // Runs the blocks; for each block its result lines (two per value for R and D).
-std::vector<std::vector<std::string>> ask(const std::vector<Block>& blocks, const std::string& tag = "") {
+std::vector<std::vector<std::string>> ask(const std::vector<Block>& blocks,
+                                          const std::string& tag = "") {
     std::string req;
     std::size_t want = 0;
     for (const Block& b : blocks) {
@@ -744,8 +745,8 @@ TEST_F(Gfortran, WritesSampledValues) {
                     for (std::size_t i = 0; i < iv.size(); ++i) {
                         const std::string mine = ours(fmt, iv[i]);
                         if (mine != res[0][i])
-                            o.bad.add(fmt + " " + std::to_string(iv[i]) + ": ours [" + mine + "] gfortran [" +
-                                      res[0][i] + "]");
+                            o.bad.add(fmt + " " + std::to_string(iv[i]) + ": ours [" + mine +
+                                      "] gfortran [" + res[0][i] + "]");
                     }
                 }
                 o.total += n;
@@ -764,8 +765,8 @@ TEST_F(Gfortran, WritesSampledValues) {
         total += outcome[f].total;
         if (f < nreal && want >= 10000) EXPECT_GT(outcome[f].ties, 0);
     }
-    std::printf("[ sampled  ] %zu values per descriptor, %zu descriptors, %zu values\n", want, fmts.size(),
-                total);
+    std::printf("[ sampled  ] %zu values per descriptor, %zu descriptors, %zu values\n", want,
+                fmts.size(), total);
 }
 
 TEST_F(Gfortran, ReadsEdgeCases) {
