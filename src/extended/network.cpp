@@ -23,8 +23,8 @@ Network::Network(const model::Model& m)
     links_.resize(n);
     radiates_.assign(n, false);
 
-    arrays_.resize(model::MXARR + 1);
-    for (int a = 1; a <= model::MXARR; ++a)
+    arrays_.resize(static_cast<std::size_t>(m.limits.arrays) + 1);
+    for (int a = 1; a <= m.limits.arrays; ++a)
         for (int p = 1; p <= model::MXAPT; ++p) {
             arrays_[static_cast<std::size_t>(a)].x[p - 1] = m.ARRX(a, p);
             arrays_[static_cast<std::size_t>(a)].y[p - 1] = m.ARRY(a, p);

@@ -39,8 +39,11 @@ void read_heaters(Zef& z) {
                  "(/,/,/,' HEATER DATA:',/,/,"
                  "' HEATER  CONTROL   QMAX       QMIN       TOFF        HYS.',/,"
                  "'  NODE    NODE',/,1X,78('-'))");
-        if (m.NHTR > model::MXHTR) {
-            list(z, "(/,' *** ERROR --> TOO MANY HEATERS (',I3,' MAX)')", model::MXHTR);
+        if (m.NHTR > m.limits.heaters) {
+            if (m.limits.heaters <= 999)
+                list(z, "(/,' *** ERROR --> TOO MANY HEATERS (',I3,' MAX)')", m.limits.heaters);
+            else
+                list(z, "(/,' *** ERROR --> TOO MANY HEATERS (',I4,' MAX)')", m.limits.heaters);
             throw FatalEnd{};
         }
         INTEGER ictl = 0, ihtr = 0;
@@ -81,9 +84,12 @@ void read_flows(Zef& z) {
             return;
         }
         if (k == 1) list(z, "(/,/,/,' FLOW CONDUCTORS:')");
-        if (k > model::MXFLOW) {
+        if (k > m.limits.flows) {
             m.IERR = 1;
-            list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I3,' MAX)')", model::MXFLOW);
+            if (m.limits.flows <= 999)
+                list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I3,' MAX)')", m.limits.flows);
+            else
+                list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I4,' MAX)')", m.limits.flows);
             throw FatalEnd{};
         }
         // The record as read, from column 1: the listing leaves no column
@@ -144,7 +150,17 @@ std::string upper(std::string s) {
     return s;
 }
 
-constexpr const char* kVariableEcho = "(1X,I5,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)";
+// A record's echo; a conductor number beyond the I5 field (a large
+// model's) widens it.
+void echo_variable(Zef& z, INTEGER number, const std::string& type, INTEGER array, INTEGER node1, INTEGER node2,
+                   REAL mult, std::string& comment) {
+    if (number <= 99999)
+        list(z, "(1X,I5,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)", number, type, array, node1, node2, mult,
+             fortio::pieces(comment, 10, 4));
+    else
+        list(z, "(1X,I6,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)", number, type, array, node1, node2, mult,
+             fortio::pieces(comment, 10, 4));
+}
 
 }  // namespace
 
@@ -179,22 +195,27 @@ void read_variables(Zef& z) {
         if (word == "VARG") {
             ++m.NVARG;
             ++lin;
-            list(z, kVariableEcho, lin, type, array, node1, node2, mult,
-                 fortio::pieces(comment, 10, 4));
-            if (m.NVARG > model::MXVAR) {
+            echo_variable(z, lin, type, array, node1, node2, mult, comment);
+            if (m.NVARG > m.limits.variables) {
                 list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTORS (',I5,' MAX)')",
-                     model::MXVAR);
+                     m.limits.variables);
                 throw FatalEnd{};
             }
             m.VGARR(m.NVARG) = array;
             m.VGMULT(m.NVARG) = mult;
             if (!variable_ends(z, node1, node2, i1, i2, exchanged)) continue;
             ++m.NLIN;
-            if (m.NLIN > model::MXCOND) {
-                list(z,
-                     "(/,' *** ERROR ---> THE TOTAL OF LINEAR AND VARIABLE Gs',"
-                     "' EXCEED LIMIT OF ',I5)",
-                     model::MXCOND);
+            if (m.NLIN > m.limits.conductors) {
+                if (m.limits.conductors <= 99999)
+                    list(z,
+                         "(/,' *** ERROR ---> THE TOTAL OF LINEAR AND VARIABLE Gs',"
+                         "' EXCEED LIMIT OF ',I5)",
+                         m.limits.conductors);
+                else
+                    list(z,
+                         "(/,' *** ERROR ---> THE TOTAL OF LINEAR AND VARIABLE Gs',"
+                         "' EXCEED LIMIT OF ',I6)",
+                         m.limits.conductors);
                 throw FatalEnd{};
             }
             m.GLSUM(i2) += mult;
@@ -206,11 +227,10 @@ void read_variables(Zef& z) {
         } else if (word == "VARR") {
             ++m.NVARR;
             ++rad;
-            list(z, kVariableEcho, rad, type, array, node1, node2, mult,
-                 fortio::pieces(comment, 10, 4));
-            if (m.NVARR > model::MXVAR) {
+            echo_variable(z, rad, type, array, node1, node2, mult, comment);
+            if (m.NVARR > m.limits.variables) {
                 list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE RAD CONDUCTORS (',I5,' MAX)')",
-                     model::MXVAR);
+                     m.limits.variables);
                 throw FatalEnd{};
             }
             // A record whose ends are not all found still names its array.
@@ -219,11 +239,17 @@ void read_variables(Zef& z) {
             // The sign tells the evaluation which end the deck named first.
             const INTEGER signed_array = exchanged ? -array : array;
             ++m.NRAD;
-            if (m.NRAD > model::MXCOND) {
-                list(z,
-                     "(/,' *** ERROR ---> THE TOTAL OF RADIATION & VARIABLE Gs',"
-                     "' EXCEED LIMIT OF ',I5)",
-                     model::MXCOND);
+            if (m.NRAD > m.limits.conductors) {
+                if (m.limits.conductors <= 99999)
+                    list(z,
+                         "(/,' *** ERROR ---> THE TOTAL OF RADIATION & VARIABLE Gs',"
+                         "' EXCEED LIMIT OF ',I5)",
+                         m.limits.conductors);
+                else
+                    list(z,
+                         "(/,' *** ERROR ---> THE TOTAL OF RADIATION & VARIABLE Gs',"
+                         "' EXCEED LIMIT OF ',I6)",
+                         m.limits.conductors);
                 throw FatalEnd{};
             }
             m.GRSUM(i2) += mult;
@@ -243,9 +269,9 @@ void read_variables(Zef& z) {
             ++m.NVARQ;
             list(z, "(6X,1X,A4,1X,I5,1X,I5,17X,10A4)", type, array, m.NVARQ,
                  fortio::pieces(comment, 10, 4));
-            if (m.NVARQ > model::MXVAR) {
+            if (m.NVARQ > m.limits.variables) {
                 list(z, "(/,' *** ERROR ---> TOO MANY LOUVER Q TABLES         (',I5,' MAX)')",
-                     model::MXVAR);
+                     m.limits.variables);
                 throw FatalEnd{};
             }
             m.VQARR(m.NVARQ) = array;
@@ -287,9 +313,11 @@ void read_arrays(Zef& z) {
         return;
     }
     list(z, "(/,/,/,' ARRAY DATA: ',/)");
-    if (n > model::MXARR) {
-        list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I3,' MAX)')",
-             model::MXARR);
+    if (n > m.limits.arrays) {
+        if (m.limits.arrays <= 999)
+            list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I3,' MAX)')", m.limits.arrays);
+        else
+            list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I4,' MAX)')", m.limits.arrays);
         throw FatalEnd{};
     }
     for (int j = 1; j <= n; ++j) {

@@ -45,7 +45,14 @@ struct EchoBuffer {
         fortio::OutList l;
         for (int k = 0; k < size; ++k)
             l.add(entry[k].number).add(entry[k].a).add(entry[k].b).add(entry[k].value);
-        list(z, "(3(1X,I3,1X,I5,1X,I5,E10.3))", l);
+        // A conductor number beyond the I3 field (a large model's) widens
+        // the line's numbers.
+        bool wide = false;
+        for (int k = 0; k < size; ++k) wide = wide || entry[k].number > 999;
+        if (wide)
+            list(z, "(3(1X,I6,1X,I5,1X,I5,E10.3))", l);
+        else
+            list(z, "(3(1X,I3,1X,I5,1X,I5,E10.3))", l);
         size = 0;
     }
 };
@@ -78,7 +85,10 @@ void read_conductors(Zef& z, model::Tab<INTEGER, model::MXCOND>& first,
             if (a[c] == 0) continue;
             ++count;
             if (count > capacity) {
-                list(z, "(/,' *** ERROR ---> TOO MANY CONDUCTORS (',I3,' MAX)')", capacity);
+                if (capacity <= 999)
+                    list(z, "(/,' *** ERROR ---> TOO MANY CONDUCTORS (',I3,' MAX)')", capacity);
+                else
+                    list(z, "(/,' *** ERROR ---> TOO MANY CONDUCTORS (',I6,' MAX)')", capacity);
                 throw fortio::ProgramStop(fortio::kStopFatal, "");
             }
             first(count) = a[c];
@@ -95,7 +105,8 @@ void read_conductors(Zef& z, model::Tab<INTEGER, model::MXCOND>& first,
 // Reads one fixed-conductor block into (first, second, conductance), with
 // count set to the number of conductors, and adds each conductance, times
 // factor, to node_sum at both of its ends.  factor is SIGMA for radiation
-// conductors and 1.0 for linear ones; capacity is the tables' 900.
+// conductors and 1.0 for linear ones; capacity is the tables' 900 (the
+// limit in force).
 //
 // Status in IERR: 2 when a record cannot be read (the block's conversion is
 // not done); 1 for a node number not in the node data (that conductor adds

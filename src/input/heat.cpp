@@ -60,7 +60,10 @@ void forgot_times(Zef& z) {
 }
 
 void too_many_tables(Zef& z) {
-    list(z, "(/,' *** ERROR---> TO MANY FLUX TABLES (',I3,' MAX) ')", model::MXFLUX);
+    if (z.m.limits.fluxes <= 999)
+        list(z, "(/,' *** ERROR---> TO MANY FLUX TABLES (',I3,' MAX) ')", z.m.limits.fluxes);
+    else
+        list(z, "(/,' *** ERROR---> TO MANY FLUX TABLES (',I5,' MAX) ')", z.m.limits.fluxes);
     z.m.IERR = 1;
 }
 
@@ -137,8 +140,8 @@ bool steady_heating(Zef& z) {
             forgot_times(z);
             return false;
         }
-        // FLXNOD and FLXQ hold 150 tables.
-        if (++tables > model::MXFLUX) {
+        // FLXNOD and FLXQ hold 150 tables (the limit in force).
+        if (++tables > m.limits.fluxes) {
             too_many_tables(z);
             return false;
         }
@@ -222,8 +225,8 @@ bool transient_heating(Zef& z) {
         std::string name;
         read_deck(z, "(I5,2E10.4,12A4)", node, mult, heat, fortio::pieces(name, 12, 4));
         if (node > kLastNumber) return true;
-        // Records of both types count against the 150 flux tables.
-        if (++records > model::MXFLUX) {
+        // Records of both types count against the 150 flux tables (the limit in force).
+        if (++records > m.limits.fluxes) {
             too_many_tables(z);
             return false;
         }
@@ -286,8 +289,8 @@ void transient_powers(Zef& z) {
             if (!check_transient_power(z, ton, toff, period)) --m.NPOWER;
             continue;
         }
-        if (m.NPOWER > model::MXPOWR) {
-            list(z, "(/,' *** ERROR ---> TOO MANY ELECTRICAL POWERS (',I5,' MAX)')", model::MXPOWR);
+        if (m.NPOWER > m.limits.powers) {
+            list(z, "(/,' *** ERROR ---> TOO MANY ELECTRICAL POWERS (',I5,' MAX)')", m.limits.powers);
             m.IERR = 1;
             return;
         }

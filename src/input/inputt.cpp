@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "console/screen.h"
 #include "input/deck.h"
@@ -229,24 +230,27 @@ void read_control(Zef& z, INTEGER& init_flag) {
 void read_nodes(Zef& z) {
     Model& m = z.m;
     list(z, "(/,/,' NODE DATA: ',/,/,'  Node     Temp         Cap         Node Name',/,1X,78('-'))");
-    INTEGER arith_num[model::MXNODE], bound_num[model::MXNODE];
-    REAL arith_t[model::MXNODE], bound_t[model::MXNODE];
+    std::vector<INTEGER> arith_num, bound_num;
+    std::vector<REAL> arith_t, bound_t;
     for (int count = 1;; ++count) {
         INTEGER number = 0;
         REAL temp = 0, cap = 0;
         std::string name;
         read_deck(z, "(I5,2F10.3,12A4)", number, temp, cap, fortio::pieces(name, 12, 4));
         if (number > kLastNumber) break;
-        if (count > model::MXNODE) {
-            list(z, "(/,'*** ERROR ---> TOO MANY NODES (',I3,' MAX)')", model::MXNODE);
+        if (count > m.limits.nodes) {
+            if (m.limits.nodes <= 999)
+                list(z, "(/,'*** ERROR ---> TOO MANY NODES (',I3,' MAX)')", m.limits.nodes);
+            else
+                list(z, "(/,'*** ERROR ---> TOO MANY NODES (',I5,' MAX)')", m.limits.nodes);
             throw FatalEnd{};
         }
         list(z, "(1X,I5,1X,F10.3,2X,E10.3,2X,12A4)", number, temp, cap, fortio::pieces(name, 12, 4));
         const REAL t = temp - m.TABS;
         representable(z, t, "TEMPERATURE", number < 0 ? -number : number);
         if (number < 0) {
-            bound_num[m.NBOUND] = -number;
-            bound_t[m.NBOUND] = t;
+            bound_num.push_back(-number);
+            bound_t.push_back(t);
             ++m.NBOUND;
         } else if (cap > 0.0f) {
             ++m.NDIFF;
@@ -254,20 +258,20 @@ void read_nodes(Zef& z) {
             m.CAP(m.NDIFF) = cap;
             m.T(m.NDIFF) = t;
         } else {
-            arith_num[m.NARITH] = number;
-            arith_t[m.NARITH] = t;
+            arith_num.push_back(number);
+            arith_t.push_back(t);
             ++m.NARITH;
         }
     }
     m.NACT = m.NDIFF + m.NARITH;
     m.NTOT = m.NACT + m.NBOUND;
     for (int k = 0; k < m.NARITH; ++k) {
-        m.NODNUM(m.NDIFF + 1 + k) = arith_num[k];
-        m.T(m.NDIFF + 1 + k) = arith_t[k];
+        m.NODNUM(m.NDIFF + 1 + k) = arith_num[static_cast<std::size_t>(k)];
+        m.T(m.NDIFF + 1 + k) = arith_t[static_cast<std::size_t>(k)];
     }
     for (int k = 0; k < m.NBOUND; ++k) {
-        m.NODNUM(m.NACT + 1 + k) = bound_num[k];
-        m.T(m.NACT + 1 + k) = bound_t[k];
+        m.NODNUM(m.NACT + 1 + k) = bound_num[static_cast<std::size_t>(k)];
+        m.T(m.NACT + 1 + k) = bound_t[static_cast<std::size_t>(k)];
     }
     list(z,
          "(/,' DIFFUSION NODES  = ',I5,/,' ARITHEMETIC NODES= ',I5,/,' BOUNDRY NODES    = ',I5,/,"
@@ -334,10 +338,10 @@ void read_deck_blocks(Zef& z, std::string& name, float version) {
 
     read_heaters(z);
     list(z, "(/,/,/,' RADIATION CONDUCTORS:',/)");
-    GLOAD1(z, m.RADA, m.RADB, m.GRAD, m.NRAD, model::MXCOND, m.SIGMA, m.GRSUM);
+    GLOAD1(z, m.RADA, m.RADB, m.GRAD, m.NRAD, m.limits.conductors, m.SIGMA, m.GRSUM);
     if (m.IERR == 2) throw DeckReadError{};
     list(z, "(/,/,/,' LINEAR CONDUCTORS:',/)");
-    GLOAD1(z, m.LINA, m.LINB, m.GLIN, m.NLIN, model::MXCOND, 1.0f, m.GLSUM);
+    GLOAD1(z, m.LINA, m.LINB, m.GLIN, m.NLIN, m.limits.conductors, 1.0f, m.GLSUM);
     if (m.IERR == 2) throw DeckReadError{};
     read_flows(z);
     read_variables(z);

@@ -35,25 +35,28 @@ void LIMITS(Zef& z, float version) {
     CHGSCR(u, 1);
     CURSOR(u, 10, 27);
     u.write(LUCON, "('&<<<<< PROGRAM LIMITS >>>>>')");
+    // The limits in force; a value beyond the I3 field (the large limits)
+    // widens it.
     struct Limit {
         int row;
-        fortio::FormatText format;
+        fortio::FormatText format, wide;
         int value;
     };
-    static constexpr Limit kLimits[] = {
-        {12, "('&Nodes                = ',I3)", model::MXNODE},
-        {13, "('&Heaters              = ',I3)", model::MXHTR},
-        {14, "('&Radiation Conductors = ',I3)", model::MXCOND},
-        {15, "('&Linear Conductors    = ',I3)", model::MXCOND},
-        {16, "('&Flow Conductors      = ',I3)", model::MXFLOW},
-        {17, "('&Variable Conductors  = ',I3)", model::MXVAR},
-        {18, "('&Property Arrays      = ',I3)", model::MXARR},
-        {19, "('&Flux Tables          = ',I3)", model::MXFLUX},
-        {20, "('&Electrical Powers    = ',I3)", model::MXPOWR},
+    const model::Limits& l = z.m.limits;
+    const Limit limits[] = {
+        {12, "('&Nodes                = ',I3)", "('&Nodes                = ',I6)", l.nodes},
+        {13, "('&Heaters              = ',I3)", "('&Heaters              = ',I6)", l.heaters},
+        {14, "('&Radiation Conductors = ',I3)", "('&Radiation Conductors = ',I6)", l.conductors},
+        {15, "('&Linear Conductors    = ',I3)", "('&Linear Conductors    = ',I6)", l.conductors},
+        {16, "('&Flow Conductors      = ',I3)", "('&Flow Conductors      = ',I6)", l.flows},
+        {17, "('&Variable Conductors  = ',I3)", "('&Variable Conductors  = ',I6)", l.variables},
+        {18, "('&Property Arrays      = ',I3)", "('&Property Arrays      = ',I6)", l.arrays},
+        {19, "('&Flux Tables          = ',I3)", "('&Flux Tables          = ',I6)", l.fluxes},
+        {20, "('&Electrical Powers    = ',I3)", "('&Electrical Powers    = ',I6)", l.powers},
     };
-    for (const Limit& l : kLimits) {
-        CURSOR(u, l.row, 27);
-        u.write(LUCON, l.format, l.value);
+    for (const Limit& e : limits) {
+        CURSOR(u, e.row, 27);
+        u.write(LUCON, e.value <= 999 ? e.format : e.wide, e.value);
     }
     CURSOR(u, 23, 5);
     u.write(LUCON, "('&Press RETURN to continue:')");

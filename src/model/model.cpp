@@ -1,5 +1,7 @@
 #include "model/model.h"
 
+#include <algorithm>
+
 namespace zef::model {
 
 void clear_for_input(Model& m) {
@@ -38,6 +40,49 @@ void clear_for_input(Model& m) {
     m.IPLHDR = 0;
     m.TNXPL2 = 10000.0f;
     m.TNXPR = 10000.0f;
+}
+
+void set_limits(Model& m, const Limits& l) {
+    m.limits = l;
+    for (auto* t : {&m.GRSUM, &m.GLSUM, &m.Q, &m.CAP, &m.TNEW, &m.T, &m.QCON, &m.BVEC, &m.TWORK}) t->set_capacity(l.nodes);
+    for (auto* t : {&m.NODNUM, &m.LCNT, &m.RCNT}) t->set_capacity(l.nodes);
+    m.NONZ.set_capacity(l.nodes + 1);
+    for (auto* t : {&m.LINA, &m.LINB, &m.RADA, &m.RADB}) t->set_capacity(l.conductors);
+    for (auto* t : {&m.GLIN, &m.GRAD}) t->set_capacity(l.conductors);
+    for (auto* t : {&m.LLIST, &m.RLIST}) t->set_capacity(2 * l.conductors);
+    m.FLXNOD.set_capacity(l.fluxes);
+    m.FLXQ.set_capacity(l.fluxes);
+    m.PWNOD.set_capacity(l.powers);
+    for (auto* t : {&m.PWR, &m.PWON, &m.PWOFF, &m.PWPER}) t->set_capacity(l.powers);
+    m.ARRX.set_capacity(l.arrays);
+    m.ARRY.set_capacity(l.arrays);
+    for (auto* t : {&m.VGARR, &m.VGSLOT, &m.VRSLOT, &m.VRARR, &m.VQARR}) t->set_capacity(l.variables);
+    for (auto* t : {&m.VGMULT, &m.VRMULT}) t->set_capacity(l.variables);
+    for (auto* t : {&m.HTRNOD, &m.HTCTL}) t->set_capacity(l.heaters);
+    for (auto* t : {&m.HTOFF, &m.HTHYS, &m.HQMAX, &m.HQMIN, &m.HTONT, &m.HTENG, &m.HTQ, &m.HTQLST, &m.HTRLXF})
+        t->set_capacity(l.heaters);
+    for (auto* t : {&m.FLA, &m.FLB, &m.FLC}) t->set_capacity(l.flows);
+    for (auto* t : {&m.FLG, &m.FLQ}) t->set_capacity(l.flows);
+}
+
+void reserve_for_model(Model& m) {
+    const int n = std::max<int>(m.NTOT, 1);
+    for (auto* t : {&m.GRSUM, &m.GLSUM, &m.Q, &m.CAP, &m.TNEW, &m.T, &m.QCON, &m.BVEC, &m.TWORK}) t->reserve(n);
+    for (auto* t : {&m.NODNUM, &m.LCNT, &m.RCNT}) t->reserve(n);
+    m.NONZ.reserve(n + 1);
+    const int lin = std::max<int>(m.NLIN, 1), rad = std::max<int>(m.NRAD, 1);
+    for (auto* t : {&m.LINA, &m.LINB}) t->reserve(lin);
+    for (auto* t : {&m.RADA, &m.RADB}) t->reserve(rad);
+    m.GLIN.reserve(lin);
+    m.GRAD.reserve(rad);
+    m.LLIST.reserve(2 * lin);
+    m.RLIST.reserve(2 * rad);
+    const int heaters = std::max<int>(m.NHTR, 1), flows = std::max<int>(m.NFLOW, 1);
+    for (auto* t : {&m.HTRNOD, &m.HTCTL}) t->reserve(heaters);
+    for (auto* t : {&m.HTOFF, &m.HTHYS, &m.HQMAX, &m.HQMIN, &m.HTONT, &m.HTENG, &m.HTQ, &m.HTQLST, &m.HTRLXF})
+        t->reserve(heaters);
+    for (auto* t : {&m.FLA, &m.FLB, &m.FLC}) t->reserve(flows);
+    for (auto* t : {&m.FLG, &m.FLQ}) t->reserve(flows);
 }
 
 }  // namespace zef::model

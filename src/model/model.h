@@ -21,7 +21,8 @@ namespace zef::model {
 using INTEGER = std::int32_t;
 using REAL = float;
 
-// Capacities.
+// Classic capacities, those of the title screen; the tables are typed by
+// them and hold them until set_limits() puts others in force.
 inline constexpr int MXNODE = 150;
 inline constexpr int MXCOND = 900;
 inline constexpr int MXFLOW = 25;
@@ -32,6 +33,17 @@ inline constexpr int MXAPT = 8;
 inline constexpr int MXFLUX = 150;
 inline constexpr int MXTIME = 20;
 inline constexpr int MXPOWR = 100;
+
+// The program limits in force.  Time points and array points keep their
+// classic number in every mode.
+struct Limits {
+    int nodes, heaters, conductors, flows, variables, arrays, fluxes, powers;
+    bool operator==(const Limits&) const = default;
+};
+inline constexpr Limits kClassicLimits{MXNODE, MXHTR, MXCOND, MXFLOW, MXVAR, MXARR, MXFLUX, MXPOWR};
+// zef1 --large.  Node numbers stay within the deck's I5 fields and below the
+// terminator 22220, so 20,000 nodes can all be numbered.
+inline constexpr Limits kLargeLimits{20000, 5000, 200000, 5000, 5000, 1000, 20000, 10000};
 
 struct NODTAB {
     INTEGER ITYPE = 0;  // menu selection; 1 steady state, 2 transient while an analysis runs
@@ -166,7 +178,8 @@ struct PRNTC {
     REAL TNXPR = 0;  // problem time of the last transient printout
 };
 
-// Work storage of the steady-state solver.
+// Work storage of the steady-state solver.  AMAT stays at the classic
+// size in every mode, stored only once the classic solver fills it.
 struct WORK {
     Tab2<REAL, MXNODE, MXNODE + 1> AMAT;  // conductance matrix; last column is the inversion's
     Tab<REAL, MXNODE> BVEC;               // right-hand side
@@ -180,7 +193,16 @@ struct WORK {
     INTEGER NPAGE = 0;                    // console pages of 55 nodes
 };
 
-struct Model : NODTAB, CONDS, CNTRL, HEATS, SOLVL, ARRAYS, HTRS, PLOTC, FLOWS, PRNTC, WORK {};
+struct Model : NODTAB, CONDS, CNTRL, HEATS, SOLVL, ARRAYS, HTRS, PLOTC, FLOWS, PRNTC, WORK {
+    Limits limits = kClassicLimits;  // the capacities in force
+};
+
+// Puts limits in force: every table but AMAT takes its capacity from them.
+void set_limits(Model& m, const Limits& limits);
+
+// Storage for every table to the size of the model the reader built, so
+// that no table grows (and moves) while a solver runs.
+void reserve_for_model(Model& m);
 
 // The reader's initialisation at the start of every analysis: counts to 0,
 // node tables (but ITYPE), conductor tables, QCON and the heater tables but

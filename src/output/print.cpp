@@ -59,6 +59,7 @@ void PRINT(Zef& z) {
     if (m.TNXPR == m.TIME) return;
 
     Printed tprint;
+    tprint.set_capacity(m.limits.nodes);
     for (int i = 1; i <= m.NTOT; ++i) {
         if (m.IOCONV == 0)
             tprint(i) = m.T(i) + m.TABS;

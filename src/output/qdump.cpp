@@ -52,8 +52,13 @@ void dump_conductor(Zef& z, INTEGER node, INTEGER k, const model::Tab<INTEGER, m
         number = -k;
     }
     qsum += qk;
-    z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I4,3X,A4,1X,E11.4)", type_word(m, j),
-                  m.NODNUM(j), m.T(j), value, number, kind, qk);
+    // A conductor number beyond the I4 field (a large model's) widens it.
+    if (number >= -999 && number <= 9999)
+        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I4,3X,A4,1X,E11.4)", type_word(m, j),
+                      m.NODNUM(j), m.T(j), value, number, kind, qk);
+    else
+        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I7,3X,A4,1X,E11.4)", type_word(m, j),
+                      m.NODNUM(j), m.T(j), value, number, kind, qk);
 }
 
 // Entries 1..n of a table grouped by node (nodes 1..ntot), each group in
@@ -112,6 +117,7 @@ void QDUMP(Zef& z) {
     REAL qmax = 0;
     INTEGER nmax = 0;
     model::Tab<REAL, model::MXNODE> qf;
+    qf.set_capacity(m.limits.nodes);
     qf.fill(0);
     for (INTEGER j = 1; j <= m.NFLUX; ++j) {
         REAL f = 1.0f;

@@ -280,6 +280,10 @@ Fault iterate(Zef& z, INTEGER& node) {
 
 bool SSCALC(Zef& z) {
     Model& m = z.m;
+    // The dense matrix of the classic size, whole before any column of it
+    // is walked through a pointer; larger models are solved by Newton's method.
+    if (m.NTOT > model::MXNODE) model::bad_index(m.NTOT, model::MXNODE);
+    m.AMAT.reserve_rows(model::MXNODE);
     CHGSCR(z.units, 7);
     m.NPAGE = m.NTOT / kPageNodes;
     if (m.NTOT % kPageNodes != 0) ++m.NPAGE;

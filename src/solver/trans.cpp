@@ -276,7 +276,7 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
     // The other node of conductor k at node i, checked against the tables.
     auto other = [&](INTEGER a, INTEGER b, int i) {
         const INTEGER j = a == i ? b : a;
-        if (j < 1 || j > model::MXNODE) model::bad_index(j, model::MXNODE);
+        if (j < 1 || j > m.limits.nodes) model::bad_index(j, m.limits.nodes);
         return j - 1;
     };
     INTEGER el = nllist - 1, er = nrlist - 1;
