@@ -94,6 +94,21 @@ bool have_extended() {
 #endif
 }
 
+int run_limits(bool large, std::ostream& out) {
+    const model::Limits& l = large ? model::kLargeLimits : model::kClassicLimits;
+    const std::pair<const char*, int> rows[] = {
+        {"Nodes                = ", l.nodes},      {"Heaters              = ", l.heaters},
+        {"Radiation Conductors = ", l.conductors}, {"Linear Conductors    = ", l.conductors},
+        {"Flow Conductors      = ", l.flows},      {"Variable Conductors  = ", l.variables},
+        {"Property Arrays      = ", l.arrays},     {"Flux Tables          = ", l.fluxes},
+        {"Electrical Powers    = ", l.powers},
+    };
+    out << (large ? "Program limits with --large:\n" : "Program limits:\n");
+    for (const auto& [label, value] : rows) out << "  " << label << value << '\n';
+    out << "  Time Points          = " << model::MXTIME << "\n  Array Points         = " << model::MXAPT << '\n';
+    return kExitOk;
+}
+
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err) {
     const char* const what = o.type == 1 ? "steady" : "transient";
     if ((o.newton || o.implicit) && !have_extended()) {
@@ -180,6 +195,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     Zef& z = s.z();
     model::Model& m = z.m;
     m.ITYPE = o.type;
+    if (o.large) model::set_limits(m, model::kLargeLimits);
     DeckDiagnostics watch(shown, std::move(lines), err);
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
@@ -197,7 +213,15 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         z.deck_watch = nullptr;
         if (m.IERR != 0) {
             status = kExitRejected;
+        } else if (o.type == 1 && !o.newton && m.NTOT > model::MXNODE) {
+            diagnostic(err, shown, 0, "error",
+                       "the classic steady state solves at most " + std::to_string(model::MXNODE) +
+                           " nodes; this model has " + std::to_string(m.NTOT) +
+                           (have_extended() ? " (use --solver newton)" : " (this build has no Newton solver)"));
+            z.units.discard(m.LUFIN);
+            status = kExitUsage;
         } else {
+            model::reserve_for_model(m);
             solving = true;
             // As menu entries 1 and 2: a run that cannot go on leaves the
             // earlier final temperatures (and plot file) as they were.

@@ -16,6 +16,8 @@ struct AnalysisOptions {
     bool implicit = false;  // transient: --method implicit
     double rtol = 1.0E-5, atol = 1.0E-4, max_step = 0.0;  // --rtol, --atol, --max-step
     bool tolerances = false;  // one of them given
+    bool large = false;       // --large: the large program limits in force
+    bool solver_given = false;  // steady: --solver given (else newton with --large)
 };
 
 // Whether this build has the extended solvers (SUNDIALS and KLU were found
@@ -23,5 +25,9 @@ struct AnalysisOptions {
 bool have_extended();
 
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err);
+
+// zef1 limits: the title screen's program limits, classic or large, as
+// lines of text.
+int run_limits(bool large, std::ostream& out);
 
 }  // namespace zef::cli

@@ -55,6 +55,10 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         c->add_option("--init", o.init,
                       "The initial temperatures file, when the deck asks for one (and only then)")
             ->type_name("FILE");
+        c->add_flag("--large", o.large,
+                    "The large program limits: 20000 nodes, 200000 conductors of each kind, 5000 heaters, flows "
+                    "and variable conductors, 1000 property arrays, 20000 flux tables, 10000 electrical powers "
+                    "(see zef1 limits)");
         c->footer(example);
         return c;
     };
@@ -76,8 +80,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     std::string steady_solver = "classic", transient_method = "explicit";
     steady_cmd
         ->add_option("--solver", steady_solver,
-                     "classic: the successive linearisation of the menu (default); newton: Newton's method with "
-                     "line search on the whole non-linear heat balance, double precision, sparse direct solver")
+                     "classic: the successive linearisation of the menu (default; at most 150 nodes); newton: "
+                     "Newton's method with line search on the whole non-linear heat balance, double precision, "
+                     "sparse direct solver (default with --large)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"classic", "newton"}));
     transient_cmd
@@ -129,6 +134,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     for (CLI::App* c : {tab_cmd, plt_cmd}) c->get_option("PLOT")->expected(1);
     exp_cmd->get_option("FILE")->expected(1);
     cmp_cmd->get_option("FIN")->expected(1, 5);
+
+    bool large_limits = false;
+    CLI::App* limits_cmd = app.add_subcommand("limits", "Print the program limits in force (the title screen's)");
+    limits_cmd->add_flag("--large", large_limits, "The limits of --large");
+    limits_cmd->footer("\nExample:\n  zef1 limits --large");
 
     std::string answers;
     CLI::App* board_cmd = app.add_subcommand("board", "Circuit board model builder (menu entry 3) from a file of answers");
@@ -202,7 +212,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
     steady.quiet = transient.quiet = quiet;
-    steady.newton = steady_solver == "newton";
+    steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
+    steady.newton = steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());
     transient.implicit = transient_method == "implicit";
     transient.tolerances = rtol->count() + atol->count() + max_step->count() > 0;
     if (steady_cmd->parsed()) return run_analysis(steady, out, err);
@@ -216,6 +227,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         sweep.quiet = quiet;
         return run_sweep(sweep, out, err);
     }
+    if (limits_cmd->parsed()) return run_limits(large_limits, out);
     return kExitUsage;
 }
 
