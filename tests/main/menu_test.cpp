@@ -210,6 +210,26 @@ TEST(Limits, VersionInF42) {
     }
 }
 
+// The screen shows the limits in force; the large ones widen the field of
+// every value beyond it.
+TEST(Limits, LargeLimitsInForce) {
+    Session s({""});
+    zef::model::set_limits(s.z.m, zef::model::kLargeLimits);
+    LIMITS(s.z, 1.4f);
+    const ScreenModel& t = s.reads.at(0).screen;
+    expect_texts(t, {
+                        {12, 27, "Nodes                =  20000", kBold},
+                        {13, 27, "Heaters              =   5000", kBold},
+                        {14, 27, "Radiation Conductors = 200000", kBold},
+                        {15, 27, "Linear Conductors    = 200000", kBold},
+                        {16, 27, "Flow Conductors      =   5000", kBold},
+                        {17, 27, "Variable Conductors  =   5000", kBold},
+                        {18, 27, "Property Arrays      =   1000", kBold},
+                        {19, 27, "Flux Tables          =  20000", kBold},
+                        {20, 27, "Electrical Powers    =  10000", kBold},
+                    });
+}
+
 TEST(Menu, Screen) {
     Session s({"", ""});
     ASSERT_EQ(s.run(), 0);

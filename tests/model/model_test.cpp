@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <utility>
 
 #include "model/fintemps.h"
 #include "model/fnode.h"
@@ -50,6 +52,83 @@ TEST(Tables, OneBasedAndChecked) {
     EXPECT_THROW((*a)(151, 1), std::out_of_range);
     EXPECT_THROW((*a)(1, 152), std::out_of_range);
 #endif
+}
+
+// Storage grows with what is written: the classic capacity at the first
+// entry, doubling beyond it up to the capacity in force; entries kept, an
+// entry never written reads as the last fill, an index beyond the capacity
+// always fails.
+TEST(Tables, GrowWithTheModelUpToTheCapacityInForce) {
+    Tab<float, 150> t;
+    EXPECT_EQ(t.stored(), 0);
+    EXPECT_EQ(std::as_const(t)(150), 0.0f);  // read, never written: nothing stored
+    EXPECT_EQ(t.stored(), 0);
+    t(7) = 7.0f;
+    EXPECT_EQ(t.stored(), 150);
+    EXPECT_THROW(t(151), std::out_of_range);
+    EXPECT_THROW(std::as_const(t)(151), std::out_of_range);
+    t.set_capacity(20000);
+    struct Step {
+        int write, stored;
+    };
+    for (const Step s : {Step{151, 300}, Step{300, 300}, Step{301, 600}, Step{19999, 19999}, Step{20000, 20000}}) {
+        SCOPED_TRACE(s.write);
+        t(s.write) = static_cast<float>(s.write);
+        EXPECT_EQ(t.stored(), s.stored);
+        EXPECT_EQ(t(7), 7.0f);
+        EXPECT_EQ(t(s.write), static_cast<float>(s.write));
+    }
+    EXPECT_EQ(t(18000), 0.0f);
+    EXPECT_THROW(t(20001), std::out_of_range);
+    EXPECT_THROW(t(0), std::out_of_range);
+
+    Tab<int, 25> f;
+    f.fill(-1);
+    EXPECT_EQ(std::as_const(f)(25), -1);
+    f(1) = 1;
+    EXPECT_EQ(f(2), -1);
+
+    // Rows of a two-dimensional table grow the same way, columns kept.
+    Tab2<float, 150, 20> q;
+    q.set_capacity(20000);
+    q(3, 20) = 3.0f;
+    q(150, 1) = 150.0f;
+    EXPECT_EQ(q.stored_rows(), 150);
+    EXPECT_EQ(&q(150, 1) + 1, &q(1, 2));
+    q(5000, 2) = 5.0f;
+    EXPECT_EQ(q.stored_rows(), 5000);
+    EXPECT_EQ(q(3, 20), 3.0f);
+    EXPECT_EQ(q(150, 1), 150.0f);
+    EXPECT_EQ(q(4999, 20), 0.0f);
+    EXPECT_THROW(q(20001, 1), std::out_of_range);
+}
+
+// A model within the classic limits stores what the classic fixed tables
+// held, or less, with the large limits in force too; the classic dense
+// matrix is stored only by the classic solver.
+TEST(Tables, LargeLimitsCostASmallModelNothing) {
+    for (const zef::model::Limits& l : {zef::model::kClassicLimits, zef::model::kLargeLimits}) {
+        SCOPED_TRACE(l.nodes);
+        auto m = std::make_unique<zef::model::Model>();
+        zef::model::set_limits(*m, l);
+        for (int i = 1; i <= 150; ++i) m->T(i) = 1.0f;
+        for (int k = 1; k <= 900; ++k) m->LINA(k) = 1;
+        for (int k = 1; k <= 1800; ++k) m->LLIST(k) = 1;
+        m->FLXQ(150, 20) = 1.0f;
+        m->NTOT = 150;
+        m->NLIN = 900;
+        zef::model::reserve_for_model(*m);
+        EXPECT_EQ(m->T.stored(), 150);
+        EXPECT_EQ(m->NODNUM.stored(), 150);
+        EXPECT_EQ(m->LINA.stored(), 900);
+        EXPECT_EQ(m->LLIST.stored(), 1800);
+        EXPECT_EQ(m->RADA.stored(), 900);
+        EXPECT_EQ(m->FLXQ.stored_rows(), 150);
+        EXPECT_EQ(m->ARRX.stored_rows(), 0);
+        EXPECT_EQ(m->AMAT.stored_rows(), 0);
+        EXPECT_EQ(m->T.capacity(), l.nodes);
+        EXPECT_EQ(m->AMAT.capacity(), 150);
+    }
 }
 
 TEST(Fnode, FindsFirstMatchAndReportsMisses) {
