@@ -179,9 +179,9 @@ struct PRNTC {
 };
 
 // Work storage of the steady-state solver.  AMAT stays at the classic
-// size in every mode, stored only once the classic solver fills it.
+// size in every mode, stored only once the classic solver runs.
 struct WORK {
-    Tab2<REAL, MXNODE, MXNODE + 1> AMAT;  // conductance matrix; last column is the inversion's
+    Dense<REAL, MXNODE, MXNODE + 1> AMAT;  // conductance matrix; last column is the inversion's
     Tab<REAL, MXNODE> BVEC;               // right-hand side
     Tab<REAL, MXNODE> TWORK;              // squared temperatures, then the new temperatures
     Tab<INTEGER, MXNODE + 1> NONZ;        // 1 where the pivot row holds a non-zero entry

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -45,9 +46,12 @@ public:
     Tab& operator=(const Tab& o) {
         if (this != &o) {
             cap_ = o.cap_;
-            n_ = o.n_;
             init_ = o.init_;
-            v_ = copy(o.v_.get(), o.n_);
+            if (n_ == o.n_)
+                std::copy(o.v_.get(), o.v_.get() + n_, v_.get());
+            else
+                v_ = copy(o.v_.get(), o.n_);
+            n_ = o.n_;
         }
         return *this;
     }
@@ -112,9 +116,12 @@ public:
     Tab2& operator=(const Tab2& o) {
         if (this != &o) {
             cap_ = o.cap_;
-            rows_ = o.rows_;
             init_ = o.init_;
-            v_ = o.v_ ? copy(o) : nullptr;
+            if (rows_ == o.rows_)
+                std::copy(o.v_.get(), o.v_.get() + static_cast<std::size_t>(rows_) * C, v_.get());
+            else
+                v_ = o.v_ ? copy(o) : nullptr;
+            rows_ = o.rows_;
         }
         return *this;
     }
@@ -188,6 +195,58 @@ private:
     int rows_ = 0;
     T init_{};
     std::unique_ptr<T[]> v_;
+};
+
+// A dense table of R x C entries stored column by column, row index
+// fastest, at its fixed size: storage is made by reserve(), all of it at
+// once and zero, and never moves after.  Every entry is reached through
+// the one block, so the inner loops of the classic solver cost what they
+// cost on a fixed table.  With ZEF_BOUNDS_CHECK every index is checked, and
+// a table not reserved fails loudly.
+template <class T, int R, int C>
+class Dense {
+public:
+    Dense() = default;
+    Dense(const Dense& o) : v_(o.v_ ? std::make_unique<Block>(*o.v_) : nullptr) {}
+    Dense& operator=(const Dense& o) {
+        if (this != &o) {
+            if (!o.v_)
+                v_.reset();
+            else if (v_)
+                *v_ = *o.v_;
+            else
+                v_ = std::make_unique<Block>(*o.v_);
+        }
+        return *this;
+    }
+
+    T& operator()(int r, int c) {
+#ifdef ZEF_BOUNDS_CHECK
+        check(r, c);
+#endif
+        return (*v_)[static_cast<std::size_t>((c - 1) * R + (r - 1))];
+    }
+    const T& operator()(int r, int c) const {
+#ifdef ZEF_BOUNDS_CHECK
+        check(r, c);
+#endif
+        return (*v_)[static_cast<std::size_t>((c - 1) * R + (r - 1))];
+    }
+    static constexpr int rows() { return R; }
+    static constexpr int cols() { return C; }
+    bool stored() const { return v_ != nullptr; }
+    void reserve() {
+        if (!v_) v_ = std::make_unique<Block>();
+    }
+
+private:
+    using Block = std::array<T, static_cast<std::size_t>(R) * C>;
+    void check(int r, int c) const {
+        if (r < 1 || r > R) bad_index(r, R);
+        if (c < 1 || c > C) bad_index(c, C);
+        if (!v_) throw std::logic_error("dense table used before it is stored");
+    }
+    std::unique_ptr<Block> v_;
 };
 
 }  // namespace zef::model

@@ -283,7 +283,7 @@ bool SSCALC(Zef& z) {
     // The dense matrix of the classic size, whole before any column of it
     // is walked through a pointer; larger models are solved by Newton's method.
     if (m.NTOT > model::MXNODE) model::bad_index(m.NTOT, model::MXNODE);
-    m.AMAT.reserve_rows(model::MXNODE);
+    m.AMAT.reserve();
     CHGSCR(z.units, 7);
     m.NPAGE = m.NTOT / kPageNodes;
     if (m.NTOT % kPageNodes != 0) ++m.NPAGE;

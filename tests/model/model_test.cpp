@@ -125,9 +125,8 @@ TEST(Tables, LargeLimitsCostASmallModelNothing) {
         EXPECT_EQ(m->RADA.stored(), 900);
         EXPECT_EQ(m->FLXQ.stored_rows(), 150);
         EXPECT_EQ(m->ARRX.stored_rows(), 0);
-        EXPECT_EQ(m->AMAT.stored_rows(), 0);
+        EXPECT_FALSE(m->AMAT.stored());
         EXPECT_EQ(m->T.capacity(), l.nodes);
-        EXPECT_EQ(m->AMAT.capacity(), 150);
     }
 }
 
