@@ -24,11 +24,13 @@ struct Loaded {
     std::filesystem::path dir;
 
     // itype 1 reads the deck for a steady-state run, 2 for a transient one.
-    Loaded(const NetworkShape& shape, int itype) {
+    Loaded(const NetworkShape& shape, int itype) : Loaded(network_deck(shape), itype, model::kClassicLimits) {}
+    // A deck's text, read with the limits given in force.
+    Loaded(const std::string& deck, int itype, const model::Limits& limits) {
         namespace fs = std::filesystem;
         char tmpl[] = "/tmp/zef-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        std::ofstream(dir / "NET.INP") << network_deck(shape);
+        std::ofstream(dir / "NET.INP") << deck;
         in.str((dir / "NET").string() + "\n\n");
         z = std::make_unique<Zef>(in, screen, err);
         model::Model& m = z->m;
@@ -39,7 +41,9 @@ struct Loaded {
         m.LUFIN = 8;
         m.LUPLT = 3;
         m.LUINIT = 7;
+        model::set_limits(m, limits);
         input::INPUTT(*z, 1.4f);
+        model::reserve_for_model(m);
         if (m.IERR != 0) std::abort();
         rewind_files();
         start = std::make_unique<model::Model>(m);
