@@ -88,7 +88,7 @@ private:
         std::copy(p, p + n, c.get());
         return c;
     }
-    void grow(int i) {
+    [[gnu::noinline, gnu::cold]] void grow(int i) {
         if (i < 1 || i > cap_) bad_index(i, cap_);
         const int size = grown_size(i, n_, N, cap_);
         std::unique_ptr<T[]> v(new T[static_cast<std::size_t>(size)]);
@@ -97,7 +97,7 @@ private:
         v_ = std::move(v);
         n_ = size;
     }
-    const T& unwritten(int i) const {
+    [[gnu::noinline, gnu::cold]] const T& unwritten(int i) const {
         if (i < 1 || i > cap_) bad_index(i, cap_);
         return init_;
     }
@@ -177,7 +177,7 @@ private:
         std::copy(o.v_.get(), o.v_.get() + n, v.get());
         return v;
     }
-    void grow(int r) {
+    [[gnu::noinline, gnu::cold]] void grow(int r) {
         if (r < 1 || r > cap_) bad_index(r, cap_);
         const int rows = grown_size(r, rows_, R, cap_);
         std::unique_ptr<T[]> v(new T[static_cast<std::size_t>(rows) * C]);
