@@ -14,7 +14,6 @@
 // here, where gfortran fails from 10000 up.  Those cases are a table of our
 // own and stay out of the comparison.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,16 +23,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fortio/units.h"
+#include "support/temp_folder.h"
 
 using namespace zef::fortio;
 
@@ -97,25 +97,17 @@ class Oracle {
             why_ = "gfortran is not installed";
             return;
         }
-        const auto base = std::filesystem::temp_directory_path() / "zef-gfortran-XXXXXX";
-        std::string tmpl = base.string();
-        if (mkdtemp(tmpl.data()) == nullptr) {
-            why_ = "cannot create a temporary folder";
+        try {
+            dir_ = std::make_unique<zef::testing::TempFolder>("gfortran");
+        } catch (const std::exception& e) {
+            why_ = e.what();
             return;
         }
-        dir_ = tmpl;
-        std::ofstream(dir_ + "/oracle.f90") << kOracleSource;
+        dir_->put("oracle.f90", kOracleSource);
         const std::string cmd =
-            "cd '" + dir_ + "' && gfortran -O1 -o oracle oracle.f90 >build.log 2>&1";
-        if (std::system(cmd.c_str()) != 0) {
-            std::ifstream log(dir_ + "/build.log");
-            std::stringstream ss;
-            ss << log.rdbuf();
-            why_ = "gfortran cannot build the oracle: " + ss.str();
-        }
-    }
-    ~Oracle() {
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+            "cd '" + dir_->path().string() + "' && gfortran -O1 -o oracle oracle.f90 >build.log 2>&1";
+        if (std::system(cmd.c_str()) != 0)
+            why_ = "gfortran cannot build the oracle: " + dir_->read("build.log");
     }
     Oracle(const Oracle&) = delete;
     Oracle& operator=(const Oracle&) = delete;
@@ -126,18 +118,16 @@ class Oracle {
     // Runs one request; the result lines, or none when the run failed.
     // Runs of different tags may go on at the same time.
     std::vector<std::string> run(const std::string& request, const std::string& tag = "") const {
-        const std::string req = dir_ + "/request" + tag, out = dir_ + "/result" + tag;
-        std::ofstream(req) << request;
-        const std::string cmd = "'" + dir_ + "/oracle' <'" + req + "' >'" + out + "'";
+        const std::string dir = dir_->path().string(), req = "request" + tag, out = "result" + tag;
+        dir_->put(req, request);
+        const std::string cmd =
+            "'" + dir + "/oracle' <'" + dir + "/" + req + "' >'" + dir + "/" + out + "'";
         if (std::system(cmd.c_str()) != 0) return {};
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        return dir_->lines(out);
     }
 
   private:
-    std::string dir_;
+    std::unique_ptr<zef::testing::TempFolder> dir_;
     std::string why_;
 };
 

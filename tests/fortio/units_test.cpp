@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fortio/units.h"
+#include "support/temp_folder.h"
 
 using namespace zef::fortio;
+using zef::testing::contents;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,26 +28,12 @@ public:
 
 class UnitsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zef-units-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
+    // A file of the folder with the bytes given; its path.
     std::string file(const std::string& name, const std::string& bytes) {
-        const std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return dir.put(name, bytes).string();
     }
 
-    fs::path dir;
+    zef::testing::TempFolder dir{"units"};
     Screen screen;
     Units units{screen};
 };
@@ -58,7 +43,7 @@ protected:
 TEST_F(UnitsTest, OpenStatuses) {
     EXPECT_EQ(units.open(6, (dir / "missing.inp").string(), Status::Old), kNotFound);
     EXPECT_EQ(units.open(6, "", Status::Old), kNotFound);
-    EXPECT_EQ(units.open(6, dir.string(), Status::Old), EISDIR);
+    EXPECT_EQ(units.open(6, dir.path().string(), Status::Old), EISDIR);
     const std::string there = file("there.txt", "x\n");
     EXPECT_EQ(units.open(2, there, Status::New), EEXIST);
     EXPECT_EQ(units.open(2, (dir / "no/such/folder.out").string(), Status::Replace), kNotFound);
@@ -93,7 +78,7 @@ TEST_F(UnitsTest, FindsNamesWithoutRegardToCase) {
     ASSERT_EQ(units.open(2, (dir / "Case1.inp").string(), Status::Replace), 0);
     units.write(2, "(' NEW')");
     units.close(2);
-    EXPECT_EQ(slurp(dir / "CASE1.INP"), " NEW\n");
+    EXPECT_EQ(dir.read("CASE1.INP"), " NEW\n");
     EXPECT_FALSE(fs::exists(dir / "Case1.inp") && !fs::equivalent(dir / "Case1.inp", dir / "CASE1.INP"));
 }
 
@@ -103,11 +88,11 @@ TEST_F(UnitsTest, RecordsAreStoredAsFormatted) {
     units.write(2, "(1X,78('*'),/,'     Release ',F5.2)", 1.4f);
     units.write(2, "('1PAGE')");
     units.close(2);
-    EXPECT_EQ(slurp(p), " " + std::string(78, '*') + "\n     Release  1.40\n1PAGE\n");
+    EXPECT_EQ(contents(p), " " + std::string(78, '*') + "\n     Release  1.40\n1PAGE\n");
     // Opening again replaces the old contents.
     ASSERT_EQ(units.open(2, p.string(), Status::Unknown), 0);
     units.close(2);
-    EXPECT_EQ(slurp(p), "");
+    EXPECT_EQ(contents(p), "");
 }
 
 TEST_F(UnitsTest, NeverTruncatesAFileAnotherUnitHasOpen) {
@@ -115,7 +100,7 @@ TEST_F(UnitsTest, NeverTruncatesAFileAnotherUnitHasOpen) {
     ASSERT_EQ(units.open(6, p, Status::Old), 0);
     EXPECT_EQ(units.open(2, p, Status::Replace), EBUSY);
     units.close(6);
-    EXPECT_EQ(slurp(p), "keep\n");
+    EXPECT_EQ(contents(p), "keep\n");
 }
 
 TEST_F(UnitsTest, FailedWriteStopsNamingFailureUnitAndFile) {
