@@ -4,11 +4,10 @@
 // hexadecimal.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
 #include <vector>
 
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
 
 using namespace zef;
 using namespace zef::solver;
@@ -16,12 +15,7 @@ using model::Model;
 
 namespace {
 
-struct Fixture {
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
-    Model& m = z->m;
-};
+using Fixture = zef::testing::ScriptedZef;
 
 struct Cond {
     int a, b;

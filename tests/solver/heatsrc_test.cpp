@@ -5,45 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 using namespace zef;
 using namespace zef::solver;
 using model::Model;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct Fixture {
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
-    Model& m = z->m;
-    fs::path dir;
-
-    Fixture() {
-        char tmpl[] = "/tmp/zef-heatsrc-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Fixture() { fs::remove_all(dir); }
+struct Fixture : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"heatsrc"};
 
     void open_listing() {
         ASSERT_EQ(z->units.open(m.LUOUT, (dir / "t.out").string(), fortio::Status::Replace), 0);
     }
     std::string listing() {
         z->units.close(m.LUOUT);
-        std::ifstream f(dir / "t.out", std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        return dir.read("t.out");
     }
 };
 

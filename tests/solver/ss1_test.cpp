@@ -9,18 +9,15 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
 #include "console/screen_model.h"
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 using namespace zef;
 using model::Model;
@@ -39,17 +36,11 @@ struct Cond {
 // A network of ndiff diffusion, narith arithmetic and nbound boundary nodes,
 // indices in that order, every node at t; the listing goes to a file, the
 // console reads answers.
-struct Net {
-    std::istringstream in;
-    std::ostringstream screen, err;
-    std::unique_ptr<Zef> z;
-    Model& m;
-    fs::path dir;
+struct Net : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"ss1"};
 
     Net(int ndiff, int narith, int nbound, float t, const std::string& answers = "")
-        : in(answers), z(std::make_unique<Zef>(in, screen, err)), m(z->m) {
-        char tmpl[] = "/tmp/zef-ss1-XXXXXX";
-        dir = mkdtemp(tmpl);
+        : ScriptedZef(answers) {
         model::clear_for_input(m);
         m.LUOUT = 2;
         m.LUCON = 0;
@@ -67,7 +58,6 @@ struct Net {
         }
         EXPECT_EQ(z->units.open(2, (dir / "r.out").string(), fortio::Status::Replace), 0);
     }
-    ~Net() { fs::remove_all(dir); }
 
     // Conductors with their sums at both ends, as the deck reader keeps them.
     void lin(const Cond& c) {
@@ -130,17 +120,9 @@ struct Net {
 
     std::string listing() {
         z->units.close(2);
-        std::ifstream f(dir / "r.out");
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
+        return dir.read("r.out");
     }
-    int prompts() const {
-        const std::string s = screen.str();
-        int n = 0;
-        for (auto p = s.find(kPrompt); p != std::string::npos; p = s.find(kPrompt, p + 1)) ++n;
-        return n;
-    }
+    int prompts() const { return zef::testing::occurrences(screen.str(), kPrompt); }
 };
 
 // The non-negative x with gr x^4 + gl x = s, by bisection in double.

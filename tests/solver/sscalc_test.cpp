@@ -4,29 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 using namespace zef;
 using model::Model;
-namespace fs = std::filesystem;
+using zef::testing::occurrences;
 
 namespace {
 
-struct SolveRun {
-    std::istringstream in{std::string(40, '\n')};
-    std::ostringstream screen, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, screen, err);
-    Model& m = z->m;
-    fs::path dir;
+struct SolveRun : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"ss"};
 
-    SolveRun() {
-        char tmpl[] = "/tmp/zef-ss-XXXXXX";
-        dir = mkdtemp(tmpl);
+    SolveRun() : ScriptedZef(std::string(40, '\n')) {
         m.LUOUT = 2;
         m.LUFIN = 8;
         m.LUCON = 0;
@@ -40,7 +32,6 @@ struct SolveRun {
         EXPECT_EQ(z->units.open(2, (dir / "r.out").string(), fortio::Status::Replace), 0);
         EXPECT_EQ(z->units.open(8, (dir / "r.fin").string(), fortio::Status::Replace), 0);
     }
-    ~SolveRun() { fs::remove_all(dir); }
 
     // ndiff diffusion nodes, then narith arithmetic, then boundary nodes,
     // numbered 1.. in that order, absolute temperatures.
@@ -73,24 +64,12 @@ struct SolveRun {
         z->units.close_all();
         return ok;
     }
-    std::string file(const char* name) const {
-        std::ifstream f(dir / name);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
     std::string after_line(const std::string& text) const {
-        const std::string l = file("r.out");
+        const std::string l = dir.read("r.out");
         const auto p = l.find(text);
         return p == std::string::npos ? "" : l.substr(p, l.find('\n', p) - p);
     }
 };
-
-int count(const std::string& s, const std::string& what) {
-    int n = 0;
-    for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -106,7 +85,7 @@ TEST(Sscalc, LinearModelConvergesInTheSecondIteration) {
     EXPECT_NEAR(r.m.T(2), 302.5f, 1e-3f);
     EXPECT_EQ(r.m.ITER, 2);
     EXPECT_EQ(r.after_line(" AFTER"), " AFTER   2 ITERATIONS, THE MAX TEMP DIFF WAS 0.0000E+00 ON NODE     1");
-    EXPECT_EQ(r.file("r.fin"), "    1   307.500    2   302.500    3   300.000\n");
+    EXPECT_EQ(r.dir.read("r.fin"), "    1   307.500    2   302.500    3   300.000\n");
 }
 
 TEST(Sscalc, IterationLimitReportsOneMoreAndTheLastChange) {
@@ -159,9 +138,9 @@ TEST(Sscalc, ConsolePagesOf55Nodes) {
         r.nodes(c.nodes - 1, 0, 1, 300.0f);
         for (int i = 1; i < c.nodes; ++i) r.lin(i, c.nodes, 1.0f);
         ASSERT_TRUE(r.solve());
-        EXPECT_EQ(count(r.screen.str(), "Press RETURN to continue:"), c.prompts);
+        EXPECT_EQ(occurrences(r.screen.str(), "Press RETURN to continue:"), c.prompts);
         // After every page of several, rows 12 to 24 are erased.
-        EXPECT_EQ(count(r.screen.str(), "\x1b[2K"), c.prompts == 1 ? 0 : 13 * c.prompts);
+        EXPECT_EQ(occurrences(r.screen.str(), "\x1b[2K"), c.prompts == 1 ? 0 : 13 * c.prompts);
     }
 }
 
@@ -172,9 +151,9 @@ TEST(Sscalc, FahrenheitListingInCelsiusFileInFahrenheit) {
     r.nodes(1, 0, 1, 672.0f);  // 212 F
     r.lin(1, 2, 1.0f);
     ASSERT_TRUE(r.solve());
-    EXPECT_EQ(r.file("r.fin"), "    1   212.000    2   212.000\n");
-    EXPECT_NE(r.file("r.out").find("STEADY STATE TEMPERATURES, DEGREES CENTIGRADE"), std::string::npos);
-    EXPECT_NE(r.file("r.out").find("     1  100.000     2  100.000"), std::string::npos);
+    EXPECT_EQ(r.dir.read("r.fin"), "    1   212.000    2   212.000\n");
+    EXPECT_NE(r.dir.read("r.out").find("STEADY STATE TEMPERATURES, DEGREES CENTIGRADE"), std::string::npos);
+    EXPECT_NE(r.dir.read("r.out").find("     1  100.000     2  100.000"), std::string::npos);
     EXPECT_FLOAT_EQ(r.m.T(1), 212.0f);
 }
 
@@ -231,13 +210,13 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
         SolveRun r;
         c.build(r);
         EXPECT_FALSE(r.solve());
-        const std::string out = r.file("r.out");
+        const std::string out = r.dir.read("r.out");
         EXPECT_NE(out.find(c.listing), std::string::npos) << out;
         EXPECT_NE(out.find("STEADY STATE SOLUTION STOPPED IN ITERATION   1 - NO FINAL TEMPERATURES WRITTEN"),
                   std::string::npos)
             << out;
         EXPECT_NE(r.screen.str().find(c.screen), std::string::npos);
-        EXPECT_EQ(r.file("r.fin"), "");
+        EXPECT_EQ(r.dir.read("r.fin"), "");
         EXPECT_EQ(out.find("NaN"), std::string::npos);
         EXPECT_EQ(out.find("Inf"), std::string::npos);
     }

@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <vector>
 
 #include "solver/solver.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 using namespace zef;
 using model::Model;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,19 +28,13 @@ void record(Zef& z) {
 }
 void plot(Zef& z) { z.m.TNXPLT = z.m.TNXPLT + z.m.PLTINT; }
 
-struct TransRun {
-    std::istringstream in{std::string(20, '\n')};
-    std::ostringstream screen, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, screen, err);
-    Model& m = z->m;
-    fs::path dir;
+struct TransRun : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"tr"};
     std::vector<Sample> samples;
 
     // Diffusion node 1 (capacitance 10) joined to boundary node 2 (300 K)
     // by G = 1: time constant 10.
-    TransRun() {
-        char tmpl[] = "/tmp/zef-tr-XXXXXX";
-        dir = mkdtemp(tmpl);
+    TransRun() : ScriptedZef(std::string(20, '\n')) {
         m.LUOUT = 2;
         m.LUFIN = 8;
         m.LUCON = 0;
@@ -72,19 +63,12 @@ struct TransRun {
         EXPECT_EQ(z->units.open(2, (dir / "r.out").string(), fortio::Status::Replace), 0);
         EXPECT_EQ(z->units.open(8, (dir / "r.fin").string(), fortio::Status::Replace), 0);
     }
-    ~TransRun() { fs::remove_all(dir); }
 
     bool run() {
         g_samples = &samples;
         const bool ok = solver::TRANS(*z, solver::TransientOutput{record, plot});
         z->units.close_all();
         return ok;
-    }
-    std::string file(const char* name) const {
-        std::ifstream f(dir / name);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
     }
 };
 
@@ -107,7 +91,7 @@ TEST(Trans, TimeStepLines) {
         r.m.TSTOP = 30.0f;
         r.m.OUTINT = 30.0f;
         ASSERT_TRUE(r.run());
-        const std::string out = r.file("r.out");
+        const std::string out = r.dir.read("r.out");
         EXPECT_EQ(out.substr(0, out.find("TIME STEP USED") + 37),
                   "\n NODE     1 HAS CSGMIN OF =   10.00000\n CALCULATED TIME STEP     =    8.00000\n"
                   " TIME STEP USED           = " +
@@ -140,8 +124,8 @@ TEST(Trans, StepsLandOnOutputTimesAfterASmallFirstStep) {
     }
     // Final temperatures on the user's scale, then the end of the job.
     EXPECT_EQ(r.m.T(1), expect_t.back() + r.m.TABS);
-    EXPECT_NE(r.file("r.out").find("\n                            <<<<< END OF JOB >>>>> \n"), std::string::npos);
-    EXPECT_FALSE(r.file("r.fin").empty());
+    EXPECT_NE(r.dir.read("r.out").find("\n                            <<<<< END OF JOB >>>>> \n"), std::string::npos);
+    EXPECT_FALSE(r.dir.read("r.fin").empty());
 }
 
 TEST(Trans, SecondOrbitStartsAtZeroAndTimeRunsOn) {
@@ -168,7 +152,7 @@ TEST(Trans, HeaterSummary) {
     r.m.HQMAX(1) = 2.0f;
     r.m.HQMIN(1) = 0.0f;
     ASSERT_TRUE(r.run());
-    const std::string out = r.file("r.out");
+    const std::string out = r.dir.read("r.out");
     const std::string box(48, ':');
     EXPECT_NE(out.find("\n\n\n\n               " + box + "\n               :             FINAL  HEATER SUMMARY"
                        "            :\n"),
@@ -211,10 +195,10 @@ TEST(Trans, RunsThatCannotGoOnAreReported) {
         TransRun r;
         c.build(r);
         EXPECT_FALSE(r.run());
-        const std::string out = r.file("r.out");
+        const std::string out = r.dir.read("r.out");
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_NE(out.find(" *** TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN"), std::string::npos);
-        EXPECT_EQ(r.file("r.fin"), "");
+        EXPECT_EQ(r.dir.read("r.fin"), "");
         EXPECT_EQ(out.find("NaN"), std::string::npos);
         EXPECT_NE(r.screen.str().find("ERROR -->"), std::string::npos);
     }
