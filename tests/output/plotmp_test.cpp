@@ -4,41 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "output/output.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 using namespace zef;
 using namespace zef::model;
-namespace fs = std::filesystem;
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Fixture {
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
-    Model& m = z->m;
-    fs::path dir;
+struct Fixture : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"plot"};
 
     Fixture() {
-        char tmpl[] = "/tmp/zef-plot-XXXXXX";
-        dir = mkdtemp(tmpl);
         clear_for_input(m);
         m.PLTSCL = 1.0f;
         if (z->units.open(m.LUPLT, (dir / "t.plt").string(), fortio::Status::Replace) != 0)
             ADD_FAILURE() << "plot file not opened";
     }
-    ~Fixture() { fs::remove_all(dir); }
 
     // Nodes with their numbers and temperatures on the deck's scale; the
     // model holds them absolute.
@@ -59,10 +48,7 @@ struct Fixture {
 
     Lines file() {
         z->units.close(m.LUPLT);
-        std::ifstream f(dir / "t.plt");
-        Lines lines;
-        for (std::string line; std::getline(f, line);) lines.push_back(line);
-        return lines;
+        return dir.lines("t.plt");
     }
 };
 

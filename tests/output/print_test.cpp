@@ -5,37 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/screen_model.h"
 #include "output/output.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 using namespace zef;
 using namespace zef::model;
-namespace fs = std::filesystem;
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Fixture {
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
-    Model& m = z->m;
-    fs::path dir;
+struct Fixture : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"print"};
 
     // answers: the console input, one line per answer.
-    explicit Fixture(const std::string& answers = "") : in(answers) {
-        char tmpl[] = "/tmp/zef-print-XXXXXX";
-        dir = mkdtemp(tmpl);
+    explicit Fixture(const std::string& answers = "") : ScriptedZef(answers) {
         clear_for_input(m);
         m.SIGMA = 1.0f;
         m.NORBIT = 1;
@@ -43,7 +33,6 @@ struct Fixture {
         if (z->units.open(m.LUOUT, (dir / "t.out").string(), fortio::Status::Replace) != 0)
             ADD_FAILURE() << "listing not opened";
     }
-    ~Fixture() { fs::remove_all(dir); }
 
     // Diffusion nodes with their numbers and temperatures on the deck's
     // scale; the model holds them absolute.
@@ -59,26 +48,18 @@ struct Fixture {
 
     Lines listing() {
         z->units.close(m.LUOUT);
-        std::ifstream f(dir / "t.out");
-        Lines lines;
-        for (std::string line; std::getline(f, line);) lines.push_back(line);
-        return lines;
+        return dir.lines("t.out");
     }
 };
 
 using zef::testing::expect_lines;
+using zef::testing::occurrences;
 
 std::string blanks(int n) {
     return std::string(static_cast<std::size_t>(n), ' ');
 }
 std::string repeat(int n, char c) {
     return std::string(static_cast<std::size_t>(n), c);
-}
-
-int count(const std::string& s, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
-    return n;
 }
 
 // The screen as it stood just after the n-th "Press RETURN" prompt (all of
@@ -196,7 +177,7 @@ TEST(Print, WholePrintoutWithRatesHeatersAndLouvers) {
                      "",
                      "              1     22220      0.200E+01      0.250E+00      0.500E+00",
                  });
-    EXPECT_EQ(f.out.str(),
+    EXPECT_EQ(f.screen.str(),
               "\x1b[7m\x1b[06;44H   1\x1b[08;30H 0.500E+02\x1b[08;66H 0.150E+03\x1b[0m");
     EXPECT_EQ(m.TNXOUT, 75.0f);
     EXPECT_EQ(m.TNXPR, 150.0f);
@@ -297,7 +278,7 @@ TEST(Print, RepeatedTimesAreNotPrinted) {
         EXPECT_EQ(m.TNXOUT, 60.0f);
         EXPECT_EQ(m.TNXPR, c.printed ? c.time : c.last);
         EXPECT_EQ(f.listing().empty(), !c.printed);
-        EXPECT_EQ(f.out.str().empty(), !c.printed);
+        EXPECT_EQ(f.screen.str().empty(), !c.printed);
     }
 }
 
@@ -335,9 +316,9 @@ TEST(Print, FinalDisplayOnlyAtTheEndOfTheLastOrbit) {
 
         output::PRINT(*f.z);
 
-        const std::string bytes = f.out.str();
-        EXPECT_EQ(count(bytes, "Final Transient Temperatures"), c.shown ? 1 : 0);
-        EXPECT_EQ(count(bytes, "Press RETURN to continue:"), c.shown ? 1 : 0);
+        const std::string bytes = f.screen.str();
+        EXPECT_EQ(occurrences(bytes, "Final Transient Temperatures"), c.shown ? 1 : 0);
+        EXPECT_EQ(occurrences(bytes, "Press RETURN to continue:"), c.shown ? 1 : 0);
         std::string rest;
         EXPECT_EQ(static_cast<bool>(std::getline(f.in, rest)), !c.shown) << "one answer read";
     }
@@ -371,9 +352,9 @@ TEST(Print, FinalTemperaturesInPagesOf55Nodes) {
 
         output::PRINT(*f.z);
 
-        const std::string bytes = f.out.str();
-        EXPECT_EQ(count(bytes, "Press RETURN to continue:"), c.pages);
-        EXPECT_EQ(count(bytes, "\x1b[2K"), c.pages == 1 ? 0 : 13 * c.pages);
+        const std::string bytes = f.screen.str();
+        EXPECT_EQ(occurrences(bytes, "Press RETURN to continue:"), c.pages);
+        EXPECT_EQ(occurrences(bytes, "\x1b[2K"), c.pages == 1 ? 0 : 13 * c.pages);
         std::string rest;
         int left = 0;
         while (std::getline(f.in, rest)) ++left;

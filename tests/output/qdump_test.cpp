@@ -3,46 +3,33 @@
 // lines of one kind and the scan of the flow table.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "output/output.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 #include "support/text_files.h"
 
 using namespace zef;
 using namespace zef::model;
-namespace fs = std::filesystem;
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Fixture {
-    std::istringstream in;
-    std::ostringstream out, err;
-    std::unique_ptr<Zef> z = std::make_unique<Zef>(in, out, err);
-    Model& m = z->m;
-    fs::path dir;
+struct Fixture : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"qdump"};
 
     Fixture() {
-        char tmpl[] = "/tmp/zef-qdump-XXXXXX";
-        dir = mkdtemp(tmpl);
         if (z->units.open(m.LUOUT, (dir / "t.out").string(), fortio::Status::Replace) != 0)
             ADD_FAILURE() << "listing not opened";
     }
-    ~Fixture() { fs::remove_all(dir); }
 
     // The listing written so far, one entry per record.
     Lines listing() {
         z->units.close(m.LUOUT);
-        std::ifstream f(dir / "t.out");
-        Lines lines;
-        for (std::string line; std::getline(f, line);) lines.push_back(line);
-        return lines;
+        return dir.lines("t.out");
     }
 
     // Nodes in index order, temperatures on the user's scale.
@@ -157,7 +144,7 @@ TEST(Qdump, ListsTheWholeHeatBalance) {
 
     output::QDUMP(*f.z);
 
-    EXPECT_EQ(f.out.str(), "\x1b[24;02HWriting output file ...Please wait...    ");
+    EXPECT_EQ(f.screen.str(), "\x1b[24;02HWriting output file ...Please wait...    ");
     const std::string heads = "          TYPE  NODE    TEMP   COND VALUE   NO. TYPE       QFLOW";
     const std::string flows = "                    1-WAY FLOW CONDUCTORS FROM;";
     expect_lines(f.listing(),
