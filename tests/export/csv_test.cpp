@@ -10,12 +10,12 @@
 
 #include "export/csv.h"
 #include "export/plotdata.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using namespace zef::exporter;
-
-const std::string kFixtures = std::string(ZEF_SOURCE_DIR) + "/tests/fixtures/";
+using zef::testing::fixture_path;
 
 float back(const std::string& s) {
     float v = 0.0f;
@@ -73,7 +73,7 @@ TEST(Csv, PlotFileRoundTrip) {
     PlotData p;
     int line = 0;
     std::string why;
-    ASSERT_TRUE(read_plot(kFixtures + "TRHTR.PLT", p, line, why)) << line << why;
+    ASSERT_TRUE(read_plot(fixture_path("TRHTR.PLT").string(), p, line, why)) << line << why;
     const std::vector<int> cols = choose_columns(p.nodes, {{8, 9}, {1, 3}});
     ASSERT_EQ(cols.size(), 5u);
     std::ostringstream s;
@@ -98,7 +98,7 @@ TEST(Csv, FinalTemperaturesRoundTrip) {
     FinData f;
     int line = 0;
     std::string why;
-    ASSERT_TRUE(read_fin(kFixtures + "CMPN150.FIN", f, line, why)) << why;
+    ASSERT_TRUE(read_fin(fixture_path("CMPN150.FIN").string(), f, line, why)) << why;
     ASSERT_EQ(f.nodes.size(), 150u);
     std::vector<int> all;
     for (std::size_t i = 0; i < f.nodes.size(); ++i) all.push_back(static_cast<int>(i));
@@ -124,7 +124,7 @@ TEST(PlotData, FaultsNameTheLine) {
         PlotData p;
         int line = 0;
         std::string why;
-        EXPECT_FALSE(read_plot(kFixtures + c.file, p, line, why));
+        EXPECT_FALSE(read_plot(fixture_path(c.file).string(), p, line, why));
         EXPECT_GT(line, 0);
         EXPECT_FALSE(why.empty());
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "export/svg.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST(Svg, PathsBreakWhereAnOrbitStartsAgain) {
 
 TEST(Svg, WellFormedXml) {
     if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "zef-svg-test.svg";
+    const zef::testing::TempFolder dir("svg");
+    const std::filesystem::path file = dir / "chart.svg";
     {
         std::ofstream f(file);
         PlotData p = two_orbits();
@@ -99,7 +101,6 @@ TEST(Svg, WellFormedXml) {
                             "assert len(d.getElementsByTagName('path')) == 20\" '" +
                             file.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    std::filesystem::remove(file);
 }
 
 }  // namespace
