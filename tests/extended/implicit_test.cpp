@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extended/loaded.h"
+#include "support/temp_folder.h"
 #include "verify/deck_writer.h"
 
 #ifdef ZEF_HAVE_EXTENDED
@@ -182,26 +183,17 @@ struct Outcome {
 class ImplicitCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zef-implicit-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         for (const char* f : {"BOX.INP", "TRHTR.INP", "TRARITH.INP"})
-            std::ofstream(dir_ / f) << extended_test::fixture(f);
+            dir_.put(f, extended_test::fixture(f));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     Outcome zef(const std::string& args) {
-        const std::string cmd = "cd '" + dir_.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
+        const std::string cmd = "cd '" + dir_.path().string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
                                 " >out.txt 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file("out.txt"), file("err.txt")};
     }
-    std::string file(const std::string& name) {
-        std::ifstream in(dir_ / name);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::filesystem::path dir_;
+    std::string file(const std::string& name) { return dir_.read(name); }
+    zef::testing::TempFolder dir_{"implicit"};
 };
 
 // The listing, plot file and final temperatures of the explicit run, with

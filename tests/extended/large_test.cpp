@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/plate_deck.h"
+#include "support/temp_folder.h"
 #include "verify/deck_writer.h"
 
 #ifdef ZEF_HAVE_EXTENDED
@@ -32,21 +33,10 @@ struct Outcome {
 
 class Large : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zef-large-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    std::string file(const std::string& name) const {
-        std::ifstream in(dir_ / name);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void write(const std::string& name, const std::string& text) { dir_.put(name, text); }
+    std::string file(const std::string& name) const { return dir_.read(name); }
     Outcome zef(const std::string& args) const {
-        const std::string cmd = "cd '" + dir_.string() + "' && timeout 120 '" ZEF_BINARY_DIR "/src/zef1' " + args +
+        const std::string cmd = "cd '" + dir_.path().string() + "' && timeout 120 '" ZEF_BINARY_DIR "/src/zef1' " + args +
                                 " >out.txt 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         Outcome r;
@@ -55,7 +45,7 @@ protected:
         r.err = file("err.txt");
         return r;
     }
-    fs::path dir_;
+    zef::testing::TempFolder dir_{"large"};
 };
 
 // The first line of text where a field overflowed: asterisks other than a

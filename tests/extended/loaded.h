@@ -5,15 +5,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
 #include "input/inputt.h"
+#include "support/scripted_zef.h"
+#include "support/temp_folder.h"
 
 namespace extended_test {
 
@@ -21,15 +19,9 @@ namespace fs = std::filesystem;
 
 class Loaded {
 public:
-    explicit Loaded(const std::string& deck, int itype = 1) : home_(fs::current_path()) {
-        char tmpl[] = "/tmp/zef-extended-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
-            ADD_FAILURE() << "no temp folder";
-            return;
-        }
-        dir_ = tmpl;
-        std::ofstream(dir_ / "CHECK.INP") << deck;
-        fs::current_path(dir_);
+    explicit Loaded(const std::string& deck, int itype = 1) {
+        dir_.put("CHECK.INP", deck);
+        dir_.enter();
         z->m.ITYPE = itype;
         try {
             zef::input::INPUTT(*z, 1.4f);
@@ -38,20 +30,11 @@ public:
         }
         if (z->m.IERR != 0) ADD_FAILURE() << "deck rejected:\n" << file("CHECK.OUT");
     }
-    ~Loaded() {
-        z->units.close_all();
-        fs::current_path(home_);
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    ~Loaded() { z->units.close_all(); }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;
 
-    std::string file(const std::string& name) const {
-        std::ifstream f(dir_ / name);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string file(const std::string& name) const { return dir_.read(name); }
     // The node index of node number n, 0 when there is none.
     int index(int n) const {
         for (int i = 1; i <= z->m.NTOT; ++i)
@@ -60,22 +43,18 @@ public:
     }
 
 private:
-    fs::path home_, dir_;
-    std::istringstream in_{"CHECK\n" + std::string(40, '\n')};
-    std::ostringstream screen_, err_;
+    zef::testing::TempFolder dir_{"extended"};
+    zef::testing::ScriptedZef scripted_{"CHECK\n" + std::string(40, '\n')};
 
 public:
-    std::unique_ptr<zef::Zef> z = std::make_unique<zef::Zef>(in_, screen_, err_);
+    std::unique_ptr<zef::Zef>& z = scripted_.z;
 };
 
+// A deck of tests/fixtures or of examples.
 inline std::string fixture(const std::string& name) {
     for (const char* d : {"tests/fixtures/", "examples/"}) {
-        std::ifstream f(std::string(ZEF_SOURCE_DIR) + "/" + d + name);
-        if (f) {
-            std::stringstream ss;
-            ss << f.rdbuf();
-            return ss.str();
-        }
+        const fs::path p = fs::path(ZEF_SOURCE_DIR) / d / name;
+        if (fs::exists(p)) return zef::testing::contents(p);
     }
     ADD_FAILURE() << "no fixture " << name;
     return {};

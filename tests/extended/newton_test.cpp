@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "extended/loaded.h"
+#include "support/temp_folder.h"
 #include "verify/deck_writer.h"
 
 #ifdef ZEF_HAVE_EXTENDED
@@ -218,12 +219,7 @@ Outcome zef(const std::filesystem::path& d, const std::string& args) {
     const int raw = std::system(cmd.c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto read = [&](const char* f) {
-        std::ifstream in(d / f);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    };
+    const auto read = [&](const char* f) { return zef::testing::contents(d / f); };
     r.out = read("out.txt");
     r.err = read("err.txt");
     return r;
@@ -231,25 +227,14 @@ Outcome zef(const std::filesystem::path& d, const std::string& args) {
 
 class NewtonCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zef-newton-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    std::string file(const std::string& name) {
-        std::ifstream in(dir_ / name);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::filesystem::path dir_;
+    void write(const std::string& name, const std::string& text) { dir_.put(name, text); }
+    std::string file(const std::string& name) { return dir_.read(name); }
+    zef::testing::TempFolder dir_{"newton"};
 };
 
 TEST_F(NewtonCommand, WritesTheClassicFilesOfTheSolution) {
     write("LVR.INP", extended_test::kLouverDeck);
-    const Outcome r = zef(dir_, "steady --solver newton LVR");
+    const Outcome r = zef(dir_.path(), "steady --solver newton LVR");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(file("LVR.FIN"), "    1    16.595    2  -270.000\n");
     const std::string out = file("LVR.OUT");
@@ -263,14 +248,14 @@ TEST_F(NewtonCommand, WritesTheClassicFilesOfTheSolution) {
     EXPECT_LT(std::fabs(std::stod(out.substr(big + 28, 10))), 1.0E-6 * 186.2);
     EXPECT_NE(r.out.find("3 iterations"), std::string::npos) << r.out;
     // The classic solver on the same deck: MAX ITERATIONS and its warning.
-    EXPECT_EQ(zef(dir_, "steady LVR").status, 6);
+    EXPECT_EQ(zef(dir_.path(), "steady LVR").status, 6);
 }
 
 TEST_F(NewtonCommand, SaysWhyItCannotSolveAndWritesNoFinalTemperatures) {
     Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {}, {{1, 4, 1.0}, {2, 3, 1.0}},
                   {{2, 1.0, 5.0}});
     write("FLOAT.INP", d.text());
-    const Outcome r = zef(dir_, "steady --solver newton FLOAT");
+    const Outcome r = zef(dir_.path(), "steady --solver newton FLOAT");
     EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("FLOAT.INP: error: SINGULAR JACOBIAN AT NODE"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "FLOAT.FIN"));
@@ -282,7 +267,7 @@ TEST_F(NewtonCommand, UsageErrors) {
     for (const char* args : {"steady --solver newtonian LVR", "transient --rtol 1E-6 LVR",
                              "transient --method implicit --atol -1 LVR", "steady --method implicit LVR"}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(zef(dir_, args).status, 64);
+        EXPECT_EQ(zef(dir_.path(), args).status, 64);
     }
 }
 
