@@ -28,12 +28,13 @@ static void BM_WriteFinalTemperatures(benchmark::State& state) {
 BENCHMARK(BM_WriteFinalTemperatures);
 
 static void BM_ReadConductorRecord(benchmark::State& state) {
-    const std::string rec = "    1    2 1.000E+00    2    3 2.500E-01    3   -4  .5E+01    4    5     1.0  ";
+    const std::string rec =
+        "    1    2 1.000E+00    2    3 2.500E-01    3   -4  .5E+01    4    5     1.0  ";
     std::int32_t a[4], b[4];
     float v[4];
     for (auto _ : state) {
-        auto st = read_string(rec, "(4(2I5,E10.3))", a[0], b[0], v[0], a[1], b[1], v[1], a[2], b[2], v[2],
-                              a[3], b[3], v[3]);
+        auto st = read_string(rec, "(4(2I5,E10.3))", a[0], b[0], v[0], a[1], b[1], v[1], a[2], b[2],
+                              v[2], a[3], b[3], v[3]);
         benchmark::DoNotOptimize(st);
     }
 }

@@ -24,7 +24,8 @@ struct Loaded {
     std::filesystem::path dir;
 
     // itype 1 reads the deck for a steady-state run, 2 for a transient one.
-    Loaded(const NetworkShape& shape, int itype) : Loaded(network_deck(shape), itype, model::kClassicLimits) {}
+    Loaded(const NetworkShape& shape, int itype)
+        : Loaded(network_deck(shape), itype, model::kClassicLimits) {}
     // A deck's text, read with the limits given in force.
     Loaded(const std::string& deck, int itype, const model::Limits& limits) {
         namespace fs = std::filesystem;

@@ -12,7 +12,8 @@ namespace {
 void BM_NewtonPlate(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     const int width = static_cast<int>(std::lround(std::sqrt(nodes * 0.6)));
-    zef::bench::Loaded run(zef_test::radiating_plate_deck(nodes, width), 1, zef::model::kLargeLimits);
+    zef::bench::Loaded run(zef_test::radiating_plate_deck(nodes, width), 1,
+                           zef::model::kLargeLimits);
     for (auto _ : state) {
         run.restore();
         if (!zef::extended::newton_steady(*run.z)) state.SkipWithError("not solved");
@@ -24,4 +25,10 @@ void BM_NewtonPlate(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_NewtonPlate)->Arg(1500)->Arg(3000)->Arg(6000)->Arg(12000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewtonPlate)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(12000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);

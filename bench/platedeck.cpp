@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "radiating") == 0) {
-        std::fputs(zef_test::radiating_plate_deck(std::atoi(argv[2]), std::atoi(argv[3])).c_str(), stdout);
+        std::fputs(zef_test::radiating_plate_deck(std::atoi(argv[2]), std::atoi(argv[3])).c_str(),
+                   stdout);
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "analytic") == 0) {

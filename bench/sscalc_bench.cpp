@@ -36,10 +36,18 @@ zef::bench::NetworkShape shape(bool banded, int linear, int radiation) {
 
 // 900 and 900 conductors, near neighbours or scattered; and a sparse band of
 // 200 linear conductors, where most entries the inversion meets are zero.
-void BM_OneIterationBanded(benchmark::State& s) { solve(s, shape(true, 900, 900), 1); }
-void BM_OneIterationScattered(benchmark::State& s) { solve(s, shape(false, 900, 900), 1); }
-void BM_OneIterationSparseBand(benchmark::State& s) { solve(s, shape(true, 200, 0), 1); }
-void BM_ConvergedBanded(benchmark::State& s) { solve(s, shape(true, 900, 900), 200); }
+void BM_OneIterationBanded(benchmark::State& s) {
+    solve(s, shape(true, 900, 900), 1);
+}
+void BM_OneIterationScattered(benchmark::State& s) {
+    solve(s, shape(false, 900, 900), 1);
+}
+void BM_OneIterationSparseBand(benchmark::State& s) {
+    solve(s, shape(true, 200, 0), 1);
+}
+void BM_ConvergedBanded(benchmark::State& s) {
+    solve(s, shape(true, 900, 900), 200);
+}
 void BM_OneIterationOfNodes(benchmark::State& s) {
     zef::bench::NetworkShape net = shape(true, 0, 0);
     net.nodes = static_cast<int>(s.range(0));

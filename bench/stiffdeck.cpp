@@ -26,22 +26,29 @@ double cap(int i, int n) {
 
 int spice(int n, double span, double reltol) {
     const double tabs = 273.15, sigma = 5.67E-8;
-    auto name = [&](int i) { return i == 200 ? std::string("nh") : i == 201 ? std::string("nc") : "n" + std::to_string(i); };
+    auto name = [&](int i) {
+        return i == 200   ? std::string("nh")
+               : i == 201 ? std::string("nc")
+                          : "n" + std::to_string(i);
+    };
     std::printf("stiff chain of %d nodes\n", n);
     std::printf("VH nh 0 DC %.17g\nVC nc 0 DC %.17g\n", 100.0 + tabs, tabs);
-    for (int i = 1; i <= n; ++i) std::printf("C%d n%d 0 %.17g IC=%.17g\n", i, i, cap(i, n), 20.0 + tabs);
+    for (int i = 1; i <= n; ++i)
+        std::printf("C%d n%d 0 %.17g IC=%.17g\n", i, i, cap(i, n), 20.0 + tabs);
     for (int i = 0; i <= n; ++i)
-        std::printf("R%d %s %s 1\n", i, name(i == 0 ? 200 : i).c_str(), name(i == n ? 201 : i + 1).c_str());
+        std::printf("R%d %s %s 1\n", i, name(i == 0 ? 200 : i).c_str(),
+                    name(i == n ? 201 : i + 1).c_str());
     for (int i = 1; i <= n; i += 4)
-        std::printf("B%d n%d nc I=%.17g*(V(n%d)*V(n%d)*V(n%d)*V(n%d)-V(nc)*V(nc)*V(nc)*V(nc))\n", i, i, 0.02 * sigma,
-                    i, i, i, i);
+        std::printf("B%d n%d nc I=%.17g*(V(n%d)*V(n%d)*V(n%d)*V(n%d)-V(nc)*V(nc)*V(nc)*V(nc))\n", i,
+                    i, 0.02 * sigma, i, i, i, i);
     // A source of no voltage whose corners are the output times.
     std::printf("VBRK nb 0 PWL(0 0");
     for (int k = 1; k <= 100; ++k) std::printf(" %.17g 0", span * k / 100.0);
     std::printf(")\nRBRK nb 0 1\n");
     std::printf(".options method=gear reltol=%g abstol=1e-9 vntol=1e-6\n", reltol);
     std::printf(".tran %.17g %.17g uic\n", span / 100.0, span);
-    std::printf(".control\nrun\nset wr_singlescale\nset wr_vecnames\noption numdgt=12\nwrdata SPICE.DAT");
+    std::printf(
+        ".control\nrun\nset wr_singlescale\nset wr_vecnames\noption numdgt=12\nwrdata SPICE.DAT");
     for (int i = 1; i <= n; ++i) std::printf(" v(n%d)", i);
     std::printf("\nquit 0\n.endc\n.end\n");
     return 0;
@@ -54,13 +61,14 @@ int main(int argc, char** argv) {
     const double span = (argc > 1 ? std::atof(argv[1]) : 10000.0) * 500.0;
     if (argc == 4 && std::strcmp(argv[2], "spice") == 0) return spice(n, span, std::atof(argv[3]));
     std::printf("STIFF CHAIN: NODE TIME CONSTANTS FROM 0.5 TO 500\n2222222222\n");
-    std::printf("%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s\n", 0.0, span, span / 100.0, "5.67E-8", "-273.15", "0.0",
-                "0.0", "0.0");
-    std::printf("%10.3E%10s%10s%5d%5d%5d%5d%5d%5d%5d\n", span / 100.0, "0.0", "0.0", 1, 0, 0, 0, 0, 0, 0);
+    std::printf("%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s\n", 0.0, span, span / 100.0, "5.67E-8",
+                "-273.15", "0.0", "0.0", "0.0");
+    std::printf("%10.3E%10s%10s%5d%5d%5d%5d%5d%5d%5d\n", span / 100.0, "0.0", "0.0", 1, 0, 0, 0, 0,
+                0, 0);
     std::printf("2222222222\n");
-    for (int i = 1; i <= n; ++i)
-        std::printf("%5d%10.3f%10.4E%s\n", i, 20.0, cap(i, n), "CELL");
-    std::printf("%5d%10.3f%10.3f%s\n%5d%10.3f%10.3f%s\n", -200, 100.0, 0.0, "HOT END", -201, 0.0, 0.0, "COLD WALL");
+    for (int i = 1; i <= n; ++i) std::printf("%5d%10.3f%10.4E%s\n", i, 20.0, cap(i, n), "CELL");
+    std::printf("%5d%10.3f%10.3f%s\n%5d%10.3f%10.3f%s\n", -200, 100.0, 0.0, "HOT END", -201, 0.0,
+                0.0, "COLD WALL");
     std::printf("2222222222\n2222222222\n");  // nodes end; no heaters
     int k = 0;
     for (int i = 1; i <= n; i += 4) {
@@ -75,6 +83,7 @@ int main(int argc, char** argv) {
         if (++k % 4 == 0) std::printf("\n");
     }
     if (k % 4 != 0) std::printf("\n");
-    std::printf("2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n");
+    std::printf(
+        "2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n");
     return 0;
 }

@@ -28,8 +28,12 @@ zef::bench::NetworkShape long_orbit(int nodes, int arithmetic = 3) {
 }
 
 // Output times only move on: the steps are the whole cost.
-void no_print(zef::Zef& z) { z.m.TNXOUT = z.m.TNXOUT + z.m.OUTINT; }
-void no_plot(zef::Zef& z) { z.m.TNXPLT = z.m.TNXPLT + z.m.PLTINT; }
+void no_print(zef::Zef& z) {
+    z.m.TNXOUT = z.m.TNXOUT + z.m.OUTINT;
+}
+void no_plot(zef::Zef& z) {
+    z.m.TNXPLT = z.m.TNXPLT + z.m.PLTINT;
+}
 
 // A loaded transient model whose time step is set; each run() then makes
 // kSteps steps of it (one small first step, kSteps - 1 full ones).

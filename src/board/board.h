@@ -21,14 +21,14 @@ using model::Tab;
 inline constexpr int MXCOMP = 81;  // component table places (50 in use at most)
 
 struct Board {
-    std::string BTITLE;  // CHARACTER*79, the deck's first line
-    REAL BRDX = 0, BRDY = 0, BRDZ = 0;  // board dimensions, cm
+    std::string BTITLE;                    // CHARACTER*79, the deck's first line
+    REAL BRDX = 0, BRDY = 0, BRDZ = 0;     // board dimensions, cm
     REAL RHOBRD = 0, CPBRD = 0, KBRD = 0;  // board density, specific heat, conductivity
-    std::string METAL;   // CHARACTER*8; "NONE" or "none" means no metal
-    REAL MFRAC = 0, MTHK = 0;  // metal fraction of the area, thickness
+    std::string METAL;                     // CHARACTER*8; "NONE" or "none" means no metal
+    REAL MFRAC = 0, MTHK = 0;              // metal fraction of the area, thickness
     REAL RHOMTL = 0, CPMTL = 0, KMTL = 0;
     INTEGER NX = 0, NY = 0;  // node columns and rows, 2 to 9
-    std::string RADYN;   // CHARACTER*1, Y/y: radiation modelled
+    std::string RADYN;       // CHARACTER*1, Y/y: radiation modelled
     INTEGER IRAD1 = 0, IRAD2 = 0;
     REAL EEFF1 = 0, EEFF2 = 0;
     std::string CONVYN;  // CHARACTER*1, Y/y: convection modelled
@@ -36,11 +36,11 @@ struct Board {
     REAL HCONV1 = 0, HCONV2 = 0;
     std::string INLTYN;  // CHARACTER*1, "Y" when the inlet air node 3 is used
     REAL TCASE = 0, TSEC = 0, TINLET = 0;
-    REAL PBOARD = 0;     // power spread over the board, W
-    INTEGER NCOMP = 0;   // point components, 0 to 50
-    REAL STEFAN = 0;     // Stefan-Boltzmann constant, W/cm2-K4
-    REAL ABSZRO = 0;     // absolute zero, C
-    INTEGER NOFF = 0;    // node number offset
+    REAL PBOARD = 0;    // power spread over the board, W
+    INTEGER NCOMP = 0;  // point components, 0 to 50
+    REAL STEFAN = 0;    // Stefan-Boltzmann constant, W/cm2-K4
+    REAL ABSZRO = 0;    // absolute zero, C
+    INTEGER NOFF = 0;   // node number offset
 
     Tab<INTEGER, MXCOMP> PTNOD;   // component node number, without the offset
     Tab<INTEGER, MXCOMP> BRDNOD;  // board node it sits on, without the offset

@@ -94,8 +94,8 @@ REAL cell_area(const Board& b) {
 // when it radiates, the terminator; the terminator alone without radiation.
 // A side-2 component radiates to node 2 whenever the deck has node 2 (with
 // EEFF2, which is 0 when side 2 does not radiate), else to the case when
-// side 2 faces it; with neither it has no conductor.  A board face's emissivity follows its target: EEFF1
-// for the case, EEFF2 for the secondary node.
+// side 2 faces it; with neither it has no conductor.  A board face's emissivity follows its target:
+// EEFF1 for the case, EEFF2 for the secondary node.
 void RADS(Zef& z, const Board& b, int unit) {
     auto& u = z.units;
     if (!yes(b.RADYN)) {

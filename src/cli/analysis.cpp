@@ -66,8 +66,8 @@ std::string hottest_coldest(const model::Model& m) {
         if (m.T(i) < m.T(cold)) cold = i;
     }
     std::ostringstream s;
-    s << "hottest node " << m.NODNUM(hot) << " at " << m.T(hot) << ", coldest node " << m.NODNUM(cold) << " at "
-      << m.T(cold);
+    s << "hottest node " << m.NODNUM(hot) << " at " << m.T(hot) << ", coldest node "
+      << m.NODNUM(cold) << " at " << m.T(cold);
     return s.str();
 }
 
@@ -76,8 +76,9 @@ bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #ifdef ZEF_HAVE_EXTENDED
     if (o.type == 1 && o.newton) return extended::newton_steady(z);
     if (o.type == 2 && o.implicit)
-        return extended::implicit_transient(z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},
-                                            solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
+        return extended::implicit_transient(
+            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},
+            solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
 #endif
     steps = -1;
     if (o.type == 1) return solver::SSCALC(z);
@@ -105,15 +106,18 @@ int run_limits(bool large, std::ostream& out) {
     };
     out << (large ? "Program limits with --large:\n" : "Program limits:\n");
     for (const auto& [label, value] : rows) out << "  " << label << value << '\n';
-    out << "  Time Points          = " << model::MXTIME << "\n  Array Points         = " << model::MXAPT << '\n';
+    out << "  Time Points          = " << model::MXTIME
+        << "\n  Array Points         = " << model::MXAPT << '\n';
     return kExitOk;
 }
 
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err) {
     const char* const what = o.type == 1 ? "steady" : "transient";
     if ((o.newton || o.implicit) && !have_extended()) {
-        err << "zef1 " << what << ": error: " << (o.newton ? "--solver newton" : "--method implicit")
-            << ": this build has no extended solvers (SUNDIALS and SuiteSparse KLU were not found when it was "
+        err << "zef1 " << what
+            << ": error: " << (o.newton ? "--solver newton" : "--method implicit")
+            << ": this build has no extended solvers (SUNDIALS and SuiteSparse KLU were not found "
+               "when it was "
                "built; Debian: libsundials-dev libsuitesparse-dev)\n";
         return kExitNoExtended;
     }
@@ -127,7 +131,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         std::string ext = given.extension().string();
         for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (ext != ".INP") {
-            err << "zef1 " << what << ": error: " << o.deck << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+            err << "zef1 " << what << ": error: " << o.deck
+                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
             return kExitUsage;
         }
         root = given.stem().string();
@@ -151,12 +156,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     if (init_flag(lines, flag_record, asks)) {
         if (asks && o.init.empty()) {
             diagnostic(err, shown, flag_record, "error",
-                       "the deck asks for an initial temperatures file (columns 36-40); name it with --init FILE");
+                       "the deck asks for an initial temperatures file (columns 36-40); name it "
+                       "with --init FILE");
             return kExitUsage;
         }
         if (!asks && !o.init.empty()) {
-            diagnostic(err, shown, flag_record, "error",
-                       "--init " + o.init + " given, but the deck asks for no initial temperatures file");
+            diagnostic(
+                err, shown, flag_record, "error",
+                "--init " + o.init + " given, but the deck asks for no initial temperatures file");
             return kExitUsage;
         }
     }
@@ -170,9 +177,11 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         std::error_code ec;
         const fs::path base = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
         init_answer = fs::absolute(o.init, ec).lexically_relative(base).string();
-        if (init_answer.empty() || init_answer.size() > 80) init_answer = fs::absolute(o.init, ec).string();
+        if (init_answer.empty() || init_answer.size() > 80)
+            init_answer = fs::absolute(o.init, ec).string();
         if (init_answer.size() > 80) {
-            err << o.init << ": error: the initial temperatures file's path is longer than 80 characters\n";
+            err << o.init
+                << ": error: the initial temperatures file's path is longer than 80 characters\n";
             return kExitUsage;
         }
     }
@@ -180,7 +189,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         std::error_code ec;
         fs::current_path(dir, ec);
         if (ec) {
-            err << dir.string() << ": error: cannot enter the deck's folder: " << ec.message() << '\n';
+            err << dir.string() << ": error: cannot enter the deck's folder: " << ec.message()
+                << '\n';
             return kExitNoInput;
         }
     }
@@ -217,7 +227,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             diagnostic(err, shown, 0, "error",
                        "the classic steady state solves at most " + std::to_string(model::MXNODE) +
                            " nodes; this model has " + std::to_string(m.NTOT) +
-                           (have_extended() ? " (use --solver newton)" : " (this build has no Newton solver)"));
+                           (have_extended() ? " (use --solver newton)"
+                                            : " (this build has no Newton solver)"));
             z.units.discard(m.LUFIN);
             status = kExitUsage;
         } else {
@@ -252,10 +263,12 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             err << '\n';
             status = kExitInternal;
         } else if (solving) {
-            // The only stop of a solution: the no-mass nodes not balanced within the sweeps allowed.
+            // The only stop of a solution: the no-mass nodes not balanced within the sweeps
+            // allowed.
             diagnostic(err, shown, 0, "error",
                        "the no-mass node temperatures have not converged within " +
-                           std::to_string(30 * (o.no_mass_sweeps + 1)) + " sweeps of a step (see --no-mass-sweeps)");
+                           std::to_string(30 * (o.no_mass_sweeps + 1)) +
+                           " sweeps of a step (see --no-mass-sweeps)");
             status = kExitCannotGoOn;
         } else {
             status = kExitRejected;
@@ -276,7 +289,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         if (watch.read_failed())
             sum << " (read error)";
         else
-            sum << " (" << watch.errors() << (watch.errors() == 1 ? " error" : " errors") << " listed)";
+            sum << " (" << watch.errors() << (watch.errors() == 1 ? " error" : " errors")
+                << " listed)";
         sum << "; see " << listing << '\n';
         err << sum.str();
     } else if (status == kExitCannotGoOn && !done && solving) {
@@ -285,8 +299,9 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1: the run stopped; no final temperatures written; see " << listing << '\n';
     } else if (status == kExitOk && o.type == 1 && !o.newton && m.DTMAX > m.SSCRIT) {
         std::ostringstream msg;
-        msg << "the steady state did not converge within MAX ITERATIONS (" << m.MAXIT << "): largest change "
-            << m.DTMAX << " on node " << m.NODNUM(m.IMAX) << ", criterion " << m.SSCRIT;
+        msg << "the steady state did not converge within MAX ITERATIONS (" << m.MAXIT
+            << "): largest change " << m.DTMAX << " on node " << m.NODNUM(m.IMAX) << ", criterion "
+            << m.SSCRIT;
         diagnostic(err, shown, 0, "warning", msg.str());
         status = kExitNotConverged;
     }

@@ -12,11 +12,11 @@ struct AnalysisOptions {
     std::string init;
     int no_mass_sweeps = 0;
     bool quiet = false;
-    bool newton = false;    // steady: --solver newton
-    bool implicit = false;  // transient: --method implicit
+    bool newton = false;                                  // steady: --solver newton
+    bool implicit = false;                                // transient: --method implicit
     double rtol = 1.0E-5, atol = 1.0E-4, max_step = 0.0;  // --rtol, --atol, --max-step
-    bool tolerances = false;  // one of them given
-    bool large = false;       // --large: the large program limits in force
+    bool tolerances = false;                              // one of them given
+    bool large = false;         // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)
 };
 

@@ -49,7 +49,8 @@ std::optional<std::string> BoardAnswers::get_line() {
     screen_.clear();
     if (drawn.find("Press ENTER to continue") != std::string::npos) return std::nullopt;
     if (drawn.empty()) {
-        if (next_ > 0) refusals_.push_back(Refusal{static_cast<int>(next_), lines_[next_ - 1], question_});
+        if (next_ > 0)
+            refusals_.push_back(Refusal{static_cast<int>(next_), lines_[next_ - 1], question_});
     } else {
         // The notes of the question are the last text drawn before the read.
         question_ = drawn;

@@ -41,15 +41,18 @@ int run_board(const std::string& answers, bool quiet, std::ostream& out, std::os
         status = kExitInternal;
     }
     for (const BoardAnswers::Refusal& r : t.refusals())
-        diagnostic(err, answers, r.line, "error", "the answer \"" + r.answer + "\" is refused; question: " + r.question);
+        diagnostic(err, answers, r.line, "error",
+                   "the answer \"" + r.answer + "\" is refused; question: " + r.question);
     if (status == kExitEndOfInput) {
-        diagnostic(err, answers, static_cast<int>(lines.size()) + 1, "error",
-                   "the answers end before the questionnaire does; next question: " + t.unanswered());
+        diagnostic(
+            err, answers, static_cast<int>(lines.size()) + 1, "error",
+            "the answers end before the questionnaire does; next question: " + t.unanswered());
         status = kExitRejected;
     }
     if (!t.refusals().empty() && status == kExitOk) status = kExitRejected;
     if (status == kExitOk && t.used() < t.total())
-        diagnostic(err, answers, static_cast<int>(t.used()) + 1, "warning", "answers after the last question are not used");
+        diagnostic(err, answers, static_cast<int>(t.used()) + 1, "warning",
+                   "answers after the last question are not used");
     std::string deck = lines.empty() ? std::string() : lines.front();
     input::GETNAM("INP", deck);
     deck = deck.substr(0, deck.find_last_not_of(' ') + 1);

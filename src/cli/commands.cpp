@@ -28,36 +28,47 @@ const char* const kRangesHelp =
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand it\n"
-                 "runs one job of the menu without its dialogue, writing the same files.",
-                 "zef1"};
-    app.footer(std::string("\nExamples:\n"
-                           "  zef1 steady CASE1               steady state of CASE1.INP\n"
-                           "  zef1 transient runs/ORBIT.INP   transient; ORBIT.OUT, .FIN, .PLT beside the deck\n"
-                           "  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-10\n"
-                           "  zef1 SUBCOMMAND --help          the options of one subcommand\n\n") +
-               kExitTable);
-    app.set_version_flag("--version", version_text(), "Print the version shown on the title screen and exit");
+    CLI::App app{
+        "zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand "
+        "it\n"
+        "runs one job of the menu without its dialogue, writing the same files.",
+        "zef1"};
+    app.footer(
+        std::string(
+            "\nExamples:\n"
+            "  zef1 steady CASE1               steady state of CASE1.INP\n"
+            "  zef1 transient runs/ORBIT.INP   transient; ORBIT.OUT, .FIN, .PLT beside the deck\n"
+            "  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-10\n"
+            "  zef1 SUBCOMMAND --help          the options of one subcommand\n\n") +
+        kExitTable);
+    app.set_version_flag("--version", version_text(),
+                         "Print the version shown on the title screen and exit");
     app.require_subcommand(1, 1);
     app.fallthrough();
     bool quiet = false;
     std::string folder;
-    app.add_flag("-q,--quiet", quiet, "Print no summary and no progress bar (errors and warnings still)");
+    app.add_flag("-q,--quiet", quiet,
+                 "Print no summary and no progress bar (errors and warnings still)");
     app.add_option("-C", folder, "Run in folder DIR, as if started there")->type_name("DIR");
 
     AnalysisOptions steady, transient;
     steady.type = 1;
     transient.type = 2;
-    auto analysis = [&](const char* name, const char* what, AnalysisOptions& o, const char* example) {
+    auto analysis = [&](const char* name, const char* what, AnalysisOptions& o,
+                        const char* example) {
         CLI::App* c = app.add_subcommand(name, what);
-        c->add_option("DECK", o.deck, "The deck: a root name or ROOT.INP, in any folder; results are written beside it")
+        c->add_option(
+             "DECK", o.deck,
+             "The deck: a root name or ROOT.INP, in any folder; results are written beside it")
             ->required();
         c->add_option("--init", o.init,
                       "The initial temperatures file, when the deck asks for one (and only then)")
             ->type_name("FILE");
         c->add_flag("--large", o.large,
-                    "The large program limits: 20000 nodes, 200000 conductors of each kind, 5000 heaters, flows "
-                    "and variable conductors, 1000 property arrays, 20000 flux tables, 10000 electrical powers "
+                    "The large program limits: 20000 nodes, 200000 conductors of each kind, 5000 "
+                    "heaters, flows "
+                    "and variable conductors, 1000 property arrays, 20000 flux tables, 10000 "
+                    "electrical powers "
                     "(see zef1 limits)");
         c->footer(example);
         return c;
@@ -65,14 +76,16 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     CLI::App* steady_cmd =
         analysis("steady", "Steady state analysis (menu entry 1): ROOT.OUT, ROOT.FIN", steady,
                  "\nExample:\n  zef1 steady CASE1 && cat CASE1.FIN\n"
-                 "Exit status 6 means the steady state did not converge within MAX ITERATIONS (results written).");
-    CLI::App* transient_cmd =
-        analysis("transient", "Transient analysis (menu entry 2): ROOT.OUT, ROOT.FIN, ROOT.PLT", transient,
-                 "\nExample:\n  zef1 transient ORBIT --no-mass-sweeps 3\n"
-                 "A progress bar is drawn on standard error when it is a terminal.");
+                 "Exit status 6 means the steady state did not converge within MAX ITERATIONS "
+                 "(results written).");
+    CLI::App* transient_cmd = analysis(
+        "transient", "Transient analysis (menu entry 2): ROOT.OUT, ROOT.FIN, ROOT.PLT", transient,
+        "\nExample:\n  zef1 transient ORBIT --no-mass-sweeps 3\n"
+        "A progress bar is drawn on standard error when it is a terminal.");
     transient_cmd
         ->add_option("--no-mass-sweeps", transient.no_mass_sweeps,
-                     "Extra sets of 30 sweeps the no-mass relaxation may take in a step before the run stops "
+                     "Extra sets of 30 sweeps the no-mass relaxation may take in a step before the "
+                     "run stops "
                      "(the answer 2 of the menu); default 0")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
@@ -80,32 +93,42 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     std::string steady_solver = "classic", transient_method = "explicit";
     steady_cmd
         ->add_option("--solver", steady_solver,
-                     "classic: the successive linearisation of the menu (default; at most 150 nodes); newton: "
-                     "Newton's method with line search on the whole non-linear heat balance, double precision, "
+                     "classic: the successive linearisation of the menu (default; at most 150 "
+                     "nodes); newton: "
+                     "Newton's method with line search on the whole non-linear heat balance, "
+                     "double precision, "
                      "sparse direct solver (default with --large)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"classic", "newton"}));
     transient_cmd
         ->add_option("--method", transient_method,
-                     "explicit: the fixed-step explicit run of the menu (default); implicit: variable-order, "
-                     "variable-step BDF in double precision with a sparse direct solver, to --rtol and --atol")
+                     "explicit: the fixed-step explicit run of the menu (default); implicit: "
+                     "variable-order, "
+                     "variable-step BDF in double precision with a sparse direct solver, to --rtol "
+                     "and --atol")
         ->type_name("NAME")
         ->check(CLI::IsMember({"explicit", "implicit"}));
-    CLI::Option* rtol = transient_cmd->add_option("--rtol", transient.rtol, "Relative tolerance of --method implicit (default 1E-5)")
+    CLI::Option* rtol = transient_cmd
+                            ->add_option("--rtol", transient.rtol,
+                                         "Relative tolerance of --method implicit (default 1E-5)")
                             ->type_name("R")
                             ->check(CLI::PositiveNumber);
-    CLI::Option* atol = transient_cmd->add_option("--atol", transient.atol,
-                                                  "Absolute tolerance of --method implicit, degrees (default 1E-4)")
-                            ->type_name("A")
-                            ->check(CLI::PositiveNumber);
-    CLI::Option* max_step = transient_cmd->add_option("--max-step", transient.max_step,
-                                                      "Largest time step of --method implicit (default: none)")
-                                ->type_name("S")
-                                ->check(CLI::PositiveNumber);
+    CLI::Option* atol =
+        transient_cmd
+            ->add_option("--atol", transient.atol,
+                         "Absolute tolerance of --method implicit, degrees (default 1E-4)")
+            ->type_name("A")
+            ->check(CLI::PositiveNumber);
+    CLI::Option* max_step =
+        transient_cmd
+            ->add_option("--max-step", transient.max_step,
+                         "Largest time step of --method implicit (default: none)")
+            ->type_name("S")
+            ->check(CLI::PositiveNumber);
 
     PostOptions tab, cmp, exp, plt;
-    auto post = [&](const char* name, const char* what, PostOptions& o, const char* input, const char* input_help,
-                    const char* example) {
+    auto post = [&](const char* name, const char* what, PostOptions& o, const char* input,
+                    const char* input_help, const char* example) {
         CLI::App* c = app.add_subcommand(name, what);
         c->add_option(input, o.inputs, input_help)->required();
         c->add_option("-o,--output", o.output, "The file to write")->required()->type_name("FILE");
@@ -117,76 +140,108 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     CLI::App* tab_cmd = post("tabulate", "Transient plot file report (menu entry 5)", tab, "PLOT",
                              "The plot file: ROOT or ROOT.PLT",
                              "\nExample:\n  zef1 tabulate ORBIT -o ORBIT.RPT --nodes 1-10,20");
-    CLI::App* cmp_cmd = post("compare", "Steady state parametric report of up to 5 final temperatures files (menu entry 4)",
-                             cmp, "FIN", "The final temperatures files, 1 to 5",
-                             "\nExample:\n  zef1 compare A.FIN B.FIN C.FIN -o ABC.RPT --nodes 1-99");
-    CLI::App* exp_cmd = post("export", "Plot file columns for spreadsheets (menu entry 6), or CSV", exp, "FILE",
-                             "The plot file (ROOT or ROOT.PLT), or with --csv also a final temperatures file ROOT.FIN",
-                             "\nExamples:\n  zef1 export ORBIT -o ORBIT.PRN --nodes 1-23\n"
-                             "  zef1 export ORBIT.PLT --csv -o orbit.csv --nodes 1-200\n"
-                             "  zef1 export CASE1.FIN --csv -o case1.csv");
+    CLI::App* cmp_cmd =
+        post("compare",
+             "Steady state parametric report of up to 5 final temperatures files (menu entry 4)",
+             cmp, "FIN", "The final temperatures files, 1 to 5",
+             "\nExample:\n  zef1 compare A.FIN B.FIN C.FIN -o ABC.RPT --nodes 1-99");
+    CLI::App* exp_cmd = post(
+        "export", "Plot file columns for spreadsheets (menu entry 6), or CSV", exp, "FILE",
+        "The plot file (ROOT or ROOT.PLT), or with --csv also a final temperatures file ROOT.FIN",
+        "\nExamples:\n  zef1 export ORBIT -o ORBIT.PRN --nodes 1-23\n"
+        "  zef1 export ORBIT.PLT --csv -o orbit.csv --nodes 1-200\n"
+        "  zef1 export CASE1.FIN --csv -o case1.csv");
     exp_cmd->add_flag("--csv", exp.csv,
-                      "Write RFC 4180 CSV: time,<node>,... rows of a plot file, node,temperature rows of a .FIN file");
-    CLI::App* plt_cmd = post("plot", "An SVG line chart of temperature against time from a plot file", plt, "PLOT",
-                             "The plot file: ROOT.PLT",
-                             "\nExample:\n  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-5 --title \"Orbit, hot case\"");
-    plt_cmd->add_option("--title", plt.title, "The chart's title (default: the deck title in the plot file)");
+                      "Write RFC 4180 CSV: time,<node>,... rows of a plot file, node,temperature "
+                      "rows of a .FIN file");
+    CLI::App* plt_cmd = post(
+        "plot", "An SVG line chart of temperature against time from a plot file", plt, "PLOT",
+        "The plot file: ROOT.PLT",
+        "\nExample:\n  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-5 --title \"Orbit, hot case\"");
+    plt_cmd->add_option("--title", plt.title,
+                        "The chart's title (default: the deck title in the plot file)");
     for (CLI::App* c : {tab_cmd, plt_cmd}) c->get_option("PLOT")->expected(1);
     exp_cmd->get_option("FILE")->expected(1);
     cmp_cmd->get_option("FIN")->expected(1, 5);
 
     bool large_limits = false;
-    CLI::App* limits_cmd = app.add_subcommand("limits", "Print the program limits in force (the title screen's)");
+    CLI::App* limits_cmd =
+        app.add_subcommand("limits", "Print the program limits in force (the title screen's)");
     limits_cmd->add_flag("--large", large_limits, "The limits of --large");
     limits_cmd->footer("\nExample:\n  zef1 limits --large");
 
     std::string answers;
-    CLI::App* board_cmd = app.add_subcommand("board", "Circuit board model builder (menu entry 3) from a file of answers");
-    board_cmd->add_option("ANSWERS", answers, "The answers, one a line as typed at the form, from the deck's file name on")
+    CLI::App* board_cmd = app.add_subcommand(
+        "board", "Circuit board model builder (menu entry 3) from a file of answers");
+    board_cmd
+        ->add_option("ANSWERS", answers,
+                     "The answers, one a line as typed at the form, from the deck's file name on")
         ->required();
-    board_cmd->footer("\nExample:\n  zef1 board board.ans && zef1 steady BOARD\n"
-                      "Each refused answer is reported as ANSWERS:LINE: error: ...");
+    board_cmd->footer(
+        "\nExample:\n  zef1 board board.ans && zef1 steady BOARD\n"
+        "Each refused answer is reported as ANSWERS:LINE: error: ...");
 
     SweepOptions sweep;
     const int parsed = split_sweep_arguments(argc, argv, sweep);
     bool steady_flag = false, transient_flag = false;
-    CLI::App* sweep_cmd = app.add_subcommand(
-        "sweep", "A parameter study: a template deck with {NAME} placeholders run over a CSV table of cases");
-    sweep_cmd->add_option("TEMPLATE", sweep.templ, "The template deck; ROOT names each case's deck ROOT.INP");
+    CLI::App* sweep_cmd = app.add_subcommand("sweep",
+                                             "A parameter study: a template deck with {NAME} "
+                                             "placeholders run over a CSV table of cases");
+    sweep_cmd->add_option("TEMPLATE", sweep.templ,
+                          "The template deck; ROOT names each case's deck ROOT.INP");
     sweep_cmd->add_option("CASES", sweep.cases,
-                          "CSV: a header naming the placeholders (and optionally \"case\", the folder names), one row "
+                          "CSV: a header naming the placeholders (and optionally \"case\", the "
+                          "folder names), one row "
                           "a case");
-    sweep_cmd->add_option("-o,--output", sweep.dir, "The study's folder: DIR/<case>/ROOT.INP, DIR/summary.csv")
+    sweep_cmd
+        ->add_option("-o,--output", sweep.dir,
+                     "The study's folder: DIR/<case>/ROOT.INP, DIR/summary.csv")
         ->type_name("DIR");
     sweep_cmd->add_option("-j,--jobs", sweep.jobs, "Cases run at once (default: one per processor)")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
-    sweep_cmd->add_option("--nodes", sweep.nodes, "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
+    sweep_cmd
+        ->add_option("--nodes", sweep.nodes,
+                     "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
         ->type_name("RANGES");
     sweep_cmd->add_flag("--emit", sweep.emit,
-                        "Write the case folders, jobs.txt, parallel.sh and slurm.sbatch instead of running the cases");
-    sweep_cmd->add_option("--sshloginfile", sweep.sshloginfile, "With --emit: the hosts for parallel.sh (GNU parallel)")
+                        "Write the case folders, jobs.txt, parallel.sh and slurm.sbatch instead of "
+                        "running the cases");
+    sweep_cmd
+        ->add_option("--sshloginfile", sweep.sshloginfile,
+                     "With --emit: the hosts for parallel.sh (GNU parallel)")
         ->type_name("FILE");
-    sweep_cmd->add_option("--throttle", sweep.throttle, "With --emit: Slurm array tasks running at once (default 100)")
+    sweep_cmd
+        ->add_option("--throttle", sweep.throttle,
+                     "With --emit: Slurm array tasks running at once (default 100)")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
-    sweep_cmd->add_option("--program", sweep.program, "With --emit: the zef1 the jobs run (default: this one)")
+    sweep_cmd
+        ->add_option("--program", sweep.program,
+                     "With --emit: the zef1 the jobs run (default: this one)")
         ->type_name("PATH");
-    sweep_cmd->add_option("--collect", sweep.collect, "Build DIR/summary.csv from the cases that have finished")
+    sweep_cmd
+        ->add_option("--collect", sweep.collect,
+                     "Build DIR/summary.csv from the cases that have finished")
         ->type_name("DIR");
-    sweep_cmd->add_option("--case", sweep.run_case, "Run one case of an emitted study (what a job line does)")
+    sweep_cmd
+        ->add_option("--case", sweep.run_case,
+                     "Run one case of an emitted study (what a job line does)")
         ->type_name("DECK");
-    sweep_cmd->add_flag("--steady", steady_flag,
-                        "Run the steady state; every argument after it is an option of zef1 steady for each case");
-    sweep_cmd->add_flag("--transient", transient_flag,
-                        "Run the transient; every argument after it is an option of zef1 transient for each case");
-    sweep_cmd->footer("\nExamples:\n"
-                      "  zef1 sweep plate.tpl cases.csv -o study --nodes 1-5 --steady\n"
-                      "  zef1 sweep orbit.tpl cases.csv -o study -j 8 --transient --no-mass-sweeps 2\n"
-                      "  zef1 sweep plate.tpl cases.csv -o study --emit --sshloginfile hosts --steady\n"
-                      "  zef1 sweep --collect study\n"
-                      "Exit status: 0 every case succeeded, 6 the others only did not converge, 1 a case failed\n"
-                      "(see summary.csv), 66 a case has not finished (--collect), 64 wrong usage.");
+    sweep_cmd->add_flag(
+        "--steady", steady_flag,
+        "Run the steady state; every argument after it is an option of zef1 steady for each case");
+    sweep_cmd->add_flag(
+        "--transient", transient_flag,
+        "Run the transient; every argument after it is an option of zef1 transient for each case");
+    sweep_cmd->footer(
+        "\nExamples:\n"
+        "  zef1 sweep plate.tpl cases.csv -o study --nodes 1-5 --steady\n"
+        "  zef1 sweep orbit.tpl cases.csv -o study -j 8 --transient --no-mass-sweeps 2\n"
+        "  zef1 sweep plate.tpl cases.csv -o study --emit --sshloginfile hosts --steady\n"
+        "  zef1 sweep --collect study\n"
+        "Exit status: 0 every case succeeded, 6 the others only did not converge, 1 a case failed\n"
+        "(see summary.csv), 66 a case has not finished (--collect), 64 wrong usage.");
 
     try {
         app.parse(parsed, argv);
@@ -213,7 +268,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
     steady.quiet = transient.quiet = quiet;
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
-    steady.newton = steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());
+    steady.newton =
+        steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());
     transient.implicit = transient_method == "implicit";
     transient.tolerances = rtol->count() + atol->count() + max_step->count() > 0;
     if (steady_cmd->parsed()) return run_analysis(steady, out, err);

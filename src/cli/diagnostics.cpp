@@ -95,11 +95,14 @@ std::vector<long> numbers(const std::string& s) {
     return v;
 }
 
-const char* field_kind(fortio::Op op) { return op == fortio::Op::I ? "an integer" : "a real number"; }
+const char* field_kind(fortio::Op op) {
+    return op == fortio::Op::I ? "an integer" : "a real number";
+}
 
 }  // namespace
 
-void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind, const std::string& message) {
+void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind,
+                const std::string& message) {
     err << file << ':';
     if (line > 0) err << line << ':';
     err << ' ' << kind << ": " << message << '\n';
@@ -126,7 +129,8 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-void DeckDiagnostics::read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) {
+void DeckDiagnostics::read(std::string_view format, std::size_t items,
+                           const fortio::ReadStatus& status) {
     int records = 1;
     const std::vector<Field> fields = Layout(fortio::compile(format), items).run(records);
     if (status.ok()) {
@@ -153,17 +157,19 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items, const for
         }
         if (f.op != fortio::Op::I && f.op != fortio::Op::F && f.op != fortio::Op::E) continue;
         std::string text = lines_[index].size() > static_cast<std::size_t>(f.column)
-                               ? lines_[index].substr(static_cast<std::size_t>(f.column), static_cast<std::size_t>(f.width))
+                               ? lines_[index].substr(static_cast<std::size_t>(f.column),
+                                                      static_cast<std::size_t>(f.width))
                                : std::string();
         text.resize(static_cast<std::size_t>(f.width), ' ');
         std::int32_t iv = 0;
         float rv = 0.0f;
-        const bool ok = f.op == fortio::Op::I ? fortio::read_int(text, iv) : fortio::read_real(text, f.decimals, rv);
+        const bool ok = f.op == fortio::Op::I ? fortio::read_int(text, iv)
+                                              : fortio::read_real(text, f.decimals, rv);
         if (ok) continue;
         record_ = index;
         std::ostringstream msg;
-        msg << "read error in columns " << f.column + 1 << '-' << f.column + f.width << ": \"" << text
-            << "\" is not " << field_kind(f.op);
+        msg << "read error in columns " << f.column + 1 << '-' << f.column + f.width << ": \""
+            << text << "\" is not " << field_kind(f.op);
         diagnostic(err_, file_, index + 1, "error", msg.str());
         return;
     }
@@ -182,8 +188,9 @@ void DeckDiagnostics::listed(const std::vector<std::string>& records) {
             for (const char* word : {"ERROR", "WARNING"}) {
                 const std::size_t p = r.find(word);
                 // The reader's messages: "*** ERROR --->", "***ERROR -->", "*** WARNING --->".
-                if (p != std::string::npos && r.find("***") != std::string::npos && r.find("***") < p &&
-                    r.compare(p, 6, "ERRORS") != 0 && r.find("FATAL") == std::string::npos) {
+                if (p != std::string::npos && r.find("***") != std::string::npos &&
+                    r.find("***") < p && r.compare(p, 6, "ERRORS") != 0 &&
+                    r.find("FATAL") == std::string::npos) {
                     at = p;
                     kind = word[0] == 'E' ? "error" : "warning";
                     break;
@@ -192,8 +199,10 @@ void DeckDiagnostics::listed(const std::vector<std::string>& records) {
             if (kind == nullptr) continue;
             std::string rest = r.substr(at);
             const std::size_t arrow = rest.find('>');
-            rest = arrow == std::string::npos ? rest.substr(rest.find(' ') == std::string::npos ? rest.size() : rest.find(' '))
-                                              : rest.substr(arrow + 1);
+            rest = arrow == std::string::npos
+                       ? rest.substr(rest.find(' ') == std::string::npos ? rest.size()
+                                                                         : rest.find(' '))
+                       : rest.substr(arrow + 1);
             const std::size_t more = rest.find_first_not_of("-> ");
             message = trimmed(more == std::string::npos ? std::string() : rest.substr(more));
         } else {
@@ -202,7 +211,8 @@ void DeckDiagnostics::listed(const std::vector<std::string>& records) {
         }
     }
     if (kind == nullptr) return;
-    if (message.size() >= 3 && message.compare(message.size() - 3, 3, "***") == 0) message = trimmed(message.substr(0, message.size() - 3));
+    if (message.size() >= 3 && message.compare(message.size() - 3, 3, "***") == 0)
+        message = trimmed(message.substr(0, message.size() - 3));
     if (kind[0] == 'e')
         ++errors_;
     else
@@ -223,7 +233,8 @@ int DeckDiagnostics::located(const std::string& message) const {
         return here;
     }
     const int last = at_end_ ? record_ - 1 : record_;
-    for (int r = at_end_ ? ended_block_ : block_start_; r < last && r < static_cast<int>(lines_.size()); ++r) {
+    for (int r = at_end_ ? ended_block_ : block_start_;
+         r < last && r < static_cast<int>(lines_.size()); ++r) {
         const std::vector<long> v = numbers(lines_[static_cast<std::size_t>(r)]);
         for (std::size_t k = 0; k + 1 < v.size(); ++k)
             if ((v[k] == a && v[k + 1] == b) || (v[k] == b && v[k + 1] == a)) return r + 1;

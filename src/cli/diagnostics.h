@@ -20,7 +20,8 @@
 namespace zef::cli {
 
 // "FILE:LINE: kind: message", or "FILE: kind: message" without a line.
-void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind, const std::string& message);
+void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind,
+                const std::string& message);
 
 // The lines of a text file as the file units read them (CR LF as LF, a DOS
 // end-of-file byte ends it); false when it cannot be read.
@@ -31,7 +32,8 @@ public:
     DeckDiagnostics(std::string file, std::vector<std::string> lines, std::ostream& err)
         : file_(std::move(file)), lines_(std::move(lines)), err_(err) {}
 
-    void read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) override;
+    void read(std::string_view format, std::size_t items,
+              const fortio::ReadStatus& status) override;
     void listed(const std::vector<std::string>& records) override;
 
     int errors() const { return errors_; }

@@ -23,7 +23,8 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool ranges_of(const PostOptions& o, const char* cmd, std::vector<NodeRange>& r, std::ostream& err) {
+bool ranges_of(const PostOptions& o, const char* cmd, std::vector<NodeRange>& r,
+               std::ostream& err) {
     std::string why;
     if (o.nodes.empty()) {
         err << "zef1 " << cmd << ": error: --nodes RANGES is required (e.g. --nodes 1-10,20)\n";
@@ -43,7 +44,7 @@ bool ranges_of(const PostOptions& o, const char* cmd, std::vector<NodeRange>& r,
 struct PlotInput {
     std::string root;  // the answer to "rootname of .PLT file"
     std::string shown;
-    fs::path enter;    // the folder to run in, when it has to change
+    fs::path enter;  // the folder to run in, when it has to change
 };
 
 int plot_input(const std::string& given, const char* cmd, PlotInput& in, std::ostream& err) {
@@ -57,12 +58,14 @@ int plot_input(const std::string& given, const char* cmd, PlotInput& in, std::os
         root = p.stem().string();
     }
     if (!root_name_ok(root)) {
-        err << "zef1 " << cmd << ": error: " << given << ": the plot file's root name must have no blank or period\n";
+        err << "zef1 " << cmd << ": error: " << given
+            << ": the plot file's root name must have no blank or period\n";
         return kExitUsage;
     }
     const std::optional<fs::path> found = find_file(p.parent_path() / (root + ".PLT"));
     if (!found) {
-        err << (p.parent_path() / (root + ".PLT")).string() << ": error: the plot file cannot be opened\n";
+        err << (p.parent_path() / (root + ".PLT")).string()
+            << ": error: the plot file cannot be opened\n";
         return kExitNoInput;
     }
     in.shown = found->string();
@@ -98,13 +101,15 @@ int record_number(const std::string& msg) {
     std::size_t p = at + 5;
     while (p < msg.size() && msg[p] == ' ') ++p;
     int n = 0;
-    while (p < msg.size() && std::isdigit(static_cast<unsigned char>(msg[p]))) n = n * 10 + (msg[p++] - '0');
+    while (p < msg.size() && std::isdigit(static_cast<unsigned char>(msg[p])))
+        n = n * 10 + (msg[p++] - '0');
     return n;
 }
 
 // Runs a post-processor's menu entry on the scripted terminal and reports
 // what its screen said went wrong.
-int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input, std::ostream& err) {
+int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input,
+              std::ostream& err) {
     Session s(t);
     int status = kExitOk;
     bool stopped = false;
@@ -117,7 +122,8 @@ int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input
             err << "zef1: error: " << stop_text(stop) << '\n';
             status = kExitWrite;
         } else if (stop.status() == fortio::kStopEndOfInput) {
-            err << "zef1: internal error: the dialogue asked a question the command line cannot answer";
+            err << "zef1: internal error: the dialogue asked a question the command line cannot "
+                   "answer";
             if (!t.unanswered().empty()) err << ": " << t.unanswered();
             err << '\n';
             status = kExitInternal;
@@ -131,7 +137,8 @@ int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input
     }
     for (const std::string& msg : t.messages()) {
         if (msg.rfind("More than 23 nodes", 0) == 0) {
-            diagnostic(err, input, 0, "warning", "more than 23 nodes chosen; only the first 23 are written");
+            diagnostic(err, input, 0, "warning",
+                       "more than 23 nodes chosen; only the first 23 are written");
             continue;
         }
         std::string text = msg.rfind("ERROR --> ", 0) == 0 ? msg.substr(10) : msg;
@@ -261,7 +268,8 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
     const std::string& input = o.inputs.front();
     const bool fin = upper(fs::path(input).extension().string()) == ".FIN";
     if (fin && !o.csv) {
-        err << "zef1 export: error: " << input << ": a final temperatures file is exported with --csv only\n";
+        err << "zef1 export: error: " << input
+            << ": a final temperatures file is exported with --csv only\n";
         return kExitUsage;
     }
     std::vector<NodeRange> ranges;
@@ -279,7 +287,8 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
             }
             std::vector<int> chosen;
             if (ranges.empty()) {
-                for (std::size_t i = 0; i < f.nodes.size(); ++i) chosen.push_back(static_cast<int>(i));
+                for (std::size_t i = 0; i < f.nodes.size(); ++i)
+                    chosen.push_back(static_cast<int>(i));
             } else {
                 chosen = exporter::choose_columns(f.nodes, export_ranges(ranges));
             }
@@ -289,7 +298,8 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
             const std::optional<fs::path> found = find_file(input);
             const std::string path = found ? found->string() : input;
             if (const int st = read_plot_data(path, p, err); st != kExitOk) return st;
-            exporter::write_plot_csv(csv, p, exporter::choose_columns(p.nodes, export_ranges(ranges)), o.celsius);
+            exporter::write_plot_csv(
+                csv, p, exporter::choose_columns(p.nodes, export_ranges(ranges)), o.celsius);
         }
         if (!write_whole(o.output, csv.str(), err)) return kExitWrite;
         done(o, "export", o.output, out);
@@ -303,7 +313,8 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
     const std::string typed = from_folder(target.string(), in.enter);
     if (typed.find_first_of(" .") != std::string::npos || typed.size() > 76) {
         err << "zef1 export: error: -o " << o.output
-            << ": the column file is named by a root name (ROOT or ROOT.PRN) without blanks or periods\n";
+            << ": the column file is named by a root name (ROOT or ROOT.PRN) without blanks or "
+               "periods\n";
         return kExitUsage;
     }
     if (!enter_folder(in.enter, err)) return kExitNoInput;

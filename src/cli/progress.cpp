@@ -10,8 +10,9 @@ double Progress::done(const model::Model& m) {
     const double first = static_cast<double>(m.TSTOP) - m.TSTART;
     const double whole = first + (m.NORBIT - 1) * static_cast<double>(m.TSTOP);
     if (whole <= 0.0) return 1.0;
-    const double at = m.IORBIT <= 1 ? static_cast<double>(m.TORB) - m.TSTART
-                                    : first + (m.IORBIT - 2) * static_cast<double>(m.TSTOP) + m.TORB;
+    const double at = m.IORBIT <= 1
+                          ? static_cast<double>(m.TORB) - m.TSTART
+                          : first + (m.IORBIT - 2) * static_cast<double>(m.TSTOP) + m.TORB;
     const double f = at / whole;
     return f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
 }
@@ -30,7 +31,8 @@ void Progress::step(const model::Model& m) {
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '.');
     char line[160];
-    std::snprintf(line, sizeof line, "\r[%s] %5.1f%%  orbit %d/%d  time into orbit %.4g  %.0f steps/s\x1b[K",
+    std::snprintf(line, sizeof line,
+                  "\r[%s] %5.1f%%  orbit %d/%d  time into orbit %.4g  %.0f steps/s\x1b[K",
                   bar.c_str(), 100.0 * f, static_cast<int>(m.IORBIT), static_cast<int>(m.NORBIT),
                   static_cast<double>(m.TORB), rate);
     err_ << line << std::flush;

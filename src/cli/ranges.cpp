@@ -23,14 +23,16 @@ bool parse_ranges(const std::string& text, std::vector<NodeRange>& ranges, std::
     std::size_t pos = 0;
     while (true) {
         std::size_t end = text.find(',', pos);
-        const std::string item = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const std::string item =
+            text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         NodeRange r;
         const std::size_t dash = item.find('-');
-        const bool ok = dash == std::string::npos
-                            ? number(item, r.low) && number(item, r.high)
-                            : number(item.substr(0, dash), r.low) && number(item.substr(dash + 1), r.high);
+        const bool ok = dash == std::string::npos ? number(item, r.low) && number(item, r.high)
+                                                  : number(item.substr(0, dash), r.low) &&
+                                                        number(item.substr(dash + 1), r.high);
         if (!ok) {
-            why = "\"" + item + "\" is not a node number or a range LOW-HIGH of node numbers 1 to 99999";
+            why = "\"" + item +
+                  "\" is not a node number or a range LOW-HIGH of node numbers 1 to 99999";
             return false;
         }
         if (r.high < r.low) {

@@ -32,8 +32,8 @@ void ScriptedTerminal::take_messages() {
         const std::size_t first = line.find_first_not_of(' ');
         const std::size_t last = line.find_last_not_of(' ');
         line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-        if (line.rfind("ERROR -->", 0) == 0 || line.rfind("***ERROR", 0) == 0 || line.rfind("THE .PLT FILE", 0) == 0 ||
-            line.rfind("More than 23 nodes", 0) == 0) {
+        if (line.rfind("ERROR -->", 0) == 0 || line.rfind("***ERROR", 0) == 0 ||
+            line.rfind("THE .PLT FILE", 0) == 0 || line.rfind("More than 23 nodes", 0) == 0) {
             if (messages_.empty() || messages_.back() != line) messages_.push_back(line);
         }
         pos = end + 1;
@@ -56,8 +56,10 @@ std::optional<std::string> ScriptedTerminal::get_line() {
     const std::size_t last = screen.find_last_not_of(" \n");
     if (last != std::string::npos) {
         const std::size_t begin = screen.find_last_of('\n', last);
-        std::string prompt = screen.substr(begin == std::string::npos ? 0 : begin + 1, last - begin);
-        if (prompt.find("Press RETURN") == std::string::npos && prompt.find("Press ENTER") == std::string::npos)
+        std::string prompt =
+            screen.substr(begin == std::string::npos ? 0 : begin + 1, last - begin);
+        if (prompt.find("Press RETURN") == std::string::npos &&
+            prompt.find("Press ENTER") == std::string::npos)
             unanswered_ = prompt;
     }
     return std::nullopt;

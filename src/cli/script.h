@@ -47,7 +47,7 @@ private:
     void take_messages();
 
     std::deque<Answer> answers_;
-    std::string screen_;  // plain text since the last answer
+    std::string screen_;     // plain text since the last answer
     std::string last_list_;  // the prompt of the last answer, when of a list
     std::string unanswered_;
     std::vector<std::string> messages_;

@@ -23,7 +23,8 @@ Session::Session(fortio::Terminal& t) : z_(std::make_unique<Zef>(idle_in_, idle_
 namespace {
 
 std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -36,7 +37,8 @@ std::optional<fs::path> find_file(const fs::path& p) {
     const std::string want = upper(p.filename().string());
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (upper(it->path().filename().string()) == want && fs::is_regular_file(it->path(), ec))
-            return p.has_parent_path() ? p.parent_path() / it->path().filename() : it->path().filename();
+            return p.has_parent_path() ? p.parent_path() / it->path().filename()
+                                       : it->path().filename();
     }
     return std::nullopt;
 }
@@ -66,7 +68,8 @@ int close_units(Session& s, std::ostream& err, int status, bool stopped) {
 }
 
 void answer_pairs(ScriptedTerminal& t, const std::vector<NodeRange>& ranges) {
-    for (const NodeRange& r : ranges) t.answer("Enter node pair", std::to_string(r.low) + "," + std::to_string(r.high), true);
+    for (const NodeRange& r : ranges)
+        t.answer("Enter node pair", std::to_string(r.low) + "," + std::to_string(r.high), true);
     t.answer("Enter node pair", "", true);
 }
 

@@ -52,8 +52,8 @@ namespace zef::cli {
 
 namespace {
 
-using exporter::Cases;
 using exporter::CaseResult;
+using exporter::Cases;
 using exporter::DeckField;
 using exporter::Placeholder;
 using exporter::Slot;
@@ -62,12 +62,15 @@ const char* const kStudyFile = "study.txt";
 const char* const kCasesFile = "cases.csv";
 const char* const kStatusFile = "status.txt";
 
-const char* analysis_name(int a) { return a == 2 ? "transient" : "steady"; }
+const char* analysis_name(int a) {
+    return a == 2 ? "transient" : "steady";
+}
 
 // Every field each read of the deck reader took, by deck line.
 class FieldWatch : public DeckWatch {
 public:
-    void read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) override {
+    void read(std::string_view format, std::size_t items,
+              const fortio::ReadStatus& status) override {
         int records = 1;
         const std::vector<DeckField> fields = exporter::fields_of_read(format, items, records);
         for (const DeckField& f : fields) by_line[record_ + f.record].push_back(f);
@@ -130,8 +133,8 @@ std::string file_text(const fs::path& p) {
 // inside the study's folder, recording the fields of every record and the
 // nodes found.
 // One reading of a deck by the deck reader in a scratch folder, watched.
-bool read_watched(const std::vector<std::string>& deck, const std::string& root, int analysis, FieldWatch& watch,
-                  std::vector<int>& nodes, std::ostream& err) {
+bool read_watched(const std::vector<std::string>& deck, const std::string& root, int analysis,
+                  FieldWatch& watch, std::vector<int>& nodes, std::ostream& err) {
     std::error_code ec;
     std::string scratch = (fs::temp_directory_path(ec) / "zef1-sweep-XXXXXX").string();
     if (mkdtemp(scratch.data()) == nullptr) {
@@ -140,7 +143,8 @@ bool read_watched(const std::vector<std::string>& deck, const std::string& root,
     }
     const fs::path folder = scratch;
     const fs::path back = fs::current_path(ec);
-    const bool ok = write_file(folder / (root + ".INP"), lines_text(deck), err) && write_file(folder / "INIT.TMP", "", err);
+    const bool ok = write_file(folder / (root + ".INP"), lines_text(deck), err) &&
+                    write_file(folder / "INIT.TMP", "", err);
     if (ok) {
         fs::current_path(folder, ec);
         ScriptedTerminal term;
@@ -178,7 +182,8 @@ const DeckField* field_under(const FieldWatch& watch, const Placeholder& p) {
 // first case's values in the fields found, so that a value that decides
 // how the records after it are read (a node number, a count) is read as
 // the cases will have it.
-bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& cases, std::ostream& err) {
+bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& cases,
+             std::ostream& err) {
     FieldWatch first;
     const std::vector<std::string> blank = exporter::blank_placeholders(t.lines, t.placeholders);
     if (!read_watched(blank, t.root, analysis, first, t.nodes, err)) return false;
@@ -194,14 +199,16 @@ bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& c
             continue;
         const std::string& line = blank[static_cast<std::size_t>(p.line)];
         if (line.size() > static_cast<std::size_t>(f->column) &&
-            line.substr(static_cast<std::size_t>(f->column), static_cast<std::size_t>(f->width)).find_first_not_of(' ') !=
-                std::string::npos)
+            line.substr(static_cast<std::size_t>(f->column), static_cast<std::size_t>(f->width))
+                    .find_first_not_of(' ') != std::string::npos)
             continue;
         trial.push_back(Slot{p, *f});
         texts.push_back(text);
     }
     FieldWatch watch;
-    if (!read_watched(exporter::fill_template(blank, trial, texts), t.root, analysis, watch, t.nodes, err)) return false;
+    if (!read_watched(exporter::fill_template(blank, trial, texts), t.root, analysis, watch,
+                      t.nodes, err))
+        return false;
 
     for (const Placeholder& p : t.placeholders) {
         const DeckField* under = field_under(watch, p);
@@ -213,18 +220,20 @@ bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& c
             return false;
         }
         if (under->op == fortio::Op::A) {
-            what << " is in a text field (" << exporter::descriptor(*under) << "); placeholders stand in number fields";
+            what << " is in a text field (" << exporter::descriptor(*under)
+                 << "); placeholders stand in number fields";
             diagnostic(err, shown, p.line + 1, "error", what.str());
             return false;
         }
         std::string field = t.lines[static_cast<std::size_t>(p.line)];
         field.resize(static_cast<std::size_t>(under->column + under->width), ' ');
         field = field.substr(static_cast<std::size_t>(under->column));
-        field.replace(static_cast<std::size_t>(p.column - under->column), static_cast<std::size_t>(p.length),
-                      static_cast<std::size_t>(p.length), ' ');
+        field.replace(static_cast<std::size_t>(p.column - under->column),
+                      static_cast<std::size_t>(p.length), static_cast<std::size_t>(p.length), ' ');
         if (field.find_first_not_of(' ') != std::string::npos) {
-            what << ": its field (columns " << under->column + 1 << '-' << under->column + under->width << ", "
-                 << exporter::descriptor(*under) << ") holds more than the placeholder";
+            what << ": its field (columns " << under->column + 1 << '-'
+                 << under->column + under->width << ", " << exporter::descriptor(*under)
+                 << ") holds more than the placeholder";
             diagnostic(err, shown, p.line + 1, "error", what.str());
             return false;
         }
@@ -263,7 +272,8 @@ bool read_study(const fs::path& dir, Study& st, std::ostream& err) {
     const fs::path file = dir / kStudyFile;
     std::vector<std::string> lines;
     if (!read_lines(file.string(), lines)) {
-        err << file.string() << ": error: cannot be opened: not the folder of a study written by zef1 sweep\n";
+        err << file.string()
+            << ": error: cannot be opened: not the folder of a study written by zef1 sweep\n";
         return false;
     }
     for (const std::string& l : lines) {
@@ -289,7 +299,8 @@ bool read_study(const fs::path& dir, Study& st, std::ostream& err) {
     std::vector<int> at;
     const std::string text = file_text(dir / kCasesFile);
     if (!exporter::read_csv(text, records, at, line, why) || records.empty()) {
-        diagnostic(err, (dir / kCasesFile).string(), line, "error", why.empty() ? "no header" : why);
+        diagnostic(err, (dir / kCasesFile).string(), line, "error",
+                   why.empty() ? "no header" : why);
         return false;
     }
     std::vector<std::string> wanted(records[0].begin() + 1, records[0].end());
@@ -345,7 +356,8 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
         std::vector<std::string> said;
         read_lines((folder / "stderr.txt").string(), said);
         for (const std::string& l : said)
-            if (l.find(": error: ") != std::string::npos || l.find(": warning: ") != std::string::npos) {
+            if (l.find(": error: ") != std::string::npos ||
+                l.find(": warning: ") != std::string::npos) {
                 r.message = l;
                 break;
             }
@@ -373,7 +385,8 @@ int study_status(const std::vector<CaseResult>& results) {
 }
 
 // Builds summary.csv from the case folders and says how the cases ended.
-int summarise(const fs::path& dir, const Study& st, bool quiet, std::ostream& out, std::ostream& err) {
+int summarise(const fs::path& dir, const Study& st, bool quiet, std::ostream& out,
+              std::ostream& err) {
     std::vector<CaseResult> results;
     for (const std::string& name : st.cases.names) results.push_back(result_of(dir / name, st));
     std::ostringstream csv;
@@ -394,7 +407,8 @@ int summarise(const fs::path& dir, const Study& st, bool quiet, std::ostream& ou
             ++failed;
     }
     if (!missing.empty()) {
-        err << "zef1 sweep: " << missing.size() << " of " << results.size() << " cases have not finished:";
+        err << "zef1 sweep: " << missing.size() << " of " << results.size()
+            << " cases have not finished:";
         std::size_t shown = 0;
         for (const std::string& m : missing) {
             if (++shown > 20) {
@@ -406,8 +420,8 @@ int summarise(const fs::path& dir, const Study& st, bool quiet, std::ostream& ou
         err << '\n';
     }
     if (!quiet) {
-        out << "zef1 sweep: " << results.size() - missing.size() << " of " << results.size() << " cases finished: " << ok
-            << " succeeded";
+        out << "zef1 sweep: " << results.size() - missing.size() << " of " << results.size()
+            << " cases finished: " << ok << " succeeded";
         if (unconverged > 0) out << ", " << unconverged << " did not converge";
         out << ", " << failed << " failed; wrote " << summary.string() << '\n';
     }
@@ -416,7 +430,8 @@ int summarise(const fs::path& dir, const Study& st, bool quiet, std::ostream& ou
 
 // Starts one case: this program in the case's folder, its output in files
 // there.  Returns the process, or -1 with the reason.
-pid_t start_case(const fs::path& folder, const Study& st, const std::vector<std::string>& pass, std::string& why) {
+pid_t start_case(const fs::path& folder, const Study& st, const std::vector<std::string>& pass,
+                 std::string& why) {
     std::error_code ec;
     fs::remove(folder / kStatusFile, ec);
     std::vector<std::string> args{"zef1", analysis_name(st.analysis), st.deck};
@@ -488,8 +503,8 @@ public:
             std::snprintf(left, sizeof left, "%ld:%02ld", s / 60, s % 60);
         }
         char line[200];
-        std::snprintf(line, sizeof line, "\r[%s] %zu/%zu cases  %zu failed  %.1f/s  %s left\x1b[K", bar.c_str(), done,
-                      total_, failed, rate, left);
+        std::snprintf(line, sizeof line, "\r[%s] %zu/%zu cases  %zu failed  %.1f/s  %s left\x1b[K",
+                      bar.c_str(), done, total_, failed, rate, left);
         err_ << line << std::flush;
         shown_ = true;
     }
@@ -521,7 +536,9 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     int stop = 0;
     std::string usage;
     int write_failed = 0;
-    const auto may_start = [&] { return next < total && stop == 0 && usage.empty() && write_failed == 0; };
+    const auto may_start = [&] {
+        return next < total && stop == 0 && usage.empty() && write_failed == 0;
+    };
     while (may_start() || !running.empty()) {
         while (running.size() < jobs && may_start()) {
             const fs::path folder = dir / st.cases.names[next];
@@ -533,8 +550,10 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
             const pid_t pid = start_case(folder, st, o.pass, why);
             if (pid < 0) {
                 bar.clear();
-                err << "zef1 sweep: error: case " << st.cases.names[next] << " cannot be started: " << why << '\n';
-                std::ofstream(folder / "stderr.txt") << "zef1 sweep: the case cannot be started: " << why << '\n';
+                err << "zef1 sweep: error: case " << st.cases.names[next]
+                    << " cannot be started: " << why << '\n';
+                std::ofstream(folder / "stderr.txt")
+                    << "zef1 sweep: the case cannot be started: " << why << '\n';
                 if (!end_case(folder, kExitInternal, err)) write_failed = kExitWrite;
                 ++done;
                 ++failed;
@@ -580,7 +599,8 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         return fortio::kStopSignalBase + sig;
     }
     if (!usage.empty()) {
-        err << "zef1 sweep: error: the case command line is wrong usage, the study is stopped: " << usage << '\n';
+        err << "zef1 sweep: error: the case command line is wrong usage, the study is stopped: "
+            << usage << '\n';
         return kExitUsage;
     }
     return write_failed;
@@ -589,8 +609,8 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
 // The command line of one case for jobs.txt and the scripts.
 std::string case_command(const std::string& program, const fs::path& deck, const Study& st,
                          const std::vector<std::string>& pass) {
-    std::string s = exporter::shell_word(program) + " sweep --case " + exporter::shell_word(deck.string()) + " --" +
-                    analysis_name(st.analysis);
+    std::string s = exporter::shell_word(program) + " sweep --case " +
+                    exporter::shell_word(deck.string()) + " --" + analysis_name(st.analysis);
     for (const std::string& a : pass) s += " " + exporter::shell_word(a);
     return s;
 }
@@ -619,35 +639,38 @@ bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostr
         exporter::shell_word(dir.string()) + "\nexec parallel --joblog parallel.joblog --resume";
     if (o.jobs > 0) par += " --jobs " + std::to_string(o.jobs);
     if (!o.sshloginfile.empty())
-        par += " --sshloginfile " + exporter::shell_word(fs::absolute(o.sshloginfile, ec).lexically_normal().string());
+        par += " --sshloginfile " +
+               exporter::shell_word(fs::absolute(o.sshloginfile, ec).lexically_normal().string());
     par += " \"$@\" :::: jobs.txt\n";
 
     const std::size_t n = st.cases.names.size();
-    std::string sb = "#!/bin/bash\n"
-                     "# The cases of this study as a Slurm job array, one task a case: task N runs\n"
-                     "# the case on line N of cases.txt, at most " +
-                     std::to_string(o.throttle) +
-                     " at once.  Submit with: sbatch " + exporter::shell_word((dir / "slurm.sbatch").string()) +
-                     "\n# Then: zef1 sweep --collect " + exporter::shell_word(dir.string()) +
-                     "\n"
-                     "#SBATCH --job-name=zef1-" +
-                     dir.filename().string() + "\n#SBATCH --array=1-" + std::to_string(n) + "%" +
-                     std::to_string(o.throttle) +
-                     "\n"
-                     "#SBATCH --ntasks=1\n"
-                     "#SBATCH --cpus-per-task=1\n"
-                     "#SBATCH --output=" +
-                     (dir / "slurm" / "%a.out").string() +
-                     "\n"
-                     "set -euo pipefail\n"
-                     "dir=" +
-                     exporter::shell_word(dir.string()) +
-                     "\n"
-                     "case=$(sed -n \"${SLURM_ARRAY_TASK_ID}p\" \"$dir/cases.txt\")\n"
-                     "[ -n \"$case\" ] || { echo \"no case $SLURM_ARRAY_TASK_ID in $dir/cases.txt\" >&2; exit 64; }\n"
-                     "exec " +
-                     exporter::shell_word(program) + " sweep --case \"$dir/$case/" + st.deck + "\" --" +
-                     analysis_name(st.analysis);
+    std::string sb =
+        "#!/bin/bash\n"
+        "# The cases of this study as a Slurm job array, one task a case: task N runs\n"
+        "# the case on line N of cases.txt, at most " +
+        std::to_string(o.throttle) + " at once.  Submit with: sbatch " +
+        exporter::shell_word((dir / "slurm.sbatch").string()) + "\n# Then: zef1 sweep --collect " +
+        exporter::shell_word(dir.string()) +
+        "\n"
+        "#SBATCH --job-name=zef1-" +
+        dir.filename().string() + "\n#SBATCH --array=1-" + std::to_string(n) + "%" +
+        std::to_string(o.throttle) +
+        "\n"
+        "#SBATCH --ntasks=1\n"
+        "#SBATCH --cpus-per-task=1\n"
+        "#SBATCH --output=" +
+        (dir / "slurm" / "%a.out").string() +
+        "\n"
+        "set -euo pipefail\n"
+        "dir=" +
+        exporter::shell_word(dir.string()) +
+        "\n"
+        "case=$(sed -n \"${SLURM_ARRAY_TASK_ID}p\" \"$dir/cases.txt\")\n"
+        "[ -n \"$case\" ] || { echo \"no case $SLURM_ARRAY_TASK_ID in $dir/cases.txt\" >&2; exit "
+        "64; }\n"
+        "exec " +
+        exporter::shell_word(program) + " sweep --case \"$dir/$case/" + st.deck + "\" --" +
+        analysis_name(st.analysis);
     for (const std::string& a : o.pass) sb += " " + exporter::shell_word(a);
     sb += '\n';
     fs::create_directories(dir / "slurm", ec);
@@ -655,7 +678,8 @@ bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostr
         !write_file(dir / "parallel.sh", par, err) || !write_file(dir / "slurm.sbatch", sb, err))
         return false;
     for (const char* script : {"parallel.sh", "slurm.sbatch"})
-        fs::permissions(dir / script, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+        fs::permissions(dir / script,
+                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, ec);
     return true;
 }
@@ -674,7 +698,8 @@ int run_one(const SweepOptions& o, std::ostream& err) {
     std::string why;
     const pid_t pid = start_case(deck.parent_path(), st, o.pass, why);
     if (pid < 0) {
-        err << "zef1 sweep: error: " << deck.string() << ": the case cannot be started: " << why << '\n';
+        err << "zef1 sweep: error: " << deck.string() << ": the case cannot be started: " << why
+            << '\n';
         return kExitInternal;
     }
     int raw = 0;
@@ -721,7 +746,8 @@ int split_sweep_arguments(int argc, const char* const* argv, SweepOptions& o) {
             from = j + 1;
             if (from < argc && std::strcmp(argv[from], "--") == 0) ++from;
         } else if (a == "--" && j + 1 < argc &&
-                   (std::strcmp(argv[j + 1], "steady") == 0 || std::strcmp(argv[j + 1], "transient") == 0)) {
+                   (std::strcmp(argv[j + 1], "steady") == 0 ||
+                    std::strcmp(argv[j + 1], "transient") == 0)) {
             o.analysis = std::strcmp(argv[j + 1], "steady") == 0 ? 1 : 2;
             from = j + 2;
         }
@@ -735,7 +761,8 @@ int split_sweep_arguments(int argc, const char* const* argv, SweepOptions& o) {
 int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
     if (!o.collect.empty()) {
         if (!o.templ.empty() || o.analysis != 0 || o.emit || !o.run_case.empty()) {
-            err << "zef1 sweep: error: --collect DIR takes no template, cases, analysis or --emit\n";
+            err << "zef1 sweep: error: --collect DIR takes no template, cases, analysis or "
+                   "--emit\n";
             return kExitUsage;
         }
         Study st;
@@ -744,7 +771,8 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         return summarise(dir, st, o.quiet, out, err);
     }
     if (o.analysis == 0) {
-        err << "zef1 sweep: error: name the analysis: --steady or --transient, then any option of that subcommand\n";
+        err << "zef1 sweep: error: name the analysis: --steady or --transient, then any option of "
+               "that subcommand\n";
         return kExitUsage;
     }
     if (!o.run_case.empty()) return run_one(o, err);
@@ -798,9 +826,11 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
     if (!ranges.empty()) {
         std::vector<exporter::Range> r;
         for (const NodeRange& n : ranges) r.push_back({n.low, n.high});
-        for (int c : exporter::choose_columns(t.nodes, r)) st.nodes.push_back(t.nodes[static_cast<std::size_t>(c)]);
+        for (int c : exporter::choose_columns(t.nodes, r))
+            st.nodes.push_back(t.nodes[static_cast<std::size_t>(c)]);
         if (st.nodes.empty()) {
-            err << "zef1 sweep: error: --nodes " << o.nodes << ": none of these nodes is in the template deck\n";
+            err << "zef1 sweep: error: --nodes " << o.nodes
+                << ": none of these nodes is in the template deck\n";
             return kExitUsage;
         }
     }
@@ -815,9 +845,9 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
             std::string text;
             if (!exporter::field_text(st.cases.values[k][col], s.field, text, why)) {
                 std::ostringstream msg;
-                msg << "case " << st.cases.names[k] << ", column " << s.at.name << ": " << why << " at " << o.templ
-                    << ':' << s.at.line + 1 << ", columns " << s.field.column + 1 << '-'
-                    << s.field.column + s.field.width;
+                msg << "case " << st.cases.names[k] << ", column " << s.at.name << ": " << why
+                    << " at " << o.templ << ':' << s.at.line + 1 << ", columns "
+                    << s.field.column + 1 << '-' << s.field.column + s.field.width;
                 diagnostic(err, o.cases, st.cases.lines[k], "error", msg.str());
                 return kExitRejected;
             }
@@ -852,7 +882,8 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         if (!emit(dir, st, o, err)) return kExitWrite;
         if (!o.quiet)
             out << "zef1 sweep: " << st.cases.names.size() << " cases in " << dir.string()
-                << ": jobs.txt, parallel.sh, slurm.sbatch; then zef1 sweep --collect " << dir.string() << '\n';
+                << ": jobs.txt, parallel.sh, slurm.sbatch; then zef1 sweep --collect "
+                << dir.string() << '\n';
         return kExitOk;
     }
     const int ran = run_here(dir, st, o, write_case, err);

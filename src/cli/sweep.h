@@ -12,16 +12,16 @@ namespace zef::cli {
 struct SweepOptions {
     std::string templ;
     std::string cases;
-    std::string dir;      // -o
-    int jobs = 0;         // 0: one per processor
-    std::string nodes;    // as typed; empty when not given
+    std::string dir;    // -o
+    int jobs = 0;       // 0: one per processor
+    std::string nodes;  // as typed; empty when not given
     bool emit = false;
     std::string sshloginfile;
-    int throttle = 100;   // Slurm array tasks running at once
-    std::string program;  // the zef1 the emitted jobs run
-    std::string collect;  // --collect DIR
-    std::string run_case;  // --case DECK: one case of an emitted study
-    int analysis = 0;     // 1 steady, 2 transient, 0 not given
+    int throttle = 100;             // Slurm array tasks running at once
+    std::string program;            // the zef1 the emitted jobs run
+    std::string collect;            // --collect DIR
+    std::string run_case;           // --case DECK: one case of an emitted study
+    int analysis = 0;               // 1 steady, 2 transient, 0 not given
     std::vector<std::string> pass;  // the case's options, after --steady or --transient
     bool quiet = false;
 };

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <iosfwd>
-#include <streambuf>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 

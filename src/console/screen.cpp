@@ -49,9 +49,13 @@ void CHGSCR(Units& u, int n) {
     u.write(LUCON, "('&',2A1,I1,A1)", ESC, '[', n, 'm');
 }
 
-void DLINE(Units& u) { u.write(LUCON, "('&',4A1)", ESC, '[', '2', 'K'); }
+void DLINE(Units& u) {
+    u.write(LUCON, "('&',4A1)", ESC, '[', '2', 'K');
+}
 
-void MOVE1(Units& u, char c) { u.write(LUCON, "('&',3A1)", ESC, '[', c); }
+void MOVE1(Units& u, char c) {
+    u.write(LUCON, "('&',3A1)", ESC, '[', c);
+}
 
 void BOX(Units& u, int kind, int, int, int, int) {
     if (kind != 2) return;

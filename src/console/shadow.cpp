@@ -56,8 +56,7 @@ void ShadowScreen::byte(char b) {
                 seq_ += b;
             }
             return;
-        case State::Text:
-            break;
+        case State::Text: break;
     }
     int scrolls = 0;
     if (b == kEsc) {
@@ -102,14 +101,9 @@ void ShadowScreen::sequence(char final) {
             attr_ = n == 0 ? 0 : attr_ | (1 << std::min(n, 30));
             break;
         }
-        case 'A':
-            row_ = std::max(1, row_ - std::max(1, arg(0, 1)));
-            break;
-        case 'B':
-            row_ = std::min(kRows, row_ + std::max(1, arg(0, 1)));
-            break;
-        default:
-            break;
+        case 'A': row_ = std::max(1, row_ - std::max(1, arg(0, 1))); break;
+        case 'B': row_ = std::min(kRows, row_ + std::max(1, arg(0, 1))); break;
+        default: break;
     }
 }
 

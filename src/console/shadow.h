@@ -20,7 +20,7 @@
 namespace zef::console {
 
 class ShadowScreen {
-  public:
+public:
     static constexpr int kRows = 25;
     static constexpr int kCols = 80;
     // The last column an echoed answer may keep: left of the frame.
@@ -35,7 +35,7 @@ class ShadowScreen {
     // date with what the terminal then shows.
     std::string echoed(std::string_view typed);
 
-  private:
+private:
     struct Cell {
         char ch = ' ';
         int attr = 0;

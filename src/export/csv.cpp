@@ -30,7 +30,8 @@ void csv_record(std::ostream& out, const std::vector<std::string>& fields) {
     out << "\r\n";
 }
 
-void write_plot_csv(std::ostream& out, const PlotData& p, const std::vector<int>& columns, bool celsius) {
+void write_plot_csv(std::ostream& out, const PlotData& p, const std::vector<int>& columns,
+                    bool celsius) {
     std::vector<std::string> row{"time"};
     for (int c : columns) row.push_back(std::to_string(p.nodes[static_cast<std::size_t>(c)]));
     csv_record(out, row);
@@ -44,11 +45,13 @@ void write_plot_csv(std::ostream& out, const PlotData& p, const std::vector<int>
     }
 }
 
-void write_fin_csv(std::ostream& out, const FinData& f, const std::vector<int>& indices, bool celsius) {
+void write_fin_csv(std::ostream& out, const FinData& f, const std::vector<int>& indices,
+                   bool celsius) {
     csv_record(out, {"node", "temperature"});
     for (int i : indices) {
         const float t = f.temps[static_cast<std::size_t>(i)];
-        csv_record(out, {std::to_string(f.nodes[static_cast<std::size_t>(i)]), shortest(celsius ? to_celsius(t) : t)});
+        csv_record(out, {std::to_string(f.nodes[static_cast<std::size_t>(i)]),
+                         shortest(celsius ? to_celsius(t) : t)});
     }
 }
 

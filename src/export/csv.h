@@ -18,9 +18,11 @@ std::string shortest(float v);
 void csv_record(std::ostream& out, const std::vector<std::string>& fields);
 
 // "time,<node>,..." then one row per plot time.
-void write_plot_csv(std::ostream& out, const PlotData& p, const std::vector<int>& columns, bool celsius);
+void write_plot_csv(std::ostream& out, const PlotData& p, const std::vector<int>& columns,
+                    bool celsius);
 // "node,temperature" then one row per node.
-void write_fin_csv(std::ostream& out, const FinData& f, const std::vector<int>& indices, bool celsius);
+void write_fin_csv(std::ostream& out, const FinData& f, const std::vector<int>& indices,
+                   bool celsius);
 
 // Parses CSV text into records of fields (the reverse of csv_record), for
 // checking; false when the text is not well-formed.

@@ -65,7 +65,8 @@ bool read_plot(const std::string& path, PlotData& p, int& line, std::string& why
     ++at;
     while (at < lines.size()) {
         float time = 0.0f;
-        if (!fortio::read_string(lines[at], "(2X,F9.3)", time).ok()) return fail("the plot time cannot be read");
+        if (!fortio::read_string(lines[at], "(2X,F9.3)", time).ok())
+            return fail("the plot time cannot be read");
         ++at;
         std::vector<int> nodes;
         std::vector<float> temps;
@@ -73,8 +74,8 @@ bool read_plot(const std::string& path, PlotData& p, int& line, std::string& why
             if (at >= lines.size()) return fail("the file ends inside a block");
             std::int32_t n[5] = {};
             float t[5] = {};
-            if (!fortio::read_string(lines[at], "(1X,I5,F10.5,I5,F10.5,I5,F10.5,I5,F10.5,I5,F10.5)", n[0], t[0], n[1],
-                                     t[1], n[2], t[2], n[3], t[3], n[4], t[4])
+            if (!fortio::read_string(lines[at], "(1X,I5,F10.5,I5,F10.5,I5,F10.5,I5,F10.5,I5,F10.5)",
+                                     n[0], t[0], n[1], t[1], n[2], t[2], n[3], t[3], n[4], t[4])
                      .ok())
                 return fail("a node temperature cannot be read");
             for (int k = 0; k < 5 && static_cast<int>(temps.size()) < nnode; ++k) {
@@ -103,7 +104,8 @@ bool read_fin(const std::string& path, FinData& f, int& line, std::string& why) 
     for (std::size_t at = 0; at < lines.size(); ++at) {
         std::int32_t n[5] = {};
         float t[5] = {};
-        if (!fortio::read_string(lines[at], "(5(I5,F10.3))", n[0], t[0], n[1], t[1], n[2], t[2], n[3], t[3], n[4], t[4])
+        if (!fortio::read_string(lines[at], "(5(I5,F10.3))", n[0], t[0], n[1], t[1], n[2], t[2],
+                                 n[3], t[3], n[4], t[4])
                  .ok()) {
             line = static_cast<int>(at) + 1;
             why = "a node temperature cannot be read";

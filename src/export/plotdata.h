@@ -39,6 +39,8 @@ struct Range {
 std::vector<int> choose_columns(const std::vector<int>& nodes, const std::vector<Range>& ranges);
 
 // (t - 32) / 1.8 in single precision.
-inline float to_celsius(float t) { return (t - 32.0f) / 1.8f; }
+inline float to_celsius(float t) {
+    return (t - 32.0f) / 1.8f;
+}
 
 }  // namespace zef::exporter

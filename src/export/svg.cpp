@@ -103,48 +103,56 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
     auto Y = [&](double v) { return L::bottom - (v - y0) / (y1 - y0) * (L::bottom - L::top); };
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << L::width << "\" height=\"" << L::height
-        << "\" viewBox=\"0 0 " << L::width << ' ' << L::height
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << L::width << "\" height=\""
+        << L::height << "\" viewBox=\"0 0 " << L::width << ' ' << L::height
         << "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"13\">\n"
         << "<title>" << xml(title) << "</title>\n"
-        << "<defs><clipPath id=\"plot-area\"><rect x=\"" << L::left << "\" y=\"" << L::top << "\" width=\""
-        << L::right - L::left << "\" height=\"" << L::bottom - L::top << "\"/></clipPath></defs>\n"
+        << "<defs><clipPath id=\"plot-area\"><rect x=\"" << L::left << "\" y=\"" << L::top
+        << "\" width=\"" << L::right - L::left << "\" height=\"" << L::bottom - L::top
+        << "\"/></clipPath></defs>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-        << "<text x=\"" << (L::left + L::right) / 2 << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">"
-        << xml(title) << "</text>\n";
+        << "<text x=\"" << (L::left + L::right) / 2
+        << "\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">" << xml(title) << "</text>\n";
     out << "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
     for (double t : xt)
-        out << "<line x1=\"" << num(X(t)) << "\" y1=\"" << L::top << "\" x2=\"" << num(X(t)) << "\" y2=\"" << L::bottom
-            << "\"/>\n";
+        out << "<line x1=\"" << num(X(t)) << "\" y1=\"" << L::top << "\" x2=\"" << num(X(t))
+            << "\" y2=\"" << L::bottom << "\"/>\n";
     for (double v : yt)
-        out << "<line x1=\"" << L::left << "\" y1=\"" << num(Y(v)) << "\" x2=\"" << L::right << "\" y2=\"" << num(Y(v))
-            << "\"/>\n";
-    out << "</g>\n<rect x=\"" << L::left << "\" y=\"" << L::top << "\" width=\"" << L::right - L::left
-        << "\" height=\"" << L::bottom - L::top << "\" fill=\"none\" stroke=\"#333333\"/>\n";
+        out << "<line x1=\"" << L::left << "\" y1=\"" << num(Y(v)) << "\" x2=\"" << L::right
+            << "\" y2=\"" << num(Y(v)) << "\"/>\n";
+    out << "</g>\n<rect x=\"" << L::left << "\" y=\"" << L::top << "\" width=\""
+        << L::right - L::left << "\" height=\"" << L::bottom - L::top
+        << "\" fill=\"none\" stroke=\"#333333\"/>\n";
     out << "<g fill=\"#333333\">\n";
     for (double t : xt)
-        out << "<text x=\"" << num(X(t)) << "\" y=\"" << L::bottom + 18 << "\" text-anchor=\"middle\">"
-            << tick_label(t, xstep) << "</text>\n";
+        out << "<text x=\"" << num(X(t)) << "\" y=\"" << L::bottom + 18
+            << "\" text-anchor=\"middle\">" << tick_label(t, xstep) << "</text>\n";
     for (double v : yt)
-        out << "<text x=\"" << L::left - 8 << "\" y=\"" << num(Y(v) + 4) << "\" text-anchor=\"end\">"
-            << tick_label(v, ystep) << "</text>\n";
+        out << "<text x=\"" << L::left - 8 << "\" y=\"" << num(Y(v) + 4)
+            << "\" text-anchor=\"end\">" << tick_label(v, ystep) << "</text>\n";
     out << "<text x=\"" << (L::left + L::right) / 2 << "\" y=\"" << L::bottom + 44
         << "\" text-anchor=\"middle\">Time (deck time units)</text>\n"
         << "<text transform=\"translate(22 " << (L::top + L::bottom) / 2
         << ") rotate(-90)\" text-anchor=\"middle\">Temperature ("
-        << (celsius ? "\xC2\xB0" "C" : "deck scale") << ")</text>\n</g>\n";
+        << (celsius ? "\xC2\xB0"
+                      "C"
+                    : "deck scale")
+        << ")</text>\n</g>\n";
 
-    out << "<g clip-path=\"url(#plot-area)\" fill=\"none\" stroke-width=\"2\" stroke-linejoin=\"round\">\n";
+    out << "<g clip-path=\"url(#plot-area)\" fill=\"none\" stroke-width=\"2\" "
+           "stroke-linejoin=\"round\">\n";
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const std::size_t c = static_cast<std::size_t>(columns[k]);
         out << "<path stroke=\"" << kPalette[k % 8] << '"';
-        if (*kDashes[(k / 8) % 4] != '\0') out << " stroke-dasharray=\"" << kDashes[(k / 8) % 4] << '"';
+        if (*kDashes[(k / 8) % 4] != '\0')
+            out << " stroke-dasharray=\"" << kDashes[(k / 8) % 4] << '"';
         out << " d=\"";
         for (std::size_t b = 0; b < p.times.size(); ++b) {
             const float raw = p.temps[b][c];
             const double v = celsius ? to_celsius(raw) : raw;
             const bool restart = b == 0 || !(p.times[b] > p.times[b - 1]);
-            out << (restart ? (b == 0 ? "M" : " M") : " L") << num(X(p.times[b])) << ' ' << num(Y(v));
+            out << (restart ? (b == 0 ? "M" : " M") : " L") << num(X(p.times[b])) << ' '
+                << num(Y(v));
         }
         out << "\"><title>node " << p.nodes[c] << "</title></path>\n";
     }
@@ -152,9 +160,11 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const int y = L::top + 8 + static_cast<int>(k) * 18;
         if (y > L::height - 10) break;
-        out << "<line x1=\"" << L::legend_left << "\" y1=\"" << y << "\" x2=\"" << L::legend_left + 28 << "\" y2=\"" << y
-            << "\" stroke=\"" << kPalette[k % 8] << "\" stroke-width=\"2\"";
-        if (*kDashes[(k / 8) % 4] != '\0') out << " stroke-dasharray=\"" << kDashes[(k / 8) % 4] << '"';
+        out << "<line x1=\"" << L::legend_left << "\" y1=\"" << y << "\" x2=\""
+            << L::legend_left + 28 << "\" y2=\"" << y << "\" stroke=\"" << kPalette[k % 8]
+            << "\" stroke-width=\"2\"";
+        if (*kDashes[(k / 8) % 4] != '\0')
+            out << " stroke-dasharray=\"" << kDashes[(k / 8) % 4] << '"';
         out << "/><text x=\"" << L::legend_left + 36 << "\" y=\"" << y + 4 << "\">node "
             << p.nodes[static_cast<std::size_t>(columns[k])] << "</text>\n";
     }

@@ -18,7 +18,7 @@ namespace zef::exporter {
 struct SvgLayout {
     static constexpr int width = 860;
     static constexpr int height = 520;
-    static constexpr int left = 80;     // plot area
+    static constexpr int left = 80;  // plot area
     static constexpr int top = 50;
     static constexpr int right = 680;
     static constexpr int bottom = 460;

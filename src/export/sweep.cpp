@@ -11,8 +11,12 @@ namespace zef::exporter {
 
 namespace {
 
-bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool name_start(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+bool name_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
 
 // Lays the items of a read over its records as the record reader does:
 // format reversion starts a new record, a slash ends one.
@@ -88,7 +92,8 @@ bool is_integer(const std::string& v) {
 bool is_real(const std::string& v, std::size_t& exponent) {
     std::size_t k = v[0] == '+' || v[0] == '-' ? 1 : 0;
     int digits = 0, points = 0;
-    for (; k < v.size() && (std::isdigit(static_cast<unsigned char>(v[k])) != 0 || v[k] == '.'); ++k)
+    for (; k < v.size() && (std::isdigit(static_cast<unsigned char>(v[k])) != 0 || v[k] == '.');
+         ++k)
         (v[k] == '.' ? points : digits) += 1;
     if (digits == 0 || points > 1) return false;
     exponent = k;
@@ -114,18 +119,19 @@ std::vector<Placeholder> find_placeholders(const std::vector<std::string>& lines
             if (e >= s.size() || !name_start(s[e])) continue;
             while (e < s.size() && name_char(s[e])) ++e;
             if (e >= s.size() || s[e] != '}') continue;
-            out.push_back(Placeholder{s.substr(p + 1, e - p - 1), static_cast<int>(l), static_cast<int>(p),
-                                      static_cast<int>(e - p + 1)});
+            out.push_back(Placeholder{s.substr(p + 1, e - p - 1), static_cast<int>(l),
+                                      static_cast<int>(p), static_cast<int>(e - p + 1)});
         }
     }
     return out;
 }
 
-std::vector<std::string> blank_placeholders(std::vector<std::string> lines, const std::vector<Placeholder>& ps) {
+std::vector<std::string> blank_placeholders(std::vector<std::string> lines,
+                                            const std::vector<Placeholder>& ps) {
     for (const Placeholder& p : ps)
         lines[static_cast<std::size_t>(p.line)].replace(static_cast<std::size_t>(p.column),
-                                                         static_cast<std::size_t>(p.length),
-                                                         static_cast<std::size_t>(p.length), ' ');
+                                                        static_cast<std::size_t>(p.length),
+                                                        static_cast<std::size_t>(p.length), ' ');
     return lines;
 }
 
@@ -161,13 +167,15 @@ bool field_text(const std::string& value, const DeckField& f, std::string& text,
         v.insert(exponent, ".");
     }
     if (static_cast<int>(v.size()) > f.width) {
-        why = v + " does not fit the " + std::to_string(f.width) + " columns of its field (" + descriptor(f) + ")";
+        why = v + " does not fit the " + std::to_string(f.width) + " columns of its field (" +
+              descriptor(f) + ")";
         return false;
     }
     text = std::string(static_cast<std::size_t>(f.width) - v.size(), ' ') + v;
     std::int32_t i = 0;
     float r = 0.0f;
-    const bool reads = f.op == fortio::Op::I ? fortio::read_int(text, i) : fortio::read_real(text, f.decimals, r);
+    const bool reads =
+        f.op == fortio::Op::I ? fortio::read_int(text, i) : fortio::read_real(text, f.decimals, r);
     if (!reads) {
         why = v + " cannot be read in its field (" + descriptor(f) + ")";
         return false;
@@ -175,26 +183,29 @@ bool field_text(const std::string& value, const DeckField& f, std::string& text,
     return true;
 }
 
-std::vector<std::string> fill_template(std::vector<std::string> lines, const std::vector<Slot>& slots,
+std::vector<std::string> fill_template(std::vector<std::string> lines,
+                                       const std::vector<Slot>& slots,
                                        const std::vector<std::string>& texts) {
     for (std::size_t k = 0; k < slots.size(); ++k) {
         std::string& line = lines[static_cast<std::size_t>(slots[k].at.line)];
         const auto end = static_cast<std::size_t>(slots[k].field.column + slots[k].field.width);
         if (line.size() < end) line.resize(end, ' ');
-        line.replace(static_cast<std::size_t>(slots[k].field.column), static_cast<std::size_t>(slots[k].field.width),
-                     texts[k]);
+        line.replace(static_cast<std::size_t>(slots[k].field.column),
+                     static_cast<std::size_t>(slots[k].field.width), texts[k]);
     }
     return lines;
 }
 
-bool read_csv(std::string_view text, std::vector<std::vector<std::string>>& records, std::vector<int>& lines,
-              int& bad_line, std::string& why) {
+bool read_csv(std::string_view text, std::vector<std::vector<std::string>>& records,
+              std::vector<int>& lines, int& bad_line, std::string& why) {
     records.clear();
     lines.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t i = 0;
     int line = 1;
-    const auto at_end_of_record = [&] { return i >= text.size() || text[i] == '\n' || text.substr(i, 2) == "\r\n"; };
+    const auto at_end_of_record = [&] {
+        return i >= text.size() || text[i] == '\n' || text.substr(i, 2) == "\r\n";
+    };
     while (i < text.size()) {
         if (at_end_of_record()) {  // a blank line
             i += text[i] == '\r' ? 2 : 1;
@@ -260,7 +271,8 @@ bool read_csv(std::string_view text, std::vector<std::vector<std::string>>& reco
 bool case_name_ok(const std::string& s) {
     if (s.empty() || s[0] == '.' || s[0] == '-' || s.size() > 64) return false;
     for (char c : s)
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '_' && c != '-') return false;
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '_' && c != '-')
+            return false;
     return true;
 }
 
@@ -316,8 +328,8 @@ bool read_cases(std::string_view text, const std::vector<std::string>& wanted, C
         line = lines[r];
         const std::vector<std::string>& rec = records[r];
         if (rec.size() != header.size()) {
-            why = "case " + std::to_string(r) + " has " + std::to_string(rec.size()) + " fields, the header " +
-                  std::to_string(header.size());
+            why = "case " + std::to_string(r) + " has " + std::to_string(rec.size()) +
+                  " fields, the header " + std::to_string(header.size());
             return false;
         }
         std::string name = std::to_string(r);
@@ -328,7 +340,8 @@ bool read_cases(std::string_view text, const std::vector<std::string>& wanted, C
         }
         if (!case_name_ok(name)) {
             why = "case name \"" + name +
-                  "\" cannot be a folder name (letters, digits, '.', '_' and '-', at most 64, not starting with '.' or "
+                  "\" cannot be a folder name (letters, digits, '.', '_' and '-', at most 64, not "
+                  "starting with '.' or "
                   "'-')";
             return false;
         }
@@ -349,8 +362,8 @@ bool read_cases(std::string_view text, const std::vector<std::string>& wanted, C
 std::string shell_word(const std::string& s) {
     bool safe = !s.empty();
     for (char c : s)
-        safe = safe && (std::isalnum(static_cast<unsigned char>(c)) != 0 || std::string_view("_-./=:,+@%").find(c) !=
-                                                                                   std::string_view::npos);
+        safe = safe && (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                        std::string_view("_-./=:,+@%").find(c) != std::string_view::npos);
     if (safe) return s;
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -361,7 +374,8 @@ void write_summary(std::ostream& out, const Cases& c, bool transient, const std:
                    const std::vector<CaseResult>& results) {
     std::vector<std::string> row{"case"};
     row.insert(row.end(), c.columns.begin(), c.columns.end());
-    for (const char* h : {"status", transient ? "steps" : "iterations", "hottest_node", "hottest_temperature"})
+    for (const char* h :
+         {"status", transient ? "steps" : "iterations", "hottest_node", "hottest_temperature"})
         row.emplace_back(h);
     for (int n : nodes) row.push_back(std::to_string(n));
     row.emplace_back("message");
@@ -373,7 +387,8 @@ void write_summary(std::ostream& out, const Cases& c, bool transient, const std:
         row.insert(row.end(), c.values[k].begin(), c.values[k].end());
         row.push_back(std::to_string(r.status));
         row.push_back(r.count >= 0 ? std::to_string(r.count) : std::string());
-        row.push_back(r.hottest_temperature.empty() ? std::string() : std::to_string(r.hottest_node));
+        row.push_back(r.hottest_temperature.empty() ? std::string()
+                                                    : std::to_string(r.hottest_node));
         row.push_back(r.hottest_temperature);
         for (std::size_t n = 0; n < nodes.size(); ++n)
             row.push_back(n < r.temperatures.size() ? r.temperatures[n] : std::string());
@@ -395,7 +410,9 @@ long run_count(const std::string& stdout_text, bool transient) {
 std::string first_error_line(const std::vector<std::string>& listing) {
     for (const std::string& l : listing) {
         const std::size_t p = l.find("ERROR");
-        if (p == std::string::npos || l.compare(p, 6, "ERRORS") == 0 || l.compare(p, 6, "ERROR(") == 0) continue;
+        if (p == std::string::npos || l.compare(p, 6, "ERRORS") == 0 ||
+            l.compare(p, 6, "ERROR(") == 0)
+            continue;
         return trimmed(l);
     }
     return {};

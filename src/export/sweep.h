@@ -36,7 +36,8 @@ struct Placeholder {
 std::vector<Placeholder> find_placeholders(const std::vector<std::string>& lines);
 
 // The template's lines with every placeholder blanked out.
-std::vector<std::string> blank_placeholders(std::vector<std::string> lines, const std::vector<Placeholder>& ps);
+std::vector<std::string> blank_placeholders(std::vector<std::string> lines,
+                                            const std::vector<Placeholder>& ps);
 
 // A field of a deck record.
 struct DeckField {
@@ -67,21 +68,22 @@ struct Slot {
 
 // The template's lines with each slot's field holding its value
 // (values[k] for slots[k]); a line shorter than a field is padded.
-std::vector<std::string> fill_template(std::vector<std::string> lines, const std::vector<Slot>& slots,
+std::vector<std::string> fill_template(std::vector<std::string> lines,
+                                       const std::vector<Slot>& slots,
                                        const std::vector<std::string>& texts);
 
 // CSV records of a text, with the line each record starts on (1-based);
 // false with the line and the reason when the text is not well-formed.
 // Blank lines are skipped.
-bool read_csv(std::string_view text, std::vector<std::vector<std::string>>& records, std::vector<int>& lines,
-              int& bad_line, std::string& why);
+bool read_csv(std::string_view text, std::vector<std::vector<std::string>>& records,
+              std::vector<int>& lines, int& bad_line, std::string& why);
 
 // The cases of a study.
 struct Cases {
-    std::vector<std::string> columns;               // the placeholder columns, in header order
-    std::vector<std::string> names;                 // each case's folder
-    std::vector<std::vector<std::string>> values;   // values[case][column]
-    std::vector<int> lines;                         // the CSV line of each case
+    std::vector<std::string> columns;              // the placeholder columns, in header order
+    std::vector<std::string> names;                // each case's folder
+    std::vector<std::vector<std::string>> values;  // values[case][column]
+    std::vector<int> lines;                        // the CSV line of each case
 };
 
 // The cases of a CSV text whose header must name every placeholder in
@@ -103,9 +105,9 @@ struct CaseResult {
     int status = 0;
     long count = -1;  // iterations or steps; -1 when not known
     int hottest_node = 0;
-    std::string hottest_temperature;      // empty when there are no temperatures
+    std::string hottest_temperature;        // empty when there are no temperatures
     std::vector<std::string> temperatures;  // one per chosen node, empty when not in the file
-    std::string message;                  // the first error line, for a case that did not succeed
+    std::string message;                    // the first error line, for a case that did not succeed
 };
 
 // summary.csv: case, the placeholder values, status, iterations or steps,

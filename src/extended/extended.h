@@ -26,13 +26,13 @@ bool newton_steady(Zef& z);
 // The Newton solution itself, in double precision, the model unchanged.
 struct SteadySolution {
     bool solved = false;
-    int flag = 0;            // KINSOL's return flag
-    long iterations = 0;     // Newton iterations
-    int singular = 0;        // node index KLU found singular, or 0
-    double balance = 0.0;    // largest imbalance of a node at x
-    double largest = 0.0;    // largest single heat of the balance at x
-    std::vector<double> x;     // every node's absolute temperature (entry 0 unused)
-    std::vector<double> last;  // the unknowns at the start of the last iteration
+    int flag = 0;                 // KINSOL's return flag
+    long iterations = 0;          // Newton iterations
+    int singular = 0;             // node index KLU found singular, or 0
+    double balance = 0.0;         // largest imbalance of a node at x
+    double largest = 0.0;         // largest single heat of the balance at x
+    std::vector<double> x;        // every node's absolute temperature (entry 0 unused)
+    std::vector<double> last;     // the unknowns at the start of the last iteration
     std::vector<double> heaters;  // heater powers at x
 };
 SteadySolution solve_steady(const model::Model& m);
@@ -51,6 +51,7 @@ struct ImplicitOptions {
 // file the same blocks, and the final temperatures file and heater summary
 // are written as by the explicit run.  steps: the integrator's steps.
 // False when the run had to stop (reported; no final temperatures).
-bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out, long& steps);
+bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
+                        long& steps);
 
 }  // namespace zef::extended

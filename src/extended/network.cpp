@@ -10,13 +10,16 @@ namespace zef::extended {
 
 namespace {
 
-double fourth(double t) { return (t * t) * (t * t); }
-double cube(double t) { return t * t * t; }
+double fourth(double t) {
+    return (t * t) * (t * t);
+}
+double cube(double t) {
+    return t * t * t;
+}
 
 }  // namespace
 
-Network::Network(const model::Model& m)
-    : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.TABS) {
+Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.TABS) {
     const auto n = static_cast<std::size_t>(ntot_ + 1);
     loads.assign(n, 0.0);
     louver_heat.assign(static_cast<std::size_t>(m.NVARQ + 1), 0.0);
@@ -43,10 +46,13 @@ Network::Network(const model::Model& m)
         c.control = m.VRARR(v) > 0 ? c.a : c.b;
         c.g = m.VRMULT(v);
     }
-    for (int j = 1; j <= m.NVARQ && j <= m.NFLUX; ++j) louvers_.push_back({m.FLXNOD(j), m.VQARR(j), -1});
+    for (int j = 1; j <= m.NVARQ && j <= m.NFLUX; ++j)
+        louvers_.push_back({m.FLXNOD(j), m.VQARR(j), -1});
     for (int h = 1; h <= m.NHTR; ++h)
-        heaters_.push_back({m.HTRNOD(h), m.HTCTL(h), m.HTOFF(h), m.HTHYS(h), m.HQMAX(h), m.HQMIN(h), -1});
-    for (int k = 1; k <= m.NFLOW; ++k) flows_.push_back({m.FLA(k), m.FLB(k), m.FLC(k), m.FLG(k), -1, -1, {}});
+        heaters_.push_back(
+            {m.HTRNOD(h), m.HTCTL(h), m.HTOFF(h), m.HTHYS(h), m.HQMAX(h), m.HQMIN(h), -1});
+    for (int k = 1; k <= m.NFLOW; ++k)
+        flows_.push_back({m.FLA(k), m.FLB(k), m.FLC(k), m.FLG(k), -1, -1, {}});
 
     for (int k = 0; k < static_cast<int>(lin_.size()); ++k) {
         const Conductor& c = lin_[static_cast<std::size_t>(k)];
@@ -63,7 +69,8 @@ Network::Network(const model::Model& m)
     // The pattern: every coupling between unknowns, the diagonal always.
     std::vector<std::vector<long>> row(static_cast<std::size_t>(nact_));
     const auto add = [&](int r, int c) {
-        if (r >= 1 && r <= nact_ && c >= 1 && c <= nact_) row[static_cast<std::size_t>(r - 1)].push_back(c - 1);
+        if (r >= 1 && r <= nact_ && c >= 1 && c <= nact_)
+            row[static_cast<std::size_t>(r - 1)].push_back(c - 1);
     };
     for (int i = 1; i <= nact_; ++i) add(i, i);
     for (const auto* list : {&lin_, &rad_})
@@ -101,7 +108,8 @@ Network::Network(const model::Model& m)
         f.pos_b = position(f.b, f.b);
         if (f.c != 0) {
             f.pos_c.push_back(position(f.b, f.c));
-            for (const Link& l : links_[static_cast<std::size_t>(f.c)]) f.pos_c.push_back(position(f.b, l.other));
+            for (const Link& l : links_[static_cast<std::size_t>(f.c)])
+                f.pos_c.push_back(position(f.b, l.other));
         }
     }
 }
@@ -142,7 +150,9 @@ double Network::linear_conductance(int k, const std::vector<double>& x) const {
     const Conductor& c = lin_[static_cast<std::size_t>(k - 1)];
     if (c.array == 0) return c.g;
     double y, s;
-    lookup(c.array, (x[static_cast<std::size_t>(c.a)] + x[static_cast<std::size_t>(c.b)]) / 2.0 + tabs_, y, s);
+    lookup(c.array,
+           (x[static_cast<std::size_t>(c.a)] + x[static_cast<std::size_t>(c.b)]) / 2.0 + tabs_, y,
+           s);
     return c.g * y;
 }
 
@@ -187,11 +197,13 @@ void Network::impressed(const std::vector<double>& x, std::vector<double>& q) co
     }
     if (live_heaters)
         for (std::size_t h = 0; h < heaters_.size(); ++h)
-            q[static_cast<std::size_t>(heaters_[h].node)] += heater_power(static_cast<int>(h + 1), x);
+            q[static_cast<std::size_t>(heaters_[h].node)] +=
+                heater_power(static_cast<int>(h + 1), x);
     for (const Flow& f : flows_) {
         double g = f.g;
         if (f.c != 0) g *= conducted(f.c, x);
-        q[static_cast<std::size_t>(f.b)] += g * (x[static_cast<std::size_t>(f.a)] - x[static_cast<std::size_t>(f.b)]);
+        q[static_cast<std::size_t>(f.b)] +=
+            g * (x[static_cast<std::size_t>(f.a)] - x[static_cast<std::size_t>(f.b)]);
     }
 }
 
@@ -204,14 +216,15 @@ void Network::heat(const std::vector<double>& x, double* f) const {
     };
     for (int k = 1; k <= static_cast<int>(lin_.size()); ++k) {
         const Conductor& c = lin_[static_cast<std::size_t>(k - 1)];
-        const double v = linear_conductance(k, x) * (x[static_cast<std::size_t>(c.b)] - x[static_cast<std::size_t>(c.a)]);
+        const double v = linear_conductance(k, x) *
+                         (x[static_cast<std::size_t>(c.b)] - x[static_cast<std::size_t>(c.a)]);
         into(c.a, v);
         into(c.b, -v);
     }
     for (int k = 1; k <= static_cast<int>(rad_.size()); ++k) {
         const Conductor& c = rad_[static_cast<std::size_t>(k - 1)];
-        const double v = radiation_conductance(k, x) *
-                         (fourth(x[static_cast<std::size_t>(c.b)]) - fourth(x[static_cast<std::size_t>(c.a)]));
+        const double v = radiation_conductance(k, x) * (fourth(x[static_cast<std::size_t>(c.b)]) -
+                                                        fourth(x[static_cast<std::size_t>(c.a)]));
         into(c.a, v);
         into(c.b, -v);
     }
@@ -224,13 +237,15 @@ double Network::largest_flow(const std::vector<double>& x) const {
     for (int i = 1; i <= nact_; ++i) big = std::max(big, std::fabs(q[static_cast<std::size_t>(i)]));
     for (int k = 1; k <= static_cast<int>(lin_.size()); ++k) {
         const Conductor& c = lin_[static_cast<std::size_t>(k - 1)];
-        big = std::max(big, std::fabs(linear_conductance(k, x) *
-                                      (x[static_cast<std::size_t>(c.b)] - x[static_cast<std::size_t>(c.a)])));
+        big =
+            std::max(big, std::fabs(linear_conductance(k, x) * (x[static_cast<std::size_t>(c.b)] -
+                                                                x[static_cast<std::size_t>(c.a)])));
     }
     for (int k = 1; k <= static_cast<int>(rad_.size()); ++k) {
         const Conductor& c = rad_[static_cast<std::size_t>(k - 1)];
-        big = std::max(big, std::fabs(radiation_conductance(k, x) * (fourth(x[static_cast<std::size_t>(c.b)]) -
-                                                                    fourth(x[static_cast<std::size_t>(c.a)]))));
+        big = std::max(big, std::fabs(radiation_conductance(k, x) *
+                                      (fourth(x[static_cast<std::size_t>(c.b)]) -
+                                       fourth(x[static_cast<std::size_t>(c.a)]))));
     }
     return big;
 }

@@ -76,9 +76,9 @@ private:
     };
     struct Conductor {
         int a, b;
-        double g;       // fixed conductance, or the variable one's multiplier
-        int array = 0;  // property array, 0 for a fixed conductor
-        int control = 0;  // node whose temperature the array reads (radiation)
+        double g;                        // fixed conductance, or the variable one's multiplier
+        int array = 0;                   // property array, 0 for a fixed conductor
+        int control = 0;                 // node whose temperature the array reads (radiation)
         long pos[4] = {-1, -1, -1, -1};  // (a,a), (a,b), (b,a), (b,b) in the pattern
     };
     struct Louver {

@@ -6,7 +6,8 @@
 namespace zef::extended {
 
 SparseSystem::SparseSystem(const Network& net) : net_(net) {
-    if (SUNContext_Create(nullptr, &ctx_) != 0) throw std::runtime_error("SUNDIALS context not created");
+    if (SUNContext_Create(nullptr, &ctx_) != 0)
+        throw std::runtime_error("SUNDIALS context not created");
     const sunindextype n = net.unknowns();
     y_ = N_VNew_Serial(n, ctx_);
     a_ = SUNSparseMatrix(n, n, static_cast<sunindextype>(net.columns().size()), CSR_MAT, ctx_);
@@ -23,7 +24,8 @@ SparseSystem::SparseSystem(const Network& net) : net_(net) {
     const auto& rows = net.row_start();
     const auto& cols = net.columns();
     for (long r = 0; r < n; ++r)
-        for (long p = rows[static_cast<std::size_t>(r)]; p < rows[static_cast<std::size_t>(r + 1)]; ++p)
+        for (long p = rows[static_cast<std::size_t>(r)]; p < rows[static_cast<std::size_t>(r + 1)];
+             ++p)
             if (cols[static_cast<std::size_t>(p)] == r) diag_[static_cast<std::size_t>(r)] = p;
 }
 
@@ -42,7 +44,8 @@ N_Vector SparseSystem::vector() {
     return v;
 }
 
-void SparseSystem::fill(const std::vector<double>& x, double sign, const std::vector<double>* shift_diag) {
+void SparseSystem::fill(const std::vector<double>& x, double sign,
+                        const std::vector<double>* shift_diag) {
     sunindextype* ptr = SUNSparseMatrix_IndexPointers(a_);
     sunindextype* idx = SUNSparseMatrix_IndexValues(a_);
     double* data = SUNSparseMatrix_Data(a_);

@@ -64,11 +64,14 @@ int jacobian(N_Vector u, N_Vector, SUNMatrix, void* data, N_Vector, N_Vector) {
 
 void quiet(int, const char*, const char*, char*, void*) {}
 
-std::string i6(int v) { return fortio::write_string("(I6)", v).front(); }
+std::string i6(int v) {
+    return fortio::write_string("(I6)", v).front();
+}
 
 void stop(Zef& z, const std::string& what) {
     solver::report_stop(z, what, what,
-                        "NEWTON STEADY STATE STOPPED IN ITERATION" + fortio::write_string("(I4)", z.m.ITER).front() +
+                        "NEWTON STEADY STATE STOPPED IN ITERATION" +
+                            fortio::write_string("(I4)", z.m.ITER).front() +
                             " - NO FINAL TEMPERATURES WRITTEN");
 }
 
@@ -78,16 +81,18 @@ std::string failure(int flag, const Model& m, int singular) {
         case KIN_LSETUP_FAIL:
         case KIN_LSOLVE_FAIL:
         case KIN_LINSOLV_NO_RECOVERY:
-            if (singular != 0) return "SINGULAR JACOBIAN AT NODE" + i6(m.NODNUM(singular)) + ": THE NETWORK CANNOT BE SOLVED";
+            if (singular != 0)
+                return "SINGULAR JACOBIAN AT NODE" + i6(m.NODNUM(singular)) +
+                       ": THE NETWORK CANNOT BE SOLVED";
             return "SINGULAR JACOBIAN: THE NETWORK CANNOT BE SOLVED";
         case KIN_MAXITER_REACHED:
-            return "NEWTON ITERATION NOT CONVERGED WITHIN MAX ITERATIONS (" + std::to_string(m.MAXIT) + ")";
+            return "NEWTON ITERATION NOT CONVERGED WITHIN MAX ITERATIONS (" +
+                   std::to_string(m.MAXIT) + ")";
         case KIN_MXNEWT_5X_EXCEEDED:
             return "THE NEWTON STEP KEEPS GROWING: THE HEAT BALANCE HAS NO BOUNDED SOLUTION";
         case KIN_SYSFUNC_FAIL:
         case KIN_FIRST_SYSFUNC_ERR:
-        case KIN_REPTD_SYSFUNC_ERR:
-            return "THE HEAT BALANCE IS NOT A FINITE NUMBER";
+        case KIN_REPTD_SYSFUNC_ERR: return "THE HEAT BALANCE IS NOT A FINITE NUMBER";
         default:
             return "NO PROGRESS OF THE LINE SEARCH: THE HEAT BALANCE CANNOT BE REDUCED FURTHER";
     }
@@ -113,10 +118,11 @@ void results(Zef& z) {
     console::CHGSCR(z.units, 0);
     console::CURSOR(z.units, 10, 25);
     z.units.write(m.LUCON, "('&','Final Steady State Temperatures')");
-    z.units.write(m.LUOUT,
-                  "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
-                  "' ON NODE',I6,/,1X,78('-'))",
-                  m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
+    z.units.write(
+        m.LUOUT,
+        "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
+        "' ON NODE',I6,/,1X,78('-'))",
+        m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
     console::CURSOR(z.units, 11, 2);
     z.units.write(m.LUCON, "('&',78('-'))");
     console::CURSOR(z.units, 11, 1);
@@ -158,7 +164,8 @@ SteadySolution solve_steady(const Model& m) {
     // temperature of the deck when its own is not.
     double warm = 1.0;
     for (int i = 1; i <= m.NTOT; ++i) warm = std::max(warm, p.x[static_cast<std::size_t>(i)]);
-    N_Vector u = sys.vector(), scale_u = sys.vector(), scale_f = sys.vector(), limits = sys.vector();
+    N_Vector u = sys.vector(), scale_u = sys.vector(), scale_f = sys.vector(),
+             limits = sys.vector();
     double* uv = N_VGetArrayPointer(u);
     double* cv = N_VGetArrayPointer(limits);
     for (int i = 1; i <= n; ++i) {
@@ -239,7 +246,8 @@ bool newton_steady(Zef& z) {
     if (!r.last.empty() && total > 0) {
         double big = -1.0;
         for (int i = 1; i <= n; ++i) {
-            const double d = r.last[static_cast<std::size_t>(i - 1)] - r.x[static_cast<std::size_t>(i)];
+            const double d =
+                r.last[static_cast<std::size_t>(i - 1)] - r.x[static_cast<std::size_t>(i)];
             if (std::fabs(d) > big) {
                 big = std::fabs(d);
                 m.DTMAX = static_cast<float>(std::fabs(d));
@@ -259,7 +267,8 @@ bool newton_steady(Zef& z) {
     // the heat balance.
     solver::VARG2(z);
     solver::VARR2(z, 0);
-    for (int h = 1; h <= m.NHTR; ++h) m.HTQLST(h) = m.HTQ(h) = static_cast<float>(r.heaters[static_cast<std::size_t>(h - 1)]);
+    for (int h = 1; h <= m.NHTR; ++h)
+        m.HTQLST(h) = m.HTQ(h) = static_cast<float>(r.heaters[static_cast<std::size_t>(h - 1)]);
     for (int k = 1; k <= m.NFLOW; ++k) {
         double g = m.FLG(k);
         if (m.FLC(k) != 0) {
@@ -267,7 +276,8 @@ bool newton_steady(Zef& z) {
             solver::HETBAL(z, m.FLC(k), h, 0.0f);
             g *= h;
         }
-        m.FLQ(k) = static_cast<float>(g * (r.x[static_cast<std::size_t>(m.FLA(k))] - r.x[static_cast<std::size_t>(m.FLB(k))]));
+        m.FLQ(k) = static_cast<float>(g * (r.x[static_cast<std::size_t>(m.FLA(k))] -
+                                           r.x[static_cast<std::size_t>(m.FLB(k))]));
     }
     console::CURSOR(z.units, 8, 24);
     z.units.write(m.LUCON, "('&',I4)", m.ITER);

@@ -44,8 +44,8 @@ struct Problem {
     const Model* m;
     Network* net;
     SparseSystem* sys;
-    std::vector<double> x;     // every node's temperature
-    std::vector<double> base;  // loads fixed over the interval
+    std::vector<double> x;      // every node's temperature
+    std::vector<double> base;   // loads fixed over the interval
     std::vector<double> shift;  // cj CAP on the diagonal
     void take(N_Vector y) {
         const double* v = N_VGetArrayPointer(y);
@@ -61,7 +61,8 @@ struct Problem {
             double q = 0.0;
             if (i <= md.NTIMES) {
                 const double t0 = md.TIMES(i - 1), t1 = md.TIMES(i);
-                q = (t - t0) / (t1 - t0) * (static_cast<double>(md.FLXQ(j, i)) - md.FLXQ(j, i - 1)) +
+                q = (t - t0) / (t1 - t0) *
+                        (static_cast<double>(md.FLXQ(j, i)) - md.FLXQ(j, i - 1)) +
                     md.FLXQ(j, i - 1);
             }
             if (j <= md.NVARQ)
@@ -88,25 +89,31 @@ int residual(double t, N_Vector y, N_Vector yp, N_Vector r, void* data) {
     return 0;
 }
 
-int jacobian(double t, double cj, N_Vector y, N_Vector, N_Vector, SUNMatrix, void* data, N_Vector, N_Vector,
-             N_Vector) {
+int jacobian(double t, double cj, N_Vector y, N_Vector, N_Vector, SUNMatrix, void* data, N_Vector,
+             N_Vector, N_Vector) {
     Problem& p = *static_cast<Problem*>(data);
     p.take(y);
     p.at(t);
     const Model& m = *p.m;
     for (int i = 1; i <= p.net->unknowns(); ++i)
-        p.shift[static_cast<std::size_t>(i - 1)] = i <= m.NDIFF ? cj * static_cast<double>(m.CAP(i)) : 0.0;
+        p.shift[static_cast<std::size_t>(i - 1)] =
+            i <= m.NDIFF ? cj * static_cast<double>(m.CAP(i)) : 0.0;
     p.sys->fill(p.x, -1.0, &p.shift);
     return 0;
 }
 
 void quiet(int, const char*, const char*, char*, void*) {}
 
-std::string i6(int v) { return fortio::write_string("(I6)", v).front(); }
-std::string e12(double v) { return fortio::write_string("(E12.5)", static_cast<float>(v)).front(); }
+std::string i6(int v) {
+    return fortio::write_string("(I6)", v).front();
+}
+std::string e12(double v) {
+    return fortio::write_string("(E12.5)", static_cast<float>(v)).front();
+}
 
 void stop_run(Zef& z, const std::string& what) {
-    solver::report_stop(z, what, what, "TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN");
+    solver::report_stop(z, what, what,
+                        "TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN");
 }
 
 // Whether power p is on at absolute time a, as the explicit run decides.
@@ -143,8 +150,9 @@ void heater_summary(Zef& z) {
                   "15X,':  NODE       ON TIME     CYCLE     POWER USED :')");
     z.units.write(m.LUOUT, "(15X,':                                              :')");
     for (int h = 1; h <= m.NHTR; ++h)
-        z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')", m.NODNUM(m.HTRNOD(h)),
-                      m.HTONT(h), m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
+        z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')",
+                      m.NODNUM(m.HTRNOD(h)), m.HTONT(h),
+                      m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
     z.units.write(m.LUOUT, "(15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,/)");
 }
 
@@ -154,27 +162,25 @@ std::string failure(int flag, const Model& m, int singular, double time) {
         case IDA_LSETUP_FAIL:
         case IDA_LSOLVE_FAIL:
             if (singular != 0)
-                return "SINGULAR JACOBIAN AT NODE" + i6(m.NODNUM(singular)) + " AT TIME" + e12(time);
+                return "SINGULAR JACOBIAN AT NODE" + i6(m.NODNUM(singular)) + " AT TIME" +
+                       e12(time);
             return "SINGULAR JACOBIAN AT TIME" + e12(time);
         case IDA_ERR_FAIL:
-        case IDA_TOO_MUCH_ACC:
-            return "THE ERROR TEST FAILS REPEATEDLY AT TIME" + e12(time);
+        case IDA_TOO_MUCH_ACC: return "THE ERROR TEST FAILS REPEATEDLY AT TIME" + e12(time);
         case IDA_RES_FAIL:
         case IDA_REP_RES_ERR:
-        case IDA_FIRST_RES_FAIL:
-            return "A TEMPERATURE IS NOT A FINITE NUMBER AT TIME" + e12(time);
+        case IDA_FIRST_RES_FAIL: return "A TEMPERATURE IS NOT A FINITE NUMBER AT TIME" + e12(time);
         case IDA_NO_RECOVERY:
         case IDA_LINESEARCH_FAIL:
-        case IDA_CONSTR_FAIL:
-            return "THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(time);
-        default:
-            return "THE CORRECTOR DOES NOT CONVERGE AT TIME" + e12(time);
+        case IDA_CONSTR_FAIL: return "THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(time);
+        default: return "THE CORRECTOR DOES NOT CONVERGE AT TIME" + e12(time);
     }
 }
 
 }  // namespace
 
-bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out, long& steps) {
+bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
+                        long& steps) {
     Model& m = z.m;
     steps = 0;
     if (m.TSTOP <= m.TSTART) {
@@ -183,18 +189,23 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     }
     solver::VARG(z);
     solver::VARR(z, 0);
-    z.units.write(m.LUOUT,
-                  "(/,1X,'IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER',/,1X,"
-                  "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3,/,1X,"
-                  "'MAXIMUM TIME STEP        = ',E10.3)",
-                  static_cast<float>(o.rtol), static_cast<float>(o.atol), static_cast<float>(o.max_step));
+    z.units.write(
+        m.LUOUT,
+        "(/,1X,'IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER',/,1X,"
+        "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3,/,1X,"
+        "'MAXIMUM TIME STEP        = ',E10.3)",
+        static_cast<float>(o.rtol), static_cast<float>(o.atol), static_cast<float>(o.max_step));
     // The printout's test for the last output of the run reads DTIME.
     if (!(m.DTIME > 0.0f)) m.DTIME = m.OUTINT;
 
     Network net(m);
     net.live_heaters = false;
     const int n = net.unknowns();
-    Problem p{&m, &net, nullptr, model_temperatures(m), std::vector<double>(static_cast<std::size_t>(m.NTOT + 1)),
+    Problem p{&m,
+              &net,
+              nullptr,
+              model_temperatures(m),
+              std::vector<double>(static_cast<std::size_t>(m.NTOT + 1)),
               std::vector<double>(static_cast<std::size_t>(n))};
     if (n == 0) {
         stop_run(z, "THE NETWORK HAS NO DIFFUSION OR ARITHMETIC NODE TO INTEGRATE");
@@ -263,8 +274,8 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
             }
             if (!(t1 > t0)) {
                 const double tried = (plotting && m.TNXPLT <= m.TNXOUT) ? m.PLTINT : m.OUTINT;
-                return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) + " AT TIME" +
-                            e12(m.TIME));
+                return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) +
+                            " AT TIME" + e12(m.TIME));
             }
             // The loads fixed over the interval: powers at its middle,
             // heaters from the temperatures at its start.
@@ -297,7 +308,8 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 if (m.NARITH != 0) {
                     const int flag = IDACalcIC(ida, IDA_YA_YDP_INIT, t1);
                     if (flag < 0)
-                        return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(offset + t0));
+                        return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" +
+                                    e12(offset + t0));
                 }
                 restart = false;
             }
@@ -320,16 +332,18 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
             m.TORB = static_cast<float>(t1);
             m.TIME = static_cast<float>(offset + t1);
             t0 = t1;
-            for (int i = 1; i <= n; ++i) m.T(i) = static_cast<float>(p.x[static_cast<std::size_t>(i)]);
+            for (int i = 1; i <= n; ++i)
+                m.T(i) = static_cast<float>(p.x[static_cast<std::size_t>(i)]);
             for (int i = 1; i <= n; ++i)
                 if (!std::isfinite(m.T(i)))
-                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(i)) + " IS NOT A FINITE NUMBER AT TIME" +
-                                e12(m.TIME));
+                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
+                                " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
             // The heat loads of the printout, at its time.
             std::vector<double> q;
             p.at(t1);
             net.impressed(p.x, q);
-            for (int i = 1; i <= m.NACT; ++i) m.Q(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
+            for (int i = 1; i <= m.NACT; ++i)
+                m.Q(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
             if (m.TORB >= m.TSTOP) m.TNXOUT = m.TNXPLT = m.TSTOP;
             if (m.TNXOUT == m.TORB) out.print(z);
             if (m.TNXPLT == m.TORB && m.PLTINT > 0.0f) out.plot(z);
@@ -343,14 +357,16 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
 
     for (int i = 1; i <= m.NTOT; ++i) {
         if (!std::isfinite(m.T(i) + m.TABS)) {
-            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) + " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
+                            " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
             return false;
         }
     }
     for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
     model::write_final_temperatures(z.units, m.LUFIN, m);
     if (m.NHTR != 0) heater_summary(z);
-    z.units.write(m.LUOUT, "(/,1X,'IMPLICIT INTEGRATION: ',I10,' STEPS')", static_cast<int>(std::min(steps, 2147483647L)));
+    z.units.write(m.LUOUT, "(/,1X,'IMPLICIT INTEGRATION: ',I10,' STEPS')",
+                  static_cast<int>(std::min(steps, 2147483647L)));
     z.units.write(m.LUOUT, "(/,20X,'        <<<<< END OF JOB >>>>> ')");
     return true;
 }

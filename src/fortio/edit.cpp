@@ -26,9 +26,13 @@ namespace zef::fortio {
 
 namespace {
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
+std::string stars(int w) {
+    return std::string(static_cast<std::size_t>(w), '*');
+}
 
-bool filled(const std::string& s) { return !s.empty() && s.find_first_not_of('*') == std::string::npos; }
+bool filled(const std::string& s) {
+    return !s.empty() && s.find_first_not_of('*') == std::string::npos;
+}
 
 // The n characters at s right-justified in a field of w, or asterisks when
 // they do not fit.
@@ -89,7 +93,9 @@ std::string strip_blanks(std::string_view f) {
     return s;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

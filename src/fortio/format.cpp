@@ -27,7 +27,8 @@ void format_error(std::string_view text, const char* why) {
 
 const Program& compile(std::string_view text) {
     static std::mutex mu;
-    static std::unordered_map<std::string, std::unique_ptr<Program>, TextHash, std::equal_to<>> cache;
+    static std::unordered_map<std::string, std::unique_ptr<Program>, TextHash, std::equal_to<>>
+        cache;
     std::lock_guard<std::mutex> lock(mu);
     auto it = cache.find(text);
     if (it != cache.end()) return *it->second;

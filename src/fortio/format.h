@@ -43,20 +43,22 @@ enum class Op : std::uint8_t {
 
 struct Node {
     Op op = Op::Lit;
-    int repeat = 1;  // repeat count of a descriptor, a slash or a group
-    int w = 0;       // field width; for A, 0 means the item's own length
-    int d = 0;       // decimals of F and E
+    int repeat = 1;          // repeat count of a descriptor, a slash or a group
+    int w = 0;               // field width; for A, 0 means the item's own length
+    int d = 0;               // decimals of F and E
     std::string text;        // literal text
     std::vector<Node> kids;  // group contents
 };
 
-constexpr bool is_data(Op op) { return op == Op::I || op == Op::F || op == Op::E || op == Op::A; }
+constexpr bool is_data(Op op) {
+    return op == Op::I || op == Op::F || op == Op::E || op == Op::A;
+}
 
 struct Program {
     std::string text;
-    std::vector<Node> items;  // outermost list
-    std::size_t reversion = 0;  // index into items where reversion resumes
-    bool has_data = false;      // any I, F, E or A anywhere
+    std::vector<Node> items;       // outermost list
+    std::size_t reversion = 0;     // index into items where reversion resumes
+    bool has_data = false;         // any I, F, E or A anywhere
     bool revert_has_data = false;  // any data descriptor from the reversion point on
 };
 
@@ -64,9 +66,12 @@ namespace detail {
 
 [[noreturn]] void format_error(std::string_view text, const char* why);
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr char to_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 struct DescriptorRow {
     char letter;
@@ -135,9 +140,7 @@ class Parser {
 public:
     constexpr explicit Parser(std::string_view text) : s_(text) {}
 
-    constexpr Program run()
-        requires Build
-    {
+    constexpr Program run() requires Build {
         Program p;
         p.text = std::string(s_);
         p.items = outer();
@@ -149,11 +152,7 @@ public:
         return p;
     }
 
-    constexpr void check()
-        requires(!Build)
-    {
-        outer();
-    }
+    constexpr void check() requires(!Build) { outer(); }
 
 private:
     constexpr List outer() {
@@ -253,7 +252,8 @@ private:
         if (c == 'H') {
             if (count <= 0) fail("H needs a character count");
             ++pos_;
-            if (pos_ + static_cast<std::size_t>(count) > s_.size()) fail("H literal runs past the end");
+            if (pos_ + static_cast<std::size_t>(count) > s_.size())
+                fail("H literal runs past the end");
             n.op = Op::Lit;
             n.text = Text(s_.substr(pos_, static_cast<std::size_t>(count)));
             pos_ += static_cast<std::size_t>(count);
@@ -324,11 +324,12 @@ private:
     std::size_t pos_ = 0;
 };
 
-
 }  // namespace detail
 
 // Parses a format text; throws FormatError with a short message.
-constexpr Program parse(std::string_view text) { return detail::Parser<true>(text).run(); }
+constexpr Program parse(std::string_view text) {
+    return detail::Parser<true>(text).run();
+}
 
 // The same checks as parse, building nothing: usable in constant
 // expressions under every compiler, where a malformed format stops the build.
@@ -355,6 +356,5 @@ private:
 
 // The cached program for a format text.
 const Program& compile(std::string_view text);
-
 
 }  // namespace zef::fortio

@@ -31,7 +31,9 @@ struct Out {
 struct Fitted {
     double v;
 };
-inline Fitted fitted(float v) { return Fitted{static_cast<double>(v)}; }
+inline Fitted fitted(float v) {
+    return Fitted{static_cast<double>(v)};
+}
 
 struct In {
     enum Kind : std::uint8_t { Int, Real, Char };
@@ -54,8 +56,12 @@ struct Pieces {
     int len = 0;
 };
 
-inline Pieces pieces(std::string& text, int count, int len) { return Pieces{&text, text, count, len}; }
-inline Pieces pieces(std::string_view text, int count, int len) { return Pieces{nullptr, text, count, len}; }
+inline Pieces pieces(std::string& text, int count, int len) {
+    return Pieces{&text, text, count, len};
+}
+inline Pieces pieces(std::string_view text, int count, int len) {
+    return Pieces{nullptr, text, count, len};
+}
 
 class OutList {
 public:

@@ -10,16 +10,19 @@
 namespace zef::fortio {
 
 OutList& OutList::add(const Pieces& p) {
-    std::string all(p.text.substr(0, std::min(p.text.size(), static_cast<std::size_t>(p.count * p.len))));
+    std::string all(
+        p.text.substr(0, std::min(p.text.size(), static_cast<std::size_t>(p.count * p.len))));
     all.resize(static_cast<std::size_t>(p.count * p.len), ' ');
     for (int k = 0; k < p.count; ++k)
-        add(std::string_view(all).substr(static_cast<std::size_t>(k * p.len), static_cast<std::size_t>(p.len)));
+        add(std::string_view(all).substr(static_cast<std::size_t>(k * p.len),
+                                         static_cast<std::size_t>(p.len)));
     return *this;
 }
 
 InList& InList::add(const Pieces& p) {
     if (p.target == nullptr) throw FormatError("read into text that cannot change");
-    for (int k = 0; k < p.count; ++k) items.push_back(In{In::Char, nullptr, nullptr, p.target, p.len, k > 0});
+    for (int k = 0; k < p.count; ++k)
+        items.push_back(In{In::Char, nullptr, nullptr, p.target, p.len, k > 0});
     return *this;
 }
 
@@ -32,7 +35,8 @@ public:
     std::vector<std::string> run(const Program& p) {
         if (walk(p.items, 0)) {
             while (next_ < list_.size()) {
-                if (!p.revert_has_data) throw FormatError("format " + p.text + " has no data descriptor for the list");
+                if (!p.revert_has_data)
+                    throw FormatError("format " + p.text + " has no data descriptor for the list");
                 end_record();
                 if (!walk(p.items, p.reversion)) break;
             }
@@ -106,7 +110,8 @@ public:
         if (!next_record()) return status_;
         if (walk(p.items, 0)) {
             while (next_ < list_.size()) {
-                if (!p.revert_has_data) throw FormatError("format " + p.text + " has no data descriptor for the list");
+                if (!p.revert_has_data)
+                    throw FormatError("format " + p.text + " has no data descriptor for the list");
                 if (!next_record()) return status_;
                 if (!walk(p.items, p.reversion)) break;
             }
@@ -229,7 +234,8 @@ ReadStatus read_list_int(std::int32_t& v, RecordSource& src) {
         if (b == std::string::npos) continue;
         std::size_t e = r->find_first_of(" \t,/", b);
         std::string tok = r->substr(b, e == std::string::npos ? std::string::npos : e - b);
-        if (tok.empty() || !read_int(tok, v)) return ReadStatus{ReadStatus::Error, "cannot read an integer"};
+        if (tok.empty() || !read_int(tok, v))
+            return ReadStatus{ReadStatus::Error, "cannot read an integer"};
         return ReadStatus{};
     }
 }

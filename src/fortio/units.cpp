@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -25,16 +25,18 @@ void note_signal(int signo) {
     if (g_signal == 0) g_signal = signo;
 }
 
-int pending_signal() { return g_signal; }
+int pending_signal() {
+    return g_signal;
+}
 
 void stop_if_signalled() {
     const int signo = g_signal;
     if (signo == 0) return;
-    throw ProgramStop(kStopSignalBase + signo, std::string("zef1: stopped by ") +
-                                                   (signo == SIGINT    ? "an interrupt (SIGINT)"
-                                                    : signo == SIGTERM ? "SIGTERM"
-                                                    : signo == SIGHUP  ? "a hangup (SIGHUP)"
-                                                                       : "a signal"));
+    throw ProgramStop(kStopSignalBase + signo,
+                      std::string("zef1: stopped by ") + (signo == SIGINT ? "an interrupt (SIGINT)"
+                                                          : signo == SIGTERM ? "SIGTERM"
+                                                          : signo == SIGHUP  ? "a hangup (SIGHUP)"
+                                                                             : "a signal"));
 }
 
 std::string carriage(std::string_view record) {
@@ -89,12 +91,15 @@ std::string resolve(const std::string& name) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int status_of(int err) { return err == ENOENT || err == ENOTDIR ? kNotFound : err; }
+int status_of(int err) {
+    return err == ENOENT || err == ENOTDIR ? kNotFound : err;
+}
 
 struct RecordTooLong {};
 constexpr const char* kTooLong = "record longer than 65536 bytes";
@@ -112,7 +117,9 @@ private:
     bool blank_;
 };
 
-Units::~Units() { discard_all(); }
+Units::~Units() {
+    discard_all();
+}
 
 Units::Unit& Units::disk(int unit) {
     if (unit < 1 || unit > kMaxUnit || is_console(unit))
@@ -144,7 +151,8 @@ int open_locked(const std::string& path, mode_t mode, std::FILE*& f) {
         ::close(fd);
         return err;
     }
-    if ((regular && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if ((regular && ::ftruncate(fd, 0) != 0) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const int err = errno;
         ::close(fd);
         return err;
@@ -180,7 +188,8 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     // Never replace a file that another unit is reading or writing.
     if (exists && S_ISREG(st.st_mode))
         for (int k = 1; k <= kMaxUnit; ++k)
-            if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path)) return EBUSY;
+            if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path))
+                return EBUSY;
     // A device or a pipe has no temporary name to be renamed from.
     const bool complete = how == Writing::Complete && (!exists || S_ISREG(st.st_mode));
     const mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666;
@@ -258,9 +267,13 @@ void Units::release(int unit, bool keep) {
     u.path.clear();
 }
 
-void Units::close(int unit) { release(unit, true); }
+void Units::close(int unit) {
+    release(unit, true);
+}
 
-void Units::discard(int unit) { release(unit, false); }
+void Units::discard(int unit) {
+    release(unit, false);
+}
 
 std::string Units::release_all(bool keep) {
     std::string first;
@@ -275,9 +288,13 @@ std::string Units::release_all(bool keep) {
     return first;
 }
 
-std::string Units::close_all() { return release_all(true); }
+std::string Units::close_all() {
+    return release_all(true);
+}
 
-std::string Units::discard_all() { return release_all(false); }
+std::string Units::discard_all() {
+    return release_all(false);
+}
 
 bool Units::is_open(int unit) const {
     return is_console(unit) || (unit >= 1 && unit <= kMaxUnit && units_[unit].f != nullptr);
@@ -324,9 +341,10 @@ void Units::write_list(int unit, FormatText fmt, const OutList& l) {
     }
     Unit& u = disk(unit);
     if (u.f == nullptr || !u.writing)
-        throw ProgramStop(kStopIoFailure, "zef1: write to unit " + std::to_string(unit) +
-                                              (u.f == nullptr ? ", which is not open"
-                                                              : ", which is open for reading, file " + u.path));
+        throw ProgramStop(kStopIoFailure,
+                          "zef1: write to unit " + std::to_string(unit) +
+                              (u.f == nullptr ? ", which is not open"
+                                              : ", which is open for reading, file " + u.path));
     for (const auto& r : recs) {
         errno = 0;
         if (std::fwrite(r.data(), 1, r.size(), u.f) != r.size() || std::fputc('\n', u.f) == EOF)

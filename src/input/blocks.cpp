@@ -87,9 +87,11 @@ void read_flows(Zef& z) {
         if (k > m.limits.flows) {
             m.IERR = 1;
             if (m.limits.flows <= 999)
-                list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I3,' MAX)')", m.limits.flows);
+                list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I3,' MAX)')",
+                     m.limits.flows);
             else
-                list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I4,' MAX)')", m.limits.flows);
+                list(z, "(/,' *** ERROR --> TOO MANY FLOW CONDUCTORS (',I4,' MAX)')",
+                     m.limits.flows);
             throw FatalEnd{};
         }
         // The record as read, from column 1: the listing leaves no column
@@ -152,14 +154,14 @@ std::string upper(std::string s) {
 
 // A record's echo; a conductor number beyond the I5 field (a large
 // model's) widens it.
-void echo_variable(Zef& z, INTEGER number, const std::string& type, INTEGER array, INTEGER node1, INTEGER node2,
-                   REAL mult, std::string& comment) {
+void echo_variable(Zef& z, INTEGER number, const std::string& type, INTEGER array, INTEGER node1,
+                   INTEGER node2, REAL mult, std::string& comment) {
     if (number <= 99999)
-        list(z, "(1X,I5,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)", number, type, array, node1, node2, mult,
-             fortio::pieces(comment, 10, 4));
+        list(z, "(1X,I5,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)", number, type, array, node1, node2,
+             mult, fortio::pieces(comment, 10, 4));
     else
-        list(z, "(1X,I6,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)", number, type, array, node1, node2, mult,
-             fortio::pieces(comment, 10, 4));
+        list(z, "(1X,I6,1X,A4,1X,I5,1X,I5,1X,I5,1X,E10.3,10A4)", number, type, array, node1, node2,
+             mult, fortio::pieces(comment, 10, 4));
 }
 
 }  // namespace
@@ -315,9 +317,11 @@ void read_arrays(Zef& z) {
     list(z, "(/,/,/,' ARRAY DATA: ',/)");
     if (n > m.limits.arrays) {
         if (m.limits.arrays <= 999)
-            list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I3,' MAX)')", m.limits.arrays);
+            list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I3,' MAX)')",
+                 m.limits.arrays);
         else
-            list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I4,' MAX)')", m.limits.arrays);
+            list(z, "(/,' *** ERROR ---> TOO MANY VARIABLE CONDUCTOR ARRAYS (',I4,' MAX)')",
+                 m.limits.arrays);
         throw FatalEnd{};
     }
     for (int j = 1; j <= n; ++j) {

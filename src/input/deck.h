@@ -42,8 +42,8 @@ void read_deck(Zef& z, fortio::FormatText fmt, A&&... a) {
 template <class... A>
 void list(Zef& z, fortio::FormatText fmt, const A&... a) {
     z.units.write(z.m.LUOUT, fmt, a...);
-    if (z.deck_watch != nullptr &&
-        (fmt.text().find("ERROR") != std::string_view::npos || fmt.text().find("WARNING") != std::string_view::npos))
+    if (z.deck_watch != nullptr && (fmt.text().find("ERROR") != std::string_view::npos ||
+                                    fmt.text().find("WARNING") != std::string_view::npos))
         z.deck_watch->listed(fortio::write_string(fmt, a...));
 }
 
@@ -53,7 +53,8 @@ void list(Zef& z, fortio::FormatText fmt, const A&... a) {
 // becomes 1 and the value is not to be stored.  True when v is finite.
 inline bool representable(Zef& z, REAL v, std::string_view record, INTEGER node) {
     if (std::isfinite(v)) return true;
-    list(z, "(/,' *** ERROR ---> ',A,' OF NODE',I6,' GIVES A VALUE BEYOND SINGLE PRECISION')", record, node);
+    list(z, "(/,' *** ERROR ---> ',A,' OF NODE',I6,' GIVES A VALUE BEYOND SINGLE PRECISION')",
+         record, node);
     z.m.IERR = 1;
     return false;
 }
@@ -61,9 +62,10 @@ inline bool representable(Zef& z, REAL v, std::string_view record, INTEGER node)
 // Block readers of the deck, in deck order.  Each starts at its block's
 // first record and leaves the deck after the block's last record.
 void read_heaters(Zef& z);
-void GLOAD1(Zef& z, model::Tab<INTEGER, model::MXCOND>& first, model::Tab<INTEGER, model::MXCOND>& second,
-            model::Tab<REAL, model::MXCOND>& conductance, INTEGER& count, INTEGER capacity, REAL factor,
-            model::Tab<REAL, model::MXNODE>& node_sum);
+void GLOAD1(Zef& z, model::Tab<INTEGER, model::MXCOND>& first,
+            model::Tab<INTEGER, model::MXCOND>& second,
+            model::Tab<REAL, model::MXCOND>& conductance, INTEGER& count, INTEGER capacity,
+            REAL factor, model::Tab<REAL, model::MXNODE>& node_sum);
 void COMENT(Zef& z, int in_unit, int out_unit);
 void read_flows(Zef& z);
 void read_variables(Zef& z);

@@ -33,7 +33,8 @@ using Table = model::Tab<REAL, model::MXTIME>;
 // Adds a heat to a node's sum; a heat or sum beyond single precision
 // rejects the record instead.
 void add_heat(Zef& z, REAL& sum, REAL heat, const char* record, INTEGER node) {
-    if (representable(z, heat, record, node) && representable(z, sum + heat, record, node)) sum += heat;
+    if (representable(z, heat, record, node) && representable(z, sum + heat, record, node))
+        sum += heat;
 }
 
 bool table_type(REAL heat) {
@@ -108,7 +109,8 @@ bool check_transient_power(Zef& z, REAL ton, REAL toff, REAL period) {
         message = kNoPeriod;
     else if (ton > toff)
         message = fortio::FormatText(
-            "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE LESS',' THAN THE \"ON\" TIME')");
+            "(/,' *** ERROR --> ELECT. POWER \"OFF\" TIME CANNOT BE LESS',' THAN THE \"ON\" "
+            "TIME')");
     else if (period < toff)
         message = kOffAfterPeriod;
     return failed(z, message);
@@ -174,7 +176,8 @@ bool steady_heating(Zef& z) {
             list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',E10.3,1X,8A4)", node, mult, avg,
                  fortio::pieces(name, 8, 4));
         else
-            list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',10X,1X,8A4)", node, mult, fortio::pieces(name, 8, 4));
+            list(z, "(/,1X,I5,1X,E10.4,' ORBITAL AVG HEAT=',10X,1X,8A4)", node, mult,
+                 fortio::pieces(name, 8, 4));
         list_table(z, w);
         if (!finite) representable(z, avg, "HEATING RECORD", node);
     }
@@ -290,7 +293,8 @@ void transient_powers(Zef& z) {
             continue;
         }
         if (m.NPOWER > m.limits.powers) {
-            list(z, "(/,' *** ERROR ---> TOO MANY ELECTRICAL POWERS (',I5,' MAX)')", m.limits.powers);
+            list(z, "(/,' *** ERROR ---> TOO MANY ELECTRICAL POWERS (',I5,' MAX)')",
+                 m.limits.powers);
             m.IERR = 1;
             return;
         }

@@ -42,7 +42,8 @@ void OPENERR(Zef& z, int status) {
     if (status % 256 == fortio::kNotFound)
         z.units.write(z.m.LUCON, "('&ERROR --> File not found... Please re-enter')");
     else if (status == fortio::kLocked)
-        z.units.write(z.m.LUCON, "('&ERROR --> File in use by another program... Please re-enter')");
+        z.units.write(z.m.LUCON,
+                      "('&ERROR --> File in use by another program... Please re-enter')");
     else
         z.units.write(z.m.LUCON, "('&ERROR --> File could not be opened...',I5)", status);
 }
@@ -86,9 +87,10 @@ int create(Zef& z, int unit, const std::string& name, fortio::Writing how) {
     const int st = z.units.open(unit, name, fortio::Status::Replace, how);
     if (st == 0 || st == fortio::kLocked) return st;
     std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
-    throw fortio::ProgramStop(fortio::kStopIoFailure, "zef1: cannot create " + shown + " (" +
-                                                          std::strerror(st == fortio::kNotFound ? ENOENT : st) +
-                                                          ") on unit " + std::to_string(unit));
+    throw fortio::ProgramStop(fortio::kStopIoFailure,
+                              "zef1: cannot create " + shown + " (" +
+                                  std::strerror(st == fortio::kNotFound ? ENOENT : st) +
+                                  ") on unit " + std::to_string(unit));
 }
 
 // Asks for a file until it opens; the message of a failed open stays on
@@ -108,7 +110,8 @@ void ask_and_open(Zef& z, fortio::FormatText prompt, int unit, std::string& name
             z.units.close(unit);
             blank_row(z, 6);
             CURSOR(z.units, 6, 5);
-            z.units.write(z.m.LUCON, "('&ERROR --> ',A,' is the listing of this run... Please re-enter')",
+            z.units.write(z.m.LUCON,
+                          "('&ERROR --> ',A,' is the listing of this run... Please re-enter')",
                           shown_name(name, 24));
             continue;
         }
@@ -141,7 +144,8 @@ bool open_results(Zef& z, std::string name) {
         for (const Result& opened : results) z.units.discard(opened.unit);
         z.units.close(m.LUIN);
         CURSOR(z.units, 6, 5);
-        z.units.write(m.LUCON, "('&ERROR --> ',A,' is in use by another program (entry ',I1,')...')",
+        z.units.write(m.LUCON,
+                      "('&ERROR --> ',A,' is in use by another program (entry ',I1,')...')",
                       shown_name(name, 24), m.ITYPE);
         return false;
     }
@@ -150,10 +154,11 @@ bool open_results(Zef& z, std::string name) {
 
 void read_control(Zef& z, INTEGER& init_flag) {
     Model& m = z.m;
-    read_deck(z, "(8F10.3)", m.TSTART, m.TSTOP, m.OUTINT, m.SIGMA, m.TABS, m.RELAX, m.SSCRIT, m.FLDAMP);
+    read_deck(z, "(8F10.3)", m.TSTART, m.TSTOP, m.OUTINT, m.SIGMA, m.TABS, m.RELAX, m.SSCRIT,
+              m.FLDAMP);
     INTEGER mode = 0;
-    read_deck(z, "(3F10.3,7I5)", m.PLTINT, m.PLTSCL, m.DTIME, mode, init_flag, m.IOCONV, m.NORBIT, m.IPRQ,
-              m.IPRHTR, m.MAXIT);
+    read_deck(z, "(3F10.3,7I5)", m.PLTINT, m.PLTSCL, m.DTIME, mode, init_flag, m.IOCONV, m.NORBIT,
+              m.IPRQ, m.IPRHTR, m.MAXIT);
     if (m.NORBIT == 0) m.NORBIT = 1;
     if (m.SIGMA <= 0.0f) m.SIGMA = 1.0f;
     if (m.PLTSCL <= 0.0f) m.PLTSCL = 1.0f;
@@ -193,9 +198,11 @@ void read_control(Zef& z, INTEGER& init_flag) {
         // The plot file's times are PLOT SCALE FACTOR times the problem time,
         // which runs from the start time to NUMBER OF ORBITS stop times.
         const REAL last = m.TSTOP * static_cast<REAL>(m.NORBIT > 0 ? m.NORBIT : 1);
-        if (m.PLTINT > 0.0f && (!std::isfinite(m.PLTSCL * last) || !std::isfinite(m.PLTSCL * m.TSTART) ||
-                                !std::isfinite(last))) {
-            list(z, "(/,' *** ERROR ---> PLOT SCALE FACTOR TIMES THE PROBLEM TIME IS BEYOND SINGLE PRECISION')");
+        if (m.PLTINT > 0.0f && (!std::isfinite(m.PLTSCL * last) ||
+                                !std::isfinite(m.PLTSCL * m.TSTART) || !std::isfinite(last))) {
+            list(z,
+                 "(/,' *** ERROR ---> PLOT SCALE FACTOR TIMES THE PROBLEM TIME IS BEYOND SINGLE "
+                 "PRECISION')");
             m.IERR = 1;
         }
     }
@@ -205,9 +212,11 @@ void read_control(Zef& z, INTEGER& init_flag) {
 
     if (m.ITYPE == 1) {
         list(z,
-             "(/,' MAX ITERATIONS =',6X,I4,/,' SOLUTION MODE  =',6X,I4,2X,'(1=RADS to LINS, 2=LINS to RADS)',/,"
+             "(/,' MAX ITERATIONS =',6X,I4,/,' SOLUTION MODE  =',6X,I4,2X,'(1=RADS to LINS, 2=LINS "
+             "to RADS)',/,"
              "' S.S. CRITERIA  =',E10.4,/,' SIGMA          =',E10.4,/,' ABSOLUTE TEMP  =',F10.3,/,"
-             "' FLOW DAMPING   =',F10.3,/,' I/O CONVERSION =',6X,I4,2X,'( 0= as input, 1= F to C )',/,"
+             "' FLOW DAMPING   =',F10.3,/,' I/O CONVERSION =',6X,I4,2X,'( 0= as input, 1= F to C "
+             ")',/,"
              "' ANALYSIS TYPE:  STEADY STATE ANALYSIS')",
              m.MAXIT, m.ISOLM, m.SSCRIT, m.SIGMA, m.TABS, m.FLDAMP, m.IOCONV);
     } else {
@@ -229,7 +238,8 @@ void read_control(Zef& z, INTEGER& init_flag) {
 
 void read_nodes(Zef& z) {
     Model& m = z.m;
-    list(z, "(/,/,' NODE DATA: ',/,/,'  Node     Temp         Cap         Node Name',/,1X,78('-'))");
+    list(z,
+         "(/,/,' NODE DATA: ',/,/,'  Node     Temp         Cap         Node Name',/,1X,78('-'))");
     std::vector<INTEGER> arith_num, bound_num;
     std::vector<REAL> arith_t, bound_t;
     for (int count = 1;; ++count) {
@@ -245,7 +255,8 @@ void read_nodes(Zef& z) {
                 list(z, "(/,'*** ERROR ---> TOO MANY NODES (',I5,' MAX)')", m.limits.nodes);
             throw FatalEnd{};
         }
-        list(z, "(1X,I5,1X,F10.3,2X,E10.3,2X,12A4)", number, temp, cap, fortio::pieces(name, 12, 4));
+        list(z, "(1X,I5,1X,F10.3,2X,E10.3,2X,12A4)", number, temp, cap,
+             fortio::pieces(name, 12, 4));
         const REAL t = temp - m.TABS;
         representable(z, t, "TEMPERATURE", number < 0 ? -number : number);
         if (number < 0) {
@@ -285,12 +296,15 @@ void read_initial_temperatures(Zef& z) {
     ask_and_open(z, "('&Enter initial temperature FILENAME: ')", m.LUINIT, name, false);
     blank_row(z, 5);
     blank_row(z, 6);
-    list(z, "(/,5X,'*** INITIAL TEMPERATURES HAVE BEEN LOADED FROM ',A20,' ***')", name.substr(0, 20));
-    const fortio::ReadStatus st = model::read_final_temperatures(z.units, m.LUINIT, [&](INTEGER number, REAL t) {
-        INTEGER index = 0;
-        if (model::FNODE(z, number, index) && representable(z, t - m.TABS, "INITIAL TEMPERATURE", number))
-            m.T(index) = t - m.TABS;
-    });
+    list(z, "(/,5X,'*** INITIAL TEMPERATURES HAVE BEEN LOADED FROM ',A20,' ***')",
+         name.substr(0, 20));
+    const fortio::ReadStatus st =
+        model::read_final_temperatures(z.units, m.LUINIT, [&](INTEGER number, REAL t) {
+            INTEGER index = 0;
+            if (model::FNODE(z, number, index) &&
+                representable(z, t - m.TABS, "INITIAL TEMPERATURE", number))
+                m.T(index) = t - m.TABS;
+        });
     if (!st.ok()) throw DeckReadError{};
 }
 
@@ -316,8 +330,8 @@ void read_deck_blocks(Zef& z, std::string& name, float version) {
     GETNAM("INP", name);
     std::string date, time;
     run_date_time(date, time);
-    list(z, "(1X,'INPUT FILE: ',A20,3X,' RUN DATE: ',A8,3X,' RUN TIME: ',A8,/,/)", name.substr(0, 20), date,
-         time);
+    list(z, "(1X,'INPUT FILE: ',A20,3X,' RUN DATE: ',A8,3X,' RUN TIME: ',A8,/,/)",
+         name.substr(0, 20), date, time);
 
     read_deck(z, "(20A4)", fortio::pieces(m.PTITLE, 20, 4));
     list(z, "(20A4)", fortio::pieces(m.PTITLE, 20, 4));
@@ -427,7 +441,8 @@ void INPUTT(Zef& z, float version) {
         return;
     }
     list(z,
-         "(/,/,/,8X,'*** PROCESSING OF INPUT FILE COMPLETED - NO',' ERRORS DETECTED ***',/,/,1X,77('|'),/,"
+         "(/,/,/,8X,'*** PROCESSING OF INPUT FILE COMPLETED - NO',' ERRORS DETECTED "
+         "***',/,/,1X,77('|'),/,"
          "31X,'STARTING SOLUTION',/,1X,77('|'),/,/,/)");
     z.units.close(m.LUIN);
     m.IERR = 0;

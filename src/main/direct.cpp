@@ -17,7 +17,9 @@ namespace zef::main {
 namespace fs = std::filesystem;
 
 bool wildcard_match(std::string_view p, std::string_view n) {
-    auto low = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    auto low = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
     std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
     while (ni < n.size()) {
         if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && low(p[pi]) == low(n[ni])))) {
@@ -41,7 +43,8 @@ namespace {
 
 std::string with_commas(std::uintmax_t v) {
     std::string s = std::to_string(v);
-    for (int k = static_cast<int>(s.size()) - 3; k > 0; k -= 3) s.insert(static_cast<std::size_t>(k), ",");
+    for (int k = static_cast<int>(s.size()) - 3; k > 0; k -= 3)
+        s.insert(static_cast<std::size_t>(k), ",");
     return s;
 }
 
@@ -77,7 +80,8 @@ std::vector<std::string> dir_listing(std::string_view command_line) {
     std::string mask;
     if (b != std::string_view::npos) {
         const std::size_t e = rest.find_first_of(" ;,", b);
-        mask = std::string(rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
+        mask = std::string(
+            rest.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
     }
     std::error_code ec;
     fs::path folder(".");
@@ -107,7 +111,8 @@ std::vector<std::string> dir_listing(std::string_view command_line) {
         e.when = ec2 ? std::string(20, ' ') : stamp(t);
         entries.push_back(std::move(e));
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.name < y.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& x, const Entry& y) { return x.name < y.name; });
 
     std::vector<std::string> lines;
     const fs::path shown = fs::absolute(folder, ec).lexically_normal();
@@ -128,7 +133,8 @@ std::vector<std::string> dir_listing(std::string_view command_line) {
             lines.push_back(e.when + pad_left(with_commas(e.size), 18) + " " + e.name);
         }
     }
-    lines.push_back(pad_left(std::to_string(files), 16) + " File(s) " + pad_left(with_commas(bytes), 14) + " bytes");
+    lines.push_back(pad_left(std::to_string(files), 16) + " File(s) " +
+                    pad_left(with_commas(bytes), 14) + " bytes");
     std::string free_text;
     const fs::space_info sp = fs::space(folder, ec);
     if (!ec) free_text = " " + pad_left(with_commas(sp.available), 15) + " bytes free";

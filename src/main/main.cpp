@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     }
     zef::console::FdInput keyboard(0);
     std::istream in(&keyboard);
-    auto z = std::make_unique<zef::Zef>(in, std::cout, std::cerr, zef::console::charset_from_environment());
+    auto z = std::make_unique<zef::Zef>(in, std::cout, std::cerr,
+                                        zef::console::charset_from_environment());
     const int status = zef::main::MAIN(*z);
     std::cout.flush();
     return status;

@@ -44,7 +44,8 @@ void clear_for_input(Model& m) {
 
 void set_limits(Model& m, const Limits& l) {
     m.limits = l;
-    for (auto* t : {&m.GRSUM, &m.GLSUM, &m.Q, &m.CAP, &m.TNEW, &m.T, &m.QCON, &m.BVEC, &m.TWORK}) t->set_capacity(l.nodes);
+    for (auto* t : {&m.GRSUM, &m.GLSUM, &m.Q, &m.CAP, &m.TNEW, &m.T, &m.QCON, &m.BVEC, &m.TWORK})
+        t->set_capacity(l.nodes);
     for (auto* t : {&m.NODNUM, &m.LCNT, &m.RCNT}) t->set_capacity(l.nodes);
     m.NONZ.set_capacity(l.nodes + 1);
     for (auto* t : {&m.LINA, &m.LINB, &m.RADA, &m.RADB}) t->set_capacity(l.conductors);
@@ -56,10 +57,12 @@ void set_limits(Model& m, const Limits& l) {
     for (auto* t : {&m.PWR, &m.PWON, &m.PWOFF, &m.PWPER}) t->set_capacity(l.powers);
     m.ARRX.set_capacity(l.arrays);
     m.ARRY.set_capacity(l.arrays);
-    for (auto* t : {&m.VGARR, &m.VGSLOT, &m.VRSLOT, &m.VRARR, &m.VQARR}) t->set_capacity(l.variables);
+    for (auto* t : {&m.VGARR, &m.VGSLOT, &m.VRSLOT, &m.VRARR, &m.VQARR})
+        t->set_capacity(l.variables);
     for (auto* t : {&m.VGMULT, &m.VRMULT}) t->set_capacity(l.variables);
     for (auto* t : {&m.HTRNOD, &m.HTCTL}) t->set_capacity(l.heaters);
-    for (auto* t : {&m.HTOFF, &m.HTHYS, &m.HQMAX, &m.HQMIN, &m.HTONT, &m.HTENG, &m.HTQ, &m.HTQLST, &m.HTRLXF})
+    for (auto* t :
+         {&m.HTOFF, &m.HTHYS, &m.HQMAX, &m.HQMIN, &m.HTONT, &m.HTENG, &m.HTQ, &m.HTQLST, &m.HTRLXF})
         t->set_capacity(l.heaters);
     for (auto* t : {&m.FLA, &m.FLB, &m.FLC}) t->set_capacity(l.flows);
     for (auto* t : {&m.FLG, &m.FLQ}) t->set_capacity(l.flows);
@@ -67,7 +70,8 @@ void set_limits(Model& m, const Limits& l) {
 
 void reserve_for_model(Model& m) {
     const int n = std::max<int>(m.NTOT, 1);
-    for (auto* t : {&m.GRSUM, &m.GLSUM, &m.Q, &m.CAP, &m.TNEW, &m.T, &m.QCON, &m.BVEC, &m.TWORK}) t->reserve(n);
+    for (auto* t : {&m.GRSUM, &m.GLSUM, &m.Q, &m.CAP, &m.TNEW, &m.T, &m.QCON, &m.BVEC, &m.TWORK})
+        t->reserve(n);
     for (auto* t : {&m.NODNUM, &m.LCNT, &m.RCNT}) t->reserve(n);
     m.NONZ.reserve(n + 1);
     const int lin = std::max<int>(m.NLIN, 1), rad = std::max<int>(m.NRAD, 1);
@@ -79,7 +83,8 @@ void reserve_for_model(Model& m) {
     m.RLIST.reserve(2 * rad);
     const int heaters = std::max<int>(m.NHTR, 1), flows = std::max<int>(m.NFLOW, 1);
     for (auto* t : {&m.HTRNOD, &m.HTCTL}) t->reserve(heaters);
-    for (auto* t : {&m.HTOFF, &m.HTHYS, &m.HQMAX, &m.HQMIN, &m.HTONT, &m.HTENG, &m.HTQ, &m.HTQLST, &m.HTRLXF})
+    for (auto* t :
+         {&m.HTOFF, &m.HTHYS, &m.HQMAX, &m.HQMIN, &m.HTONT, &m.HTENG, &m.HTQ, &m.HTQLST, &m.HTRLXF})
         t->reserve(heaters);
     for (auto* t : {&m.FLA, &m.FLB, &m.FLC}) t->reserve(flows);
     for (auto* t : {&m.FLG, &m.FLQ}) t->reserve(flows);

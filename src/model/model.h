@@ -46,7 +46,7 @@ inline constexpr Limits kClassicLimits{MXNODE, MXHTR, MXCOND, MXFLOW, MXVAR, MXA
 inline constexpr Limits kLargeLimits{20000, 5000, 200000, 5000, 5000, 1000, 20000, 10000};
 
 struct NODTAB {
-    INTEGER ITYPE = 0;  // menu selection; 1 steady state, 2 transient while an analysis runs
+    INTEGER ITYPE = 0;        // menu selection; 1 steady state, 2 transient while an analysis runs
     Tab<REAL, MXNODE> GRSUM;  // sum of radiation conductances per node
     Tab<REAL, MXNODE> GLSUM;  // sum of linear conductances per node
     Tab<REAL, MXNODE> Q;      // heat load per node
@@ -67,56 +67,56 @@ struct CONDS {
 };
 
 struct CNTRL {
-    REAL SIGMA = 0;     // SIGMA; 1.0 when given as 0 or less
-    REAL TABS = 0;      // ABSOLUTE TEMP
-    INTEGER NRAD = 0;   // radiation conductors in use
-    INTEGER NLIN = 0;   // linear conductors in use
-    INTEGER NDIFF = 0;  // diffusion nodes
-    INTEGER NARITH = 0; // arithmetic nodes
-    INTEGER NBOUND = 0; // boundary nodes
-    INTEGER NACT = 0;   // NDIFF + NARITH
-    INTEGER NTOT = 0;   // all nodes
-    INTEGER LUIN = 6;   // unit of the input deck
-    INTEGER LUOUT = 2;  // unit of the output listing
-    INTEGER LUCON = 0;  // unit of the console
-    REAL TSTART = 0;    // ORBIT START TIME
-    REAL TORB = 0;      // time into the current orbit
-    REAL TSTOP = 0;     // ORBIT STOP TIME
-    REAL OUTINT = 0;    // OUTPUT INTERVAL
-    REAL TNXOUT = 0;    // next printout time
-    INTEGER IERR = 0;   // 0 no error, 1 input rejected, 2 read error in a block
-    INTEGER NFLUX = 0;  // heat flux tables in use
-    INTEGER NTIMES = 0; // time points in TIMES
-    INTEGER NPOWER = 0; // electrical powers in use
-    REAL RELAX = 0;     // RELAXATION CRITERIA; 0.25 when given as 0 or less
-    INTEGER LUPLT = 3;  // unit of the plot file
-    REAL PLTINT = 0;    // PLOTTING INTERVAL; 0 means no plot file
-    REAL PLTSCL = 0;    // PLOT SCALE FACTOR; 1.0 when given as 0 or less
-    REAL TNXPLT = 0;    // next plot time
-    REAL TPREV = 0;     // time of the previous step
-    INTEGER IOCONV = 0; // 1: Fahrenheit input, Celsius output
-    REAL TIME = 0;      // absolute problem time
-    INTEGER IORBIT = 0; // current orbit
-    INTEGER IPRQ = 0;   // list impressed heating rates in printouts
-    INTEGER IPRHTR = 0; // list heater status in printouts
-    INTEGER ISOLM = 0;  // SOLUTION MODE: 1 radiation to linear, 2 linear to radiation
-    REAL SSCRIT = 0;    // S.S. CRITERIA; 0.001 when given as 0 or less
-    INTEGER MAXIT = 0;  // MAX ITERATIONS; 100 when given as 0 or less
-    INTEGER LUFIN = 8;  // unit of the final temperatures file
-    INTEGER NORBIT = 0; // NUMBER OF ORBITS; 1 when given as 0
-    INTEGER LUINIT = 7; // unit of the initial temperature file
-    REAL DTIME = 0;     // time step asked for
+    REAL SIGMA = 0;      // SIGMA; 1.0 when given as 0 or less
+    REAL TABS = 0;       // ABSOLUTE TEMP
+    INTEGER NRAD = 0;    // radiation conductors in use
+    INTEGER NLIN = 0;    // linear conductors in use
+    INTEGER NDIFF = 0;   // diffusion nodes
+    INTEGER NARITH = 0;  // arithmetic nodes
+    INTEGER NBOUND = 0;  // boundary nodes
+    INTEGER NACT = 0;    // NDIFF + NARITH
+    INTEGER NTOT = 0;    // all nodes
+    INTEGER LUIN = 6;    // unit of the input deck
+    INTEGER LUOUT = 2;   // unit of the output listing
+    INTEGER LUCON = 0;   // unit of the console
+    REAL TSTART = 0;     // ORBIT START TIME
+    REAL TORB = 0;       // time into the current orbit
+    REAL TSTOP = 0;      // ORBIT STOP TIME
+    REAL OUTINT = 0;     // OUTPUT INTERVAL
+    REAL TNXOUT = 0;     // next printout time
+    INTEGER IERR = 0;    // 0 no error, 1 input rejected, 2 read error in a block
+    INTEGER NFLUX = 0;   // heat flux tables in use
+    INTEGER NTIMES = 0;  // time points in TIMES
+    INTEGER NPOWER = 0;  // electrical powers in use
+    REAL RELAX = 0;      // RELAXATION CRITERIA; 0.25 when given as 0 or less
+    INTEGER LUPLT = 3;   // unit of the plot file
+    REAL PLTINT = 0;     // PLOTTING INTERVAL; 0 means no plot file
+    REAL PLTSCL = 0;     // PLOT SCALE FACTOR; 1.0 when given as 0 or less
+    REAL TNXPLT = 0;     // next plot time
+    REAL TPREV = 0;      // time of the previous step
+    INTEGER IOCONV = 0;  // 1: Fahrenheit input, Celsius output
+    REAL TIME = 0;       // absolute problem time
+    INTEGER IORBIT = 0;  // current orbit
+    INTEGER IPRQ = 0;    // list impressed heating rates in printouts
+    INTEGER IPRHTR = 0;  // list heater status in printouts
+    INTEGER ISOLM = 0;   // SOLUTION MODE: 1 radiation to linear, 2 linear to radiation
+    REAL SSCRIT = 0;     // S.S. CRITERIA; 0.001 when given as 0 or less
+    INTEGER MAXIT = 0;   // MAX ITERATIONS; 100 when given as 0 or less
+    INTEGER LUFIN = 8;   // unit of the final temperatures file
+    INTEGER NORBIT = 0;  // NUMBER OF ORBITS; 1 when given as 0
+    INTEGER LUINIT = 7;  // unit of the initial temperature file
+    REAL DTIME = 0;      // time step asked for
 };
 
 struct HEATS {
-    Tab<INTEGER, MXFLUX> FLXNOD;        // heat flux table: node index
-    Tab2<REAL, MXFLUX, MXTIME> FLXQ;    // (table, time point) heat, multiplier applied
-    Tab<INTEGER, MXPOWR> PWNOD;         // electrical power: node index
-    Tab<REAL, MXPOWR> PWR;              // power times multiplier
-    Tab<REAL, MXPOWR> PWON;             // TON
-    Tab<REAL, MXPOWR> PWOFF;            // TOFF
-    Tab<REAL, MXTIME> TIMES;            // times data points
-    Tab<REAL, MXPOWR> PWPER;            // PERIOD
+    Tab<INTEGER, MXFLUX> FLXNOD;      // heat flux table: node index
+    Tab2<REAL, MXFLUX, MXTIME> FLXQ;  // (table, time point) heat, multiplier applied
+    Tab<INTEGER, MXPOWR> PWNOD;       // electrical power: node index
+    Tab<REAL, MXPOWR> PWR;            // power times multiplier
+    Tab<REAL, MXPOWR> PWON;           // TON
+    Tab<REAL, MXPOWR> PWOFF;          // TOFF
+    Tab<REAL, MXTIME> TIMES;          // times data points
+    Tab<REAL, MXPOWR> PWPER;          // PERIOD
 };
 
 struct SOLVL {
@@ -159,9 +159,9 @@ struct HTRS {
 };
 
 struct PLOTC {
-    INTEGER IPLHDR = 0;   // 0 until the plot file header is written
-    REAL TNXPL2 = 0;      // problem time of the last plot record
-    std::string PTITLE;   // problem title, 80 characters
+    INTEGER IPLHDR = 0;  // 0 until the plot file header is written
+    REAL TNXPL2 = 0;     // problem time of the last plot record
+    std::string PTITLE;  // problem title, 80 characters
 };
 
 struct FLOWS {
@@ -182,15 +182,15 @@ struct PRNTC {
 // size in every mode, stored only once the classic solver runs.
 struct WORK {
     Dense<REAL, MXNODE, MXNODE + 1> AMAT;  // conductance matrix; last column is the inversion's
-    Tab<REAL, MXNODE> BVEC;               // right-hand side
-    Tab<REAL, MXNODE> TWORK;              // squared temperatures, then the new temperatures
-    Tab<INTEGER, MXNODE + 1> NONZ;        // 1 where the pivot row holds a non-zero entry
-    INTEGER ITER = 0;                     // iteration counter
-    REAL DTMAX = 0;                       // largest temperature change
-    REAL DTSGN = 0;                       // signed change at the node of DTMAX
-    INTEGER IMAX = 0;                     // index of the node of DTMAX
-    REAL FLRLX = 0;                       // relaxation factor of flow conductor heats
-    INTEGER NPAGE = 0;                    // console pages of 55 nodes
+    Tab<REAL, MXNODE> BVEC;                // right-hand side
+    Tab<REAL, MXNODE> TWORK;               // squared temperatures, then the new temperatures
+    Tab<INTEGER, MXNODE + 1> NONZ;         // 1 where the pivot row holds a non-zero entry
+    INTEGER ITER = 0;                      // iteration counter
+    REAL DTMAX = 0;                        // largest temperature change
+    REAL DTSGN = 0;                        // signed change at the node of DTMAX
+    INTEGER IMAX = 0;                      // index of the node of DTMAX
+    REAL FLRLX = 0;                        // relaxation factor of flow conductor heats
+    INTEGER NPAGE = 0;                     // console pages of 55 nodes
 };
 
 struct Model : NODTAB, CONDS, CNTRL, HEATS, SOLVL, ARRAYS, HTRS, PLOTC, FLOWS, PRNTC, WORK {

@@ -26,7 +26,8 @@
 namespace zef::model {
 
 [[noreturn]] inline void bad_index(int i, int n) {
-    throw std::out_of_range("table index " + std::to_string(i) + " outside 1.." + std::to_string(n));
+    throw std::out_of_range("table index " + std::to_string(i) + " outside 1.." +
+                            std::to_string(n));
 }
 
 // The storage to hold entry i of a table of n entries stored, classic
@@ -112,7 +113,8 @@ template <class T, int R, int C>
 class Tab2 {
 public:
     Tab2() = default;
-    Tab2(const Tab2& o) : cap_(o.cap_), rows_(o.rows_), init_(o.init_), v_(o.v_ ? copy(o) : nullptr) {}
+    Tab2(const Tab2& o)
+        : cap_(o.cap_), rows_(o.rows_), init_(o.init_), v_(o.v_ ? copy(o) : nullptr) {}
     Tab2& operator=(const Tab2& o) {
         if (this != &o) {
             cap_ = o.cap_;
@@ -131,7 +133,8 @@ public:
         if (c < 1 || c > C) bad_index(c, C);
 #endif
         if (static_cast<unsigned>(r - 1) >= static_cast<unsigned>(rows_)) grow(r);
-        return v_[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(r - 1)];
+        return v_[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows_) +
+                  static_cast<std::size_t>(r - 1)];
     }
     const T& operator()(int r, int c) const {
 #ifdef ZEF_BOUNDS_CHECK
@@ -141,12 +144,21 @@ public:
             if (r < 1 || r > cap_) bad_index(r, cap_);
             return init_;
         }
-        return v_[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(r - 1)];
+        return v_[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows_) +
+                  static_cast<std::size_t>(r - 1)];
     }
-    static constexpr int classic_rows() { return R; }
-    static constexpr int cols() { return C; }
-    int capacity() const { return cap_; }
-    int stored_rows() const { return rows_; }
+    static constexpr int classic_rows() {
+        return R;
+    }
+    static constexpr int cols() {
+        return C;
+    }
+    int capacity() const {
+        return cap_;
+    }
+    int stored_rows() const {
+        return rows_;
+    }
     // Rows stored for at least rows 1..r, so that a column's entries can be
     // walked through one pointer while none grows.
     void reserve_rows(int r) {
@@ -183,7 +195,8 @@ private:
         std::unique_ptr<T[]> v(new T[static_cast<std::size_t>(rows) * C]);
         for (int c = 0; c < C; ++c) {
             T* const to = v.get() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows);
-            const T* const from = v_.get() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows_);
+            const T* const from =
+                v_.get() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows_);
             std::copy(from, from + rows_, to);
             std::fill(to + rows_, to + rows, init_);
         }
@@ -232,9 +245,15 @@ public:
 #endif
         return (*v_)[static_cast<std::size_t>((c - 1) * R + (r - 1))];
     }
-    static constexpr int rows() { return R; }
-    static constexpr int cols() { return C; }
-    bool stored() const { return v_ != nullptr; }
+    static constexpr int rows() {
+        return R;
+    }
+    static constexpr int cols() {
+        return C;
+    }
+    bool stored() const {
+        return v_ != nullptr;
+    }
     void reserve() {
         if (!v_) v_ = std::make_unique<Block>();
     }

@@ -22,7 +22,8 @@ namespace zef {
 class DeckWatch {
 public:
     virtual ~DeckWatch() = default;
-    virtual void read(std::string_view format, std::size_t items, const fortio::ReadStatus& status) = 0;
+    virtual void read(std::string_view format, std::size_t items,
+                      const fortio::ReadStatus& status) = 0;
     virtual void listed(const std::vector<std::string>& records) = 0;
 };
 
@@ -35,10 +36,10 @@ struct Zef {
     Zef(std::istream& in, std::ostream& out, std::ostream& err_stream, fortio::Terminal& terminal)
         : con(in, out), units(terminal), err(err_stream) {}
 
-    model::Model m;        // the thermal model, reset by the deck reader
-    console::Console con;  // screen and keyboard
-    fortio::Units units;   // file units 0..10; 0 and 5 are the console
-    std::ostream& err;     // where the program's own stop messages go
+    model::Model m;                   // the thermal model, reset by the deck reader
+    console::Console con;             // screen and keyboard
+    fortio::Units units;              // file units 0..10; 0 and 5 are the console
+    std::ostream& err;                // where the program's own stop messages go
     DeckWatch* deck_watch = nullptr;  // the deck reader's observer, if any
     // FNODE's index of the node block the reader read: each node number's
     // first index, for NTOT nodes (see model::index_nodes).

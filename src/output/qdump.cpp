@@ -54,11 +54,11 @@ void dump_conductor(Zef& z, INTEGER node, INTEGER k, const model::Tab<INTEGER, m
     qsum += qk;
     // A conductor number beyond the I4 field (a large model's) widens it.
     if (number >= -999 && number <= 9999)
-        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I4,3X,A4,1X,E11.4)", type_word(m, j),
-                      m.NODNUM(j), m.T(j), value, number, kind, qk);
+        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I4,3X,A4,1X,E11.4)",
+                      type_word(m, j), m.NODNUM(j), m.T(j), value, number, kind, qk);
     else
-        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I7,3X,A4,1X,E11.4)", type_word(m, j),
-                      m.NODNUM(j), m.T(j), value, number, kind, qk);
+        z.units.write(m.LUOUT, "(10X,A4,1X,I5,2X,F7.2,1X,E10.3,2X,I7,3X,A4,1X,E11.4)",
+                      type_word(m, j), m.NODNUM(j), m.T(j), value, number, kind, qk);
 }
 
 // Entries 1..n of a table grouped by node (nodes 1..ntot), each group in

@@ -10,6 +10,7 @@
 #include "post/dialogue.h"
 
 #include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -143,10 +144,8 @@ void ask_node_pairs(Zef& z, const PairScreen& screen,
         }
         switch (take(low, high)) {
             case PairTaken::Stored:
-            case PairTaken::Refused:
-                break;
-            case PairTaken::Last:
-                return;
+            case PairTaken::Refused: break;
+            case PairTaken::Last: return;
         }
     }
 }

@@ -233,14 +233,10 @@ INTEGER choose_nodes(Zef& z, const PlotColumns& p, Chosen& chosen, bool& full) {
     CURSOR(u, 16, 5);
     u.write(LUCON, "('&Press RETURN to start processing the data.')");
 
-    const PairScreen screen{18,
-                            10,
-                            69,
-                            false,
-                            false,
-                            "('&ERROR --> Enter 1 node pair please !!! ')",
-                            true,
-                            "('&ERROR --> Your min must be smaller than the max !!!')",
+    const PairScreen screen{18,    10,
+                            69,    false,
+                            false, "('&ERROR --> Enter 1 node pair please !!! ')",
+                            true,  "('&ERROR --> Your min must be smaller than the max !!!')",
                             true};
     INTEGER n = 0;
     ask_node_pairs(z, screen, [&](INTEGER lowest, INTEGER highest) {
@@ -291,13 +287,9 @@ bool write_columns(Zef& z, PlotReader& r, PlotColumns& p, const Chosen& chosen, 
     WRITE4(z, p, chosen, n, time, code, kOutUnit);
     while (true) {
         switch (r.block(time, p)) {
-            case PlotReader::Ok:
-                WRITE4(z, p, chosen, n, time, code, kOutUnit);
-                break;
-            case PlotReader::End:
-                return true;
-            case PlotReader::Bad:
-                return false;
+            case PlotReader::Ok: WRITE4(z, p, chosen, n, time, code, kOutUnit); break;
+            case PlotReader::End: return true;
+            case PlotReader::Bad: return false;
         }
     }
 }

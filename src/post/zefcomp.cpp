@@ -249,14 +249,10 @@ void ask_ranges(Zef& z, CompTables& c) {
     u.write(con, "('&node numbers. These will be a min and max inclusive.')");
     at(z, 15, 5);
     u.write(con, "('&Press RETURN to start processing the data')");
-    const PairScreen screen{18,
-                            12,
-                            67,
-                            true,
-                            true,
-                            "('&ERROR --> Please enter 1 node pair !!! ')",
-                            false,
-                            "('&ERROR --> Your min must be smaller than your max !!! ')",
+    const PairScreen screen{18,    12,
+                            67,    true,
+                            true,  "('&ERROR --> Please enter 1 node pair !!! ')",
+                            false, "('&ERROR --> Your min must be smaller than your max !!! ')",
                             false};
     ask_node_pairs(z, screen, [&](INTEGER lo, INTEGER hi) {
         if (c.nranges == kMaxRanges) {

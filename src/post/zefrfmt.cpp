@@ -152,14 +152,10 @@ INTEGER ask_ranges(Zef& z, Tab2<INTEGER, 2, kMaxRanges>& range) {
     CURSOR(u, 14, 5);
     u.write(LUCON, "('&Press RETURN to start processing the data.')");
 
-    const PairScreen screen{17,
-                            10,
-                            67,
-                            false,
-                            true,
-                            "('&ERROR --> Please enter 1 node pair !!! ')",
-                            false,
-                            "('&ERROR --> Your min must be smaller than your max !!! ')",
+    const PairScreen screen{17,    10,
+                            67,    false,
+                            true,  "('&ERROR --> Please enter 1 node pair !!! ')",
+                            false, "('&ERROR --> Your min must be smaller than your max !!! ')",
                             false};
     INTEGER NRANGE = 0;
     ask_node_pairs(z, screen, [&](INTEGER low, INTEGER high) {

@@ -6,7 +6,8 @@
 
 namespace zef::solver {
 
-void report_stop(Zef& z, const std::string& listing, const std::string& console, const std::string& stopped) {
+void report_stop(Zef& z, const std::string& listing, const std::string& console,
+                 const std::string& stopped) {
     model::Model& m = z.m;
     z.units.write(m.LUOUT, "(/,' *** ERROR ---> ',A)", listing);
     z.units.write(m.LUOUT, "(' *** ',A)", stopped);

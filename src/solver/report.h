@@ -12,7 +12,8 @@ namespace zef::solver {
 // listing: the error line (without its leading blank line); console: the
 // message shown after "ERROR --> "; stopped: the listing line that closes
 // the report.
-void report_stop(Zef& z, const std::string& listing, const std::string& console, const std::string& stopped);
+void report_stop(Zef& z, const std::string& listing, const std::string& console,
+                 const std::string& stopped);
 
 // The final temperatures on the console, from row 12, five nodes a line:
 // all at once when there are 55 nodes or fewer, else in pages of 55 nodes;

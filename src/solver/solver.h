@@ -44,7 +44,8 @@ void PHTR(Zef& z);
 
 // A steady-state heater: the demanded power relaxed against the last
 // applied one, added to qnode; qlast and relax carry the state.
-void PROHTR(REAL& qnode, REAL tctl, REAL toff, REAL hys, REAL qmax, REAL qmin, REAL& qlast, REAL& relax);
+void PROHTR(REAL& qnode, REAL tctl, REAL toff, REAL hys, REAL qmax, REAL qmin, REAL& qlast,
+            REAL& relax);
 
 // Net heat into node through its linear and radiation conductors; T minus
 // toff must be absolute.
@@ -106,8 +107,8 @@ NodeFault SS1(Zef& z, NodeLists& lists);
 // results output's; the caller passes them in (the output routines use the
 // solution's own routines, so they cannot be called from here directly).
 struct TransientOutput {
-    void (*print)(Zef&);  // at every output time
-    void (*plot)(Zef&);   // at every plot time
+    void (*print)(Zef&);           // at every output time
+    void (*plot)(Zef&);            // at every plot time
     void (*step)(Zef&) = nullptr;  // after every step, when given (progress)
     // When given, the run's conductor lists are copied here at its end (for
     // measuring the passes a step makes).

@@ -188,12 +188,17 @@ void report(Zef& z, Fault fault, INTEGER node) {
     std::string what;
     switch (fault) {
         case Fault::Floating: what = "NODE" + number + " HAS NO PATH TO A BOUNDARY NODE"; break;
-        case Fault::ZeroPivot: what = "ZERO PIVOT ON NODE" + number + ": THE NETWORK CANNOT BE SOLVED"; break;
-        case Fault::NegativePower: what = "NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE" + number; break;
+        case Fault::ZeroPivot:
+            what = "ZERO PIVOT ON NODE" + number + ": THE NETWORK CANNOT BE SOLVED";
+            break;
+        case Fault::NegativePower:
+            what = "NEGATIVE FOURTH POWER OF TEMPERATURE ON NODE" + number;
+            break;
         default: what = "TEMPERATURE OF NODE" + number + " IS NOT A FINITE NUMBER";
     }
     report_stop(z, what, what,
-                "STEADY STATE SOLUTION STOPPED IN ITERATION" + fortio::write_string("(I4)", m.ITER).front() +
+                "STEADY STATE SOLUTION STOPPED IN ITERATION" +
+                    fortio::write_string("(I4)", m.ITER).front() +
                     " - NO FINAL TEMPERATURES WRITTEN");
 }
 
@@ -227,8 +232,8 @@ Fault iterate(Zef& z, INTEGER& node) {
         m.FLQ(k) = qd;
     }
     for (int h = 1; h <= m.NHTR; ++h)
-        PROHTR(m.BVEC(m.HTRNOD(h)), m.T(m.HTCTL(h)), m.HTOFF(h), m.HTHYS(h), m.HQMAX(h), m.HQMIN(h), m.HTQLST(h),
-               m.HTRLXF(h));
+        PROHTR(m.BVEC(m.HTRNOD(h)), m.T(m.HTCTL(h)), m.HTOFF(h), m.HTHYS(h), m.HQMAX(h), m.HQMIN(h),
+               m.HTQLST(h), m.HTRLXF(h));
     Grounded grounded = {};
     assemble(m, grounded);
 
@@ -325,10 +330,11 @@ bool SSCALC(Zef& z) {
     CHGSCR(z.units, 0);
     CURSOR(z.units, 10, 25);
     z.units.write(m.LUCON, "('&','Final Steady State Temperatures')");
-    z.units.write(m.LUOUT,
-                  "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
-                  "' ON NODE',I6,/,1X,78('-'))",
-                  m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
+    z.units.write(
+        m.LUOUT,
+        "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
+        "' ON NODE',I6,/,1X,78('-'))",
+        m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
     CURSOR(z.units, 11, 2);
     z.units.write(m.LUCON, "('&',78('-'))");
     CURSOR(z.units, 11, 1);

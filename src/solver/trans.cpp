@@ -35,8 +35,12 @@ using model::Model;
 
 namespace {
 
-std::string i6(INTEGER v) { return fortio::write_string("(I6)", v).front(); }
-std::string e12(REAL v) { return fortio::write_string("(E12.5)", v).front(); }
+std::string i6(INTEGER v) {
+    return fortio::write_string("(I6)", v).front();
+}
+std::string e12(REAL v) {
+    return fortio::write_string("(E12.5)", v).front();
+}
 
 void stop_run(Zef& z, const std::string& what) {
     report_stop(z, what, what, "TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN");
@@ -70,7 +74,8 @@ bool time_step(Zef& z) {
         const REAL sr = sums_r[i];
         const REAL sl = sums_l[i];
         if (sr + sl == 0.0f) {
-            stop_run(z, "DIFFUSION NODE" + i6(m.NODNUM(i)) + " HAS NO LINEAR OR RADIATION CONDUCTANCE");
+            stop_run(
+                z, "DIFFUSION NODE" + i6(m.NODNUM(i)) + " HAS NO LINEAR OR RADIATION CONDUCTANCE");
             return false;
         }
         const REAL c = m.CAP(i) / (sr + sl);
@@ -81,15 +86,18 @@ bool time_step(Zef& z) {
     }
     const REAL dtcalc = 0.8f * csgmin;
     if (m.DTIME == 0.0f) m.DTIME = dtcalc;
-    z.units.write(m.LUOUT,
-                  "(/,1X,'NODE',I6,' HAS CSGMIN OF = ',F10.5,/,1X,'CALCULATED TIME STEP     = ',F10.5,/,1X,"
-                  "'TIME STEP USED           = ',F10.5)",
-                  csgnode, csgmin, dtcalc, m.DTIME);
+    z.units.write(
+        m.LUOUT,
+        "(/,1X,'NODE',I6,' HAS CSGMIN OF = ',F10.5,/,1X,'CALCULATED TIME STEP     = ',F10.5,/,1X,"
+        "'TIME STEP USED           = ',F10.5)",
+        csgnode, csgmin, dtcalc, m.DTIME);
     if (csgmin < m.DTIME) {
-        z.units.write(m.LUOUT, "(' *** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN',/)");
+        z.units.write(m.LUOUT,
+                      "(' *** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN',/)");
         // On the screen too, on the free row below the header's title.
         console::CURSOR(z.units, 4, 12);
-        z.units.write(m.LUCON, "('&*** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN')");
+        z.units.write(m.LUCON,
+                      "('&*** WARNING ---> THE TIME STEP USED IS GREATER',' THAN CSGMIN')");
     }
     if (m.DTIME < 0.0f) {
         stop_run(z, "THE TIME STEP USED CANNOT BE NEGATIVE");
@@ -98,7 +106,8 @@ bool time_step(Zef& z) {
     // A step lost against the stop time would stall the run on its way
     // there, after millions of steps: said at once.
     if (m.TSTOP + m.DTIME == m.TSTOP) {
-        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(m.DTIME) + " AT TIME" + e12(m.TSTOP));
+        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(m.DTIME) + " AT TIME" +
+                        e12(m.TSTOP));
         return false;
     }
     return true;
@@ -207,7 +216,8 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
     if (!(m.TORB > m.TPREV)) {
         // An event time that no longer moves names its interval.
         if (tried <= 0.0f) tried = (plotting && m.TNXPLT <= m.TNXOUT) ? m.PLTINT : m.OUTINT;
-        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) + " AT TIME" + e12(m.TIME));
+        stop_run(z, "THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) + " AT TIME" +
+                        e12(m.TIME));
         return false;
     }
     m.TIME = m.TIME + (m.TORB - m.TPREV);
@@ -225,17 +235,20 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
     if (m.NARITH != 0) {
         const NodeFault f = SS1(z, lists);
         if (f.kind == NodeFault::NoConductance) {
-            stop_run(z, "NO-MASS NODE" + i6(m.NODNUM(f.node)) + " HAS NO CONDUCTANCE AT TIME" + e12(m.TIME));
+            stop_run(z, "NO-MASS NODE" + i6(m.NODNUM(f.node)) + " HAS NO CONDUCTANCE AT TIME" +
+                            e12(m.TIME));
             return false;
         }
         if (f.kind != NodeFault::None) {
-            stop_run(z, "NO-MASS NODE" + i6(m.NODNUM(f.node)) + " CANNOT BE BALANCED AT TIME" + e12(m.TIME));
+            stop_run(z, "NO-MASS NODE" + i6(m.NODNUM(f.node)) + " CANNOT BE BALANCED AT TIME" +
+                            e12(m.TIME));
             return false;
         }
     }
     for (int i = 1; i <= m.NACT; ++i) {
         if (!std::isfinite(m.T(i))) {
-            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) + " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
+                            " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
             return false;
         }
     }
@@ -256,8 +269,9 @@ void heater_summary(Zef& z) {
     z.units.write(m.LUOUT, "(15X,':                                              :')");
     // A run that ends at absolute time 0 (a negative start) has no duty.
     for (int h = 1; h <= m.NHTR; ++h)
-        z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')", m.NODNUM(m.HTRNOD(h)),
-                      m.HTONT(h), m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
+        z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')",
+                      m.NODNUM(m.HTRNOD(h)), m.HTONT(h),
+                      m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
     z.units.write(m.LUOUT, "(15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,/)");
 }
 
@@ -365,7 +379,8 @@ bool TRANS(Zef& z, const TransientOutput& out) {
 
     for (int i = 1; i <= m.NTOT; ++i) {
         if (!std::isfinite(m.T(i) + m.TABS)) {
-            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) + " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
+                            " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
             return false;
         }
     }

@@ -39,7 +39,7 @@ ScreenModel before_clear(const std::string& bytes, int n) {
 }
 
 class PcbuildTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { dir_.enter(); }
 
     // Runs the builder; returns the screen bytes.  leftover gets the answers
@@ -209,7 +209,7 @@ TEST_F(PcbuildTest, FreeNodeNumberMustNotClash) {
         const char* id;
         const char* typed;
         bool clash;
-        const char* shown;  // the component's node in the table
+        const char* shown;     // the component's node in the table
         int out_of_range = 0;  // answers refused as not from 1 to 22220
     } cases[] = {
         {"0, a negative number and 22221 before 350", "0\n-7\n22221\n350", false, "  350", 3},

@@ -42,7 +42,8 @@ protected:
         const fs::path d = dir_ / name;
         fs::create_directories(d);
         for (const fs::path& from : {kSource / "tests" / "fixtures", kSource / "examples"})
-            for (const auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), d / e.path().filename());
+            for (const auto& e : fs::directory_iterator(from))
+                fs::copy_file(e.path(), d / e.path().filename());
         return d;
     }
 
@@ -53,8 +54,8 @@ protected:
     Outcome shell(const fs::path& d, const std::string& command, const std::string& input = "") {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         dir_.put("stdin", input);
-        const std::string cmd = "cd '" + d.string() + "' && " + command + " <'" + in.string() + "' >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+        const std::string cmd = "cd '" + d.string() + "' && " + command + " <'" + in.string() +
+                                "' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -68,9 +69,9 @@ protected:
 
 struct DeckCase {
     const char* deck;
-    int entry;            // 1 steady, 2 transient
-    const char* init;     // the initial temperatures file, or ""
-    int status;           // of the command line
+    int entry;         // 1 steady, 2 transient
+    const char* init;  // the initial temperatures file, or ""
+    int status;        // of the command line
 };
 
 class SameAsMenu : public CliTest, public ::testing::WithParamInterface<DeckCase> {};
@@ -91,26 +92,28 @@ TEST_P(SameAsMenu, FilesByteForByte) {
     for (const char* ext : {".OUT", ".FIN", ".PLT"}) {
         SCOPED_TRACE(root + ext);
         ASSERT_EQ(fs::exists(menu / (root + ext)), fs::exists(cli / (root + ext)));
-        if (fs::exists(menu / (root + ext))) EXPECT_TRUE(contents(menu / (root + ext)) == contents(cli / (root + ext)));
+        if (fs::exists(menu / (root + ext)))
+            EXPECT_TRUE(contents(menu / (root + ext)) == contents(cli / (root + ext)));
     }
     // Nothing of the screen reaches the user.
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, SameAsMenu,
-                         ::testing::Values(DeckCase{"SSLIN", 1, "", 0}, DeckCase{"SSLOUV", 1, "", 0},
-                                           DeckCase{"SSFAHR", 1, "", 0}, DeckCase{"SSHTR", 1, "", 6},
-                                           DeckCase{"EVERY", 1, "", 0}, DeckCase{"EVERY", 2, "", 0},
-                                           DeckCase{"INITT", 1, "START.TMP", 0}, DeckCase{"CASE1", 1, "", 5},
-                                           DeckCase{"ERRORS", 1, "", 1}, DeckCase{"ERRORS", 2, "", 1},
-                                           DeckCase{"READEND", 1, "", 1}, DeckCase{"MANYNODE", 1, "", 1},
-                                           DeckCase{"ISOLATE", 1, "", 1}, DeckCase{"TRHTR", 2, "", 0},
-                                           DeckCase{"TRARITH", 2, "", 0}, DeckCase{"TRLOOP", 2, "", 5},
-                                           DeckCase{"BOX", 1, "", 0}, DeckCase{"BOX", 2, "", 0}),
-                         [](const auto& i) {
-                             return std::string(i.param.deck) + (i.param.entry == 1 ? "_steady" : "_transient");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Decks, SameAsMenu,
+    ::testing::Values(DeckCase{"SSLIN", 1, "", 0}, DeckCase{"SSLOUV", 1, "", 0},
+                      DeckCase{"SSFAHR", 1, "", 0}, DeckCase{"SSHTR", 1, "", 6},
+                      DeckCase{"EVERY", 1, "", 0}, DeckCase{"EVERY", 2, "", 0},
+                      DeckCase{"INITT", 1, "START.TMP", 0}, DeckCase{"CASE1", 1, "", 5},
+                      DeckCase{"ERRORS", 1, "", 1}, DeckCase{"ERRORS", 2, "", 1},
+                      DeckCase{"READEND", 1, "", 1}, DeckCase{"MANYNODE", 1, "", 1},
+                      DeckCase{"ISOLATE", 1, "", 1}, DeckCase{"TRHTR", 2, "", 0},
+                      DeckCase{"TRARITH", 2, "", 0}, DeckCase{"TRLOOP", 2, "", 5},
+                      DeckCase{"BOX", 1, "", 0}, DeckCase{"BOX", 2, "", 0}),
+    [](const auto& i) {
+        return std::string(i.param.deck) + (i.param.entry == 1 ? "_steady" : "_transient");
+    });
 
 struct PostCase {
     const char* id;
@@ -133,7 +136,8 @@ TEST_P(PostSameAsMenu, FilesByteForByte) {
     std::string expected = contents(menu / c.menu_name);
     const std::string mine = contents(cli / c.written);
     const std::string from = fs::path(c.menu_name).string(), to = fs::path(c.written).string();
-    for (std::size_t p = expected.find(from); p != std::string::npos; p = expected.find(from, p + to.size()))
+    for (std::size_t p = expected.find(from); p != std::string::npos;
+         p = expected.find(from, p + to.size()))
         expected.replace(p, from.size(), to);
     EXPECT_FALSE(mine.empty());
     EXPECT_TRUE(expected == mine) << "menu:\n" << expected << "\ncommand line:\n" << mine;
@@ -142,20 +146,20 @@ TEST_P(PostSameAsMenu, FilesByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     PostProcessors, PostSameAsMenu,
     ::testing::Values(
-        PostCase{"tabulate", "\n5\nTRHTR\nM.RPT\nN\n1,3\n8,9\n\n\n8\n", "tabulate TRHTR -o C.RPT --nodes 1-3,8-9",
-                 "C.RPT", "M.RPT"},
+        PostCase{"tabulate", "\n5\nTRHTR\nM.RPT\nN\n1,3\n8,9\n\n\n8\n",
+                 "tabulate TRHTR -o C.RPT --nodes 1-3,8-9", "C.RPT", "M.RPT"},
         PostCase{"tabulate_celsius", "\n5\nTRHTR\nM.RPT\nY\n9,9\n1,4\n\n\n8\n",
                  "tabulate TRHTR.PLT -o C.RPT --nodes 9,1-4 --celsius", "C.RPT", "M.RPT"},
-        PostCase{"tabulate_pages", "\n5\nRFPAGE11\nM.RPT\nN\n1,200\n\n\n8\n", "tabulate RFPAGE11 -o C.RPT --nodes 1-200",
-                 "C.RPT", "M.RPT"},
+        PostCase{"tabulate_pages", "\n5\nRFPAGE11\nM.RPT\nN\n1,200\n\n\n8\n",
+                 "tabulate RFPAGE11 -o C.RPT --nodes 1-200", "C.RPT", "M.RPT"},
         PostCase{"compare", "\n4\nM.RPT\nN\n3\nCMPA.FIN\nCMPB.FIN\nCMPC.FIN\n1,5\n20,30\n\n\n8\n",
                  "compare CMPA.FIN CMPB.FIN CMPC.FIN -o C.RPT --nodes 1-5,20-30", "C.RPT", "M.RPT"},
         PostCase{"compare_celsius", "\n4\nM.RPT\nY\n1\nCMPN150.FIN\n1,999\n\n\n8\n",
                  "compare CMPN150.FIN -o C.RPT --nodes 1-999 --celsius", "C.RPT", "M.RPT"},
-        PostCase{"export", "\n6\nTRHTR\nM\nN\n1,3\n9,9\n\n\n8\n", "export TRHTR -o C --nodes 1-3,9", "C.PRN",
-                 "M.PRN"},
-        PostCase{"export_celsius", "\n6\nLR30\nM\nY\n1,99\n\n\n8\n", "export LR30.PLT -o C.PRN --nodes 1-99 --celsius",
-                 "C.PRN", "M.PRN"}),
+        PostCase{"export", "\n6\nTRHTR\nM\nN\n1,3\n9,9\n\n\n8\n", "export TRHTR -o C --nodes 1-3,9",
+                 "C.PRN", "M.PRN"},
+        PostCase{"export_celsius", "\n6\nLR30\nM\nY\n1,99\n\n\n8\n",
+                 "export LR30.PLT -o C.PRN --nodes 1-99 --celsius", "C.PRN", "M.PRN"}),
     [](const auto& i) { return std::string(i.param.id); });
 
 struct StatusCase {
@@ -180,32 +184,37 @@ TEST_P(ExitStatus, FromASmallDeck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExitStatus,
-    ::testing::Values(StatusCase{"success", "steady SSLIN", 0, ""},
-                      StatusCase{"rejected", "steady ERRORS", 1, "zef1: ERRORS.INP rejected (8 errors listed); see ERRORS.OUT"},
-                      StatusCase{"read_error", "transient READEND", 1, "(read error)"},
-                      StatusCase{"too_many_conductors_stop", "steady MANYNODE", 1, "TOO MANY NODES (150 MAX)"},
-                      StatusCase{"cannot_write", "steady BLOCKED", 2, "cannot create BLOCKED.OUT"},
-                      StatusCase{"unsolvable", "steady CASE1", 5, "CASE1.INP: error: ZERO PIVOT ON NODE"},
-                      StatusCase{"no_mass_not_balanced", "transient TRLOOP --no-mass-sweeps 1", 5,
-                                 "not converged within 60 sweeps"},
-                      StatusCase{"not_converged", "steady SSHTR", 6,
-                                 "SSHTR.INP: warning: the steady state did not converge within MAX ITERATIONS (3)"},
-                      StatusCase{"unknown_option", "steady SSLIN --fast", 64, "--fast"},
-                      StatusCase{"missing_argument", "steady", 64, "DECK is required"},
-                      StatusCase{"no_subcommand_option_only", "-q", 64, "subcommand"},
-                      StatusCase{"backwards_range", "tabulate TRHTR -o X.RPT --nodes 5-1", 64,
-                                 "\"5-1\" the first node is above the last"},
-                      StatusCase{"bad_range", "plot TRHTR.PLT -o x.svg --nodes 1-x", 64, "is not a node number"},
-                      StatusCase{"init_missing", "steady INITT", 64, "INITT.INP:4: error: the deck asks for an initial"},
-                      StatusCase{"init_not_asked", "steady SSLIN --init START.TMP", 64, "asks for no initial"},
-                      StatusCase{"not_a_deck", "steady SSLIN.OUT", 64, "a deck is a .INP file"},
-                      StatusCase{"deck_missing", "steady NOSUCH", 66, "NOSUCH.INP: error: the deck cannot be opened"},
-                      StatusCase{"init_missing_file", "steady INITT --init NOSUCH.TMP", 66, "NOSUCH.TMP"},
-                      StatusCase{"plot_missing", "tabulate NOSUCH -o X.RPT --nodes 1", 66, "NOSUCH.PLT"},
-                      StatusCase{"fin_missing", "compare NOSUCH.FIN -o X.RPT --nodes 1", 66, "NOSUCH.FIN"},
-                      StatusCase{"bad_plot_record", "tabulate RFBADTIM -o X.RPT --nodes 1-10", 1,
-                                 "RFBADTIM.PLT:"},
-                      StatusCase{"folder_missing", "-C nowhere steady SSLIN", 66, "nowhere"}),
+    ::testing::Values(
+        StatusCase{"success", "steady SSLIN", 0, ""},
+        StatusCase{"rejected", "steady ERRORS", 1,
+                   "zef1: ERRORS.INP rejected (8 errors listed); see ERRORS.OUT"},
+        StatusCase{"read_error", "transient READEND", 1, "(read error)"},
+        StatusCase{"too_many_conductors_stop", "steady MANYNODE", 1, "TOO MANY NODES (150 MAX)"},
+        StatusCase{"cannot_write", "steady BLOCKED", 2, "cannot create BLOCKED.OUT"},
+        StatusCase{"unsolvable", "steady CASE1", 5, "CASE1.INP: error: ZERO PIVOT ON NODE"},
+        StatusCase{"no_mass_not_balanced", "transient TRLOOP --no-mass-sweeps 1", 5,
+                   "not converged within 60 sweeps"},
+        StatusCase{
+            "not_converged", "steady SSHTR", 6,
+            "SSHTR.INP: warning: the steady state did not converge within MAX ITERATIONS (3)"},
+        StatusCase{"unknown_option", "steady SSLIN --fast", 64, "--fast"},
+        StatusCase{"missing_argument", "steady", 64, "DECK is required"},
+        StatusCase{"no_subcommand_option_only", "-q", 64, "subcommand"},
+        StatusCase{"backwards_range", "tabulate TRHTR -o X.RPT --nodes 5-1", 64,
+                   "\"5-1\" the first node is above the last"},
+        StatusCase{"bad_range", "plot TRHTR.PLT -o x.svg --nodes 1-x", 64, "is not a node number"},
+        StatusCase{"init_missing", "steady INITT", 64,
+                   "INITT.INP:4: error: the deck asks for an initial"},
+        StatusCase{"init_not_asked", "steady SSLIN --init START.TMP", 64, "asks for no initial"},
+        StatusCase{"not_a_deck", "steady SSLIN.OUT", 64, "a deck is a .INP file"},
+        StatusCase{"deck_missing", "steady NOSUCH", 66,
+                   "NOSUCH.INP: error: the deck cannot be opened"},
+        StatusCase{"init_missing_file", "steady INITT --init NOSUCH.TMP", 66, "NOSUCH.TMP"},
+        StatusCase{"plot_missing", "tabulate NOSUCH -o X.RPT --nodes 1", 66, "NOSUCH.PLT"},
+        StatusCase{"fin_missing", "compare NOSUCH.FIN -o X.RPT --nodes 1", 66, "NOSUCH.FIN"},
+        StatusCase{"bad_plot_record", "tabulate RFBADTIM -o X.RPT --nodes 1-10", 1,
+                   "RFBADTIM.PLT:"},
+        StatusCase{"folder_missing", "-C nowhere steady SSLIN", 66, "nowhere"}),
     [](const auto& i) { return std::string(i.param.id); });
 
 // The end of console input at a question of the menu.
@@ -218,16 +227,17 @@ TEST_F(CliTest, MenuEndOfInputAtAQuestionIsStatus3) {
 TEST_F(CliTest, DiagnosticsOfTheErrorFixture) {
     const Outcome r = zef(folder("run"), "steady ERRORS.INP");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "ERRORS.INP:13: error: HEATER MUST BE DIFFUSION NODE\n"
-              "ERRORS.INP:16: error: BOUNDARY NODES     5 AND     6 CANNOT BE CONNECTED TOGETHER\n"
-              "ERRORS.INP:19: error: REL CONDUCTOR     5 CONNECTS NODE     4 TO ITSELF\n"
-              "ERRORS.INP:21: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"
-              "ERRORS.INP:30: error: ELECT. POWER \"ON\" TIME CANNOT BE LESS THAN ZERO\n"
-              "ERRORS.INP:31: error: ELECT. POWER \"PERIOD\" TIME CANNOT BE ZERO\n"
-              "ERRORS.INP:32: error: ELECT. POWER \"OFF\" TIME CANNOT BE SMALLER THAN THE \"ON\" TIME\n"
-              "ERRORS.INP:33: error: ELECT. POWER \"OFF\" TIME CANNOT BE GREATER THAN THE \"PERIOD\"\n"
-              "zef1: ERRORS.INP rejected (8 errors listed); see ERRORS.OUT\n");
+    EXPECT_EQ(
+        r.err,
+        "ERRORS.INP:13: error: HEATER MUST BE DIFFUSION NODE\n"
+        "ERRORS.INP:16: error: BOUNDARY NODES     5 AND     6 CANNOT BE CONNECTED TOGETHER\n"
+        "ERRORS.INP:19: error: REL CONDUCTOR     5 CONNECTS NODE     4 TO ITSELF\n"
+        "ERRORS.INP:21: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"
+        "ERRORS.INP:30: error: ELECT. POWER \"ON\" TIME CANNOT BE LESS THAN ZERO\n"
+        "ERRORS.INP:31: error: ELECT. POWER \"PERIOD\" TIME CANNOT BE ZERO\n"
+        "ERRORS.INP:32: error: ELECT. POWER \"OFF\" TIME CANNOT BE SMALLER THAN THE \"ON\" TIME\n"
+        "ERRORS.INP:33: error: ELECT. POWER \"OFF\" TIME CANNOT BE GREATER THAN THE \"PERIOD\"\n"
+        "zef1: ERRORS.INP rejected (8 errors listed); see ERRORS.OUT\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -251,15 +261,17 @@ TEST_F(CliTest, ReadErrorsNameRecordAndColumns) {
     bad.close();
     const Outcome r = zef(dir_.path(), "steady run.v1.2/BAD");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("run.v1.2/BAD.INP:" + std::to_string(node + 1) +
-                         ": error: read error in columns 16-25: \"     1.0x5\" is not a real number"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("run.v1.2/BAD.INP:" + std::to_string(node + 1) +
+                   ": error: read error in columns 16-25: \"     1.0x5\" is not a real number"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("see run.v1.2/BAD.OUT"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(d / "BAD.OUT"));
 
     const Outcome end = zef(d, "steady READEND");
-    EXPECT_NE(end.err.find("READEND.INP:11: error: the deck ends here"), std::string::npos) << end.err;
+    EXPECT_NE(end.err.find("READEND.INP:11: error: the deck ends here"), std::string::npos)
+        << end.err;
     EXPECT_EQ(zef::testing::lines_of(contents(d / "READEND.INP")).size(), 10u);
 }
 
@@ -267,7 +279,9 @@ TEST_F(CliTest, SummaryAndQuiet) {
     const fs::path d = folder("run");
     const Outcome r = zef(d, "transient TRHTR");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("TRHTR.INP: 2 orbits, 11 steps; hottest node 3 at 40, coldest node 2 at 10"), std::string::npos)
+    EXPECT_NE(
+        r.out.find("TRHTR.INP: 2 orbits, 11 steps; hottest node 3 at 40, coldest node 2 at 10"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("wrote TRHTR.OUT TRHTR.FIN TRHTR.PLT"), std::string::npos) << r.out;
     // Standard error is not a terminal: no progress bar.
@@ -280,7 +294,8 @@ TEST_F(CliTest, SummaryAndQuiet) {
 // On a terminal (script(1) gives the run one) a transient shows the bar on
 // standard error and clears it at the end; quiet, it shows nothing.
 TEST_F(CliTest, ProgressBarOnlyOnATerminal) {
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is missing";
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script(1) is missing";
     const fs::path d = folder("run");
     const Outcome r = shell(d, "script -qec \"'" + kZef.string() + "' transient TRHTR\" /dev/null");
     EXPECT_NE(r.out.find("] "), std::string::npos) << r.out;
@@ -288,7 +303,8 @@ TEST_F(CliTest, ProgressBarOnlyOnATerminal) {
     EXPECT_NE(r.out.find("steps/s"), std::string::npos) << r.out;
     // Cleared before the summary.
     EXPECT_NE(r.out.find("\r\x1b[Kzef1 transient: TRHTR.INP"), std::string::npos) << r.out;
-    const Outcome q = shell(d, "script -qec \"'" + kZef.string() + "' -q transient TRHTR\" /dev/null");
+    const Outcome q =
+        shell(d, "script -qec \"'" + kZef.string() + "' -q transient TRHTR\" /dev/null");
     EXPECT_EQ(q.out.find("steps/s"), std::string::npos) << q.out;
 }
 
@@ -296,20 +312,21 @@ TEST_F(CliTest, HelpAndVersion) {
     const fs::path d = folder("run");
     const Outcome h = zef(d, "--help");
     EXPECT_EQ(h.status, 0);
-    for (const char* word : {"steady", "transient", "tabulate", "compare", "export", "plot", "board", "-C", "--quiet",
-                             "Exit status", "66  an input file missing", "Examples"})
+    for (const char* word :
+         {"steady", "transient", "tabulate", "compare", "export", "plot", "board", "-C", "--quiet",
+          "Exit status", "66  an input file missing", "Examples"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
     struct Sub {
         const char* name;
         std::vector<const char*> words;
     };
-    for (const Sub& s : {Sub{"steady", {"--init", "DECK", "Example"}},
-                         Sub{"transient", {"--no-mass-sweeps", "--init", "Example"}},
-                         Sub{"tabulate", {"--nodes", "--celsius", "-o", "Example"}},
-                         Sub{"compare", {"--nodes", "FIN", "Example"}},
-                         Sub{"export", {"--csv", "--nodes", "Example"}},
-                         Sub{"plot", {"--title", "--nodes", "Example"}},
-                         Sub{"board", {"ANSWERS", "Example"}}}) {
+    for (const Sub& s :
+         {Sub{"steady", {"--init", "DECK", "Example"}},
+          Sub{"transient", {"--no-mass-sweeps", "--init", "Example"}},
+          Sub{"tabulate", {"--nodes", "--celsius", "-o", "Example"}},
+          Sub{"compare", {"--nodes", "FIN", "Example"}},
+          Sub{"export", {"--csv", "--nodes", "Example"}},
+          Sub{"plot", {"--title", "--nodes", "Example"}}, Sub{"board", {"ANSWERS", "Example"}}}) {
         SCOPED_TRACE(s.name);
         const Outcome r = zef(d, std::string(s.name) + " --help");
         EXPECT_EQ(r.status, 0);
@@ -336,11 +353,14 @@ TEST_F(CliTest, BoardFromAnswers) {
 
     // A dimension that is not positive is refused and answered again by
     // the next line; the answers then run one short.
-    std::ofstream(cli / "refused.ans") << "MINI2\nMINI\n-6\n6\n4\n.1\n\n\n\nNONE\n2\n2\nN\nN\n25\n0\n";
+    std::ofstream(cli / "refused.ans")
+        << "MINI2\nMINI\n-6\n6\n4\n.1\n\n\n\nNONE\n2\n2\nN\nN\n25\n0\n";
     const Outcome bad = zef(cli, "board refused.ans");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("refused.ans:3: error: the answer \"-6\" is refused"), std::string::npos) << bad.err;
-    EXPECT_NE(bad.err.find("refused.ans:17: error: the answers end before the questionnaire does"), std::string::npos)
+    EXPECT_NE(bad.err.find("refused.ans:3: error: the answer \"-6\" is refused"), std::string::npos)
+        << bad.err;
+    EXPECT_NE(bad.err.find("refused.ans:17: error: the answers end before the questionnaire does"),
+              std::string::npos)
         << bad.err;
 }
 

@@ -1,7 +1,7 @@
 // Node ranges of the command line.
-#include <gtest/gtest.h>
-
 #include "cli/ranges.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(Ranges, ListsInTheOrderGiven) {
 }
 
 TEST(Ranges, Refused) {
-    for (const char* text : {"", "5-1", "0", "0-3", "1,,2", "1-", "-3", "a", "1-2-3", "100000", "1 - 2", "1,"}) {
+    for (const char* text :
+         {"", "5-1", "0", "0-3", "1,,2", "1-", "-3", "a", "1-2-3", "100000", "1 - 2", "1,"}) {
         SCOPED_TRACE(text);
         std::vector<NodeRange> r;
         std::string why;

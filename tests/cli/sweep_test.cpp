@@ -35,7 +35,8 @@ struct Outcome {
 // field (I5), the chip's capacitance (F10.3), the chip-board conductance
 // (E10.3) and the chip's dissipation (E10.4).
 std::string plate_template() {
-    std::vector<std::string> lines = lines_of(contents(kSource / "tests" / "fixtures" / "SSLIN.INP"));
+    std::vector<std::string> lines =
+        lines_of(contents(kSource / "tests" / "fixtures" / "SSLIN.INP"));
     lines[5] = lines[5].substr(0, 60) + " {IT}";
     lines[7] = "   10      20.0       {C}CHIP";
     lines[16] = "   10   20       {G}   20   30       2.0";
@@ -56,8 +57,9 @@ protected:
 
     Outcome run(const std::string& command, const fs::path& in = {}) {
         const fs::path d = in.empty() ? dir_.path() : in;
-        const std::string cmd = "cd '" + d.string() + "' && timeout 120 " + command + " </dev/null >'" +
-                                (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        const std::string cmd = "cd '" + d.string() + "' && timeout 120 " + command +
+                                " </dev/null >'" + (dir_ / "stdout").string() + "' 2>'" +
+                                (dir_ / "stderr").string() + "'";
         const int raw = std::system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -65,13 +67,16 @@ protected:
         r.err = contents(dir_ / "stderr");
         return r;
     }
-    Outcome zef(const std::string& args, const fs::path& in = {}) { return run("'" + kZef.string() + "' " + args, in); }
+    Outcome zef(const std::string& args, const fs::path& in = {}) {
+        return run("'" + kZef.string() + "' " + args, in);
+    }
 
     // Twenty cases: the conductance and the dissipation varied.
     void twenty_cases() {
         std::string csv = "IT,C,G,Q\r\n";
         for (int k = 1; k <= 20; ++k)
-            csv += "50,2.5," + std::to_string(0.25 * k).substr(0, 4) + "," + std::to_string(k) + "\r\n";
+            csv += "50,2.5," + std::to_string(0.25 * k).substr(0, 4) + "," + std::to_string(k) +
+                   "\r\n";
         write("cases.csv", csv);
     }
 
@@ -122,7 +127,9 @@ struct BadValue {
     const char* err;
 };
 
-void PrintTo(const BadValue& c, std::ostream* os) { *os << c.id; }
+void PrintTo(const BadValue& c, std::ostream* os) {
+    *os << c.id;
+}
 
 class SweepBadValue : public SweepTest, public ::testing::WithParamInterface<BadValue> {};
 
@@ -138,21 +145,26 @@ TEST_P(SweepBadValue, IsAnErrorAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SweepBadValue,
-    ::testing::Values(
-        BadValue{"integer_too_wide", "123456,2.5,1,3",
-                 "cases.csv:3: error: case 2, column IT: 123456 does not fit the 5 columns of its field (I5) at "
-                 "PLATE.TPL:6, columns 61-65"},
-        BadValue{"fixed_too_wide", "50,1234567.125,1,3",
-                 "cases.csv:3: error: case 2, column C: 1234567.125 does not fit the 10 columns of its field (F10.3)"},
-        BadValue{"exponent_too_wide", "50,2.5,1.2345678E+10,3",
-                 "column G: 1.2345678E+10 does not fit the 10 columns of its field (E10.3) at PLATE.TPL:17, columns "
-                 "11-20"},
-        BadValue{"point_makes_it_too_wide", "50,2.5,1,1234567890", "column Q: 1234567890. does not fit the 10 columns"},
-        BadValue{"integer_with_a_point", "2.5,2.5,1,3", "column IT: \"2.5\" is not a whole number (the field is I5)"},
-        BadValue{"not_a_number", "50,abc,1,3", "column C: \"abc\" is not a number"},
-        BadValue{"blank_inside", "50,1 5,1,3", "column C: \"1 5\" is not a number"},
-        BadValue{"empty", "50,,1,3", "column C: no value"},
-        BadValue{"short_row", "50,2.5,1", "cases.csv:3: error: case 2 has 3 fields, the header 4"}),
+    ::testing::Values(BadValue{"integer_too_wide", "123456,2.5,1,3",
+                               "cases.csv:3: error: case 2, column IT: 123456 does not fit the 5 "
+                               "columns of its field (I5) at "
+                               "PLATE.TPL:6, columns 61-65"},
+                      BadValue{"fixed_too_wide", "50,1234567.125,1,3",
+                               "cases.csv:3: error: case 2, column C: 1234567.125 does not fit the "
+                               "10 columns of its field (F10.3)"},
+                      BadValue{"exponent_too_wide", "50,2.5,1.2345678E+10,3",
+                               "column G: 1.2345678E+10 does not fit the 10 columns of its field "
+                               "(E10.3) at PLATE.TPL:17, columns "
+                               "11-20"},
+                      BadValue{"point_makes_it_too_wide", "50,2.5,1,1234567890",
+                               "column Q: 1234567890. does not fit the 10 columns"},
+                      BadValue{"integer_with_a_point", "2.5,2.5,1,3",
+                               "column IT: \"2.5\" is not a whole number (the field is I5)"},
+                      BadValue{"not_a_number", "50,abc,1,3", "column C: \"abc\" is not a number"},
+                      BadValue{"blank_inside", "50,1 5,1,3", "column C: \"1 5\" is not a number"},
+                      BadValue{"empty", "50,,1,3", "column C: no value"},
+                      BadValue{"short_row", "50,2.5,1",
+                               "cases.csv:3: error: case 2 has 3 fields, the header 4"}),
     [](const auto& i) { return std::string(i.param.id); });
 
 struct BadStudy {
@@ -163,7 +175,9 @@ struct BadStudy {
     const char* err;
 };
 
-void PrintTo(const BadStudy& c, std::ostream* os) { *os << c.id; }
+void PrintTo(const BadStudy& c, std::ostream* os) {
+    *os << c.id;
+}
 
 class SweepBadStudy : public SweepTest, public ::testing::WithParamInterface<BadStudy> {};
 
@@ -196,9 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "cases.csv:1: error: column \"X\" names no placeholder of the template"},
         BadStudy{"missing_column", "", "IT,C,G\n1,1,1\n", 1, "no column for the placeholder {Q}"},
         BadStudy{"no_case", "", "IT,C,G,Q\n", 1, "no case"},
-        BadStudy{"case_twice", "", "case,IT,C,G,Q\na,1,1,1,1\na,1,1,1,1\n", 1, "cases.csv:3: error: case name a is used twice"},
-        BadStudy{"case_not_a_folder", "", "case,IT,C,G,Q\n../x,1,1,1,1\n", 1, "cannot be a folder name"},
-        BadStudy{"quote_not_closed", "", "IT,C,G,Q\n\"1,1,1,1\n", 1, "a quoted field is not closed"}),
+        BadStudy{"case_twice", "", "case,IT,C,G,Q\na,1,1,1,1\na,1,1,1,1\n", 1,
+                 "cases.csv:3: error: case name a is used twice"},
+        BadStudy{"case_not_a_folder", "", "case,IT,C,G,Q\n../x,1,1,1,1\n", 1,
+                 "cannot be a folder name"},
+        BadStudy{"quote_not_closed", "", "IT,C,G,Q\n\"1,1,1,1\n", 1,
+                 "a quoted field is not closed"}),
     [](const auto& i) { return std::string(i.param.id); });
 
 TEST_F(SweepTest, UsageErrors) {
@@ -210,9 +227,11 @@ TEST_F(SweepTest, UsageErrors) {
     } const cases[] = {
         {"sweep PLATE.TPL cases.csv -o study", 64, "--steady or --transient"},
         {"sweep PLATE.TPL -o study --steady", 64, "TEMPLATE CASES -o DIR"},
-        {"sweep PLATE.TPL nosuch.csv -o study --steady", 66, "nosuch.csv: error: the table of cases cannot be opened"},
+        {"sweep PLATE.TPL nosuch.csv -o study --steady", 66,
+         "nosuch.csv: error: the table of cases cannot be opened"},
         {"sweep PLATE.TPL cases.csv -o study --nodes 5-1 --steady", 64, "--nodes 5-1"},
-        {"sweep PLATE.TPL cases.csv -o study --nodes 1-5 --steady", 64, "none of these nodes is in the template deck"},
+        {"sweep PLATE.TPL cases.csv -o study --nodes 1-5 --steady", 64,
+         "none of these nodes is in the template deck"},
         {"sweep --collect nowhere", 66, "not the folder of a study"},
     };
     for (const auto& c : cases) {
@@ -229,11 +248,13 @@ TEST_F(SweepTest, TwentyCasesAsTwentySeparateRuns) {
     twenty_cases();
     const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 4 --nodes 10,40,20 --steady");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("20 of 20 cases finished: 20 succeeded, 0 failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("20 of 20 cases finished: 20 succeeded, 0 failed"), std::string::npos)
+        << r.out;
     const auto rows = summary(dir_ / "study");
     ASSERT_EQ(rows.size(), 21u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"case", "IT", "C", "G", "Q", "status", "iterations", "hottest_node",
-                                                  "hottest_temperature", "10", "40", "20", "message"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{
+                           "case", "IT", "C", "G", "Q", "status", "iterations", "hottest_node",
+                           "hottest_temperature", "10", "40", "20", "message"}));
     for (int k = 1; k <= 20; ++k) {
         const std::string name = (k < 10 ? "0" : "") + std::to_string(k);
         SCOPED_TRACE(name);
@@ -271,14 +292,16 @@ TEST_F(SweepTest, TwentyCasesAsTwentySeparateRuns) {
 // --emit, the jobs through GNU parallel, --collect: the summary of the
 // local run.
 TEST_F(SweepTest, EmittedToGnuParallelThenCollected) {
-    if (std::system("command -v parallel >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed";
     twenty_cases();
     ASSERT_EQ(zef("sweep PLATE.TPL cases.csv -o here --nodes 10-40 --steady").status, 0);
     const Outcome e = zef("sweep PLATE.TPL cases.csv -o there --nodes 10-40 --emit --steady");
     ASSERT_EQ(e.status, 0) << e.err;
     const std::vector<std::string> jobs = lines_of(contents(dir_ / "there" / "jobs.txt"));
     ASSERT_EQ(jobs.size(), 20u);
-    EXPECT_EQ(jobs[2], kZef.string() + " sweep --case " + (dir_ / "there" / "03" / "PLATE.INP").string() + " --steady");
+    EXPECT_EQ(jobs[2], kZef.string() + " sweep --case " +
+                           (dir_ / "there" / "03" / "PLATE.INP").string() + " --steady");
     EXPECT_FALSE(fs::exists(dir_ / "there" / "03" / "PLATE.OUT"));
     EXPECT_EQ(zef("sweep --collect there").status, 66);
 
@@ -302,8 +325,9 @@ TEST_F(SweepTest, SlurmArrayScript) {
     const std::string script = contents(dir_ / "study" / "slurm.sbatch");
     EXPECT_EQ(script.rfind("#!/bin/bash\n", 0), 0u);
     EXPECT_NE(script.find("\n#SBATCH --array=1-20%5\n"), std::string::npos) << script;
-    EXPECT_NE(script.find("\n#SBATCH --output=" + (dir_ / "study" / "slurm" / "%a.out").string() + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        script.find("\n#SBATCH --output=" + (dir_ / "study" / "slurm" / "%a.out").string() + "\n"),
+        std::string::npos)
         << script;
     EXPECT_NE(script.find("\nexec " + kZef.string() +
                           " sweep --case \"$dir/$case/PLATE.INP\" --steady\n"),
@@ -317,7 +341,9 @@ TEST_F(SweepTest, SlurmArrayScript) {
     EXPECT_TRUE(fs::exists(dir_ / "study" / "07" / "PLATE.FIN"));
     const Outcome c = zef("sweep --collect study");
     EXPECT_EQ(c.status, 66);
-    EXPECT_NE(c.err.find("19 of 20 cases have not finished: 01 02 03 04 05 06 08"), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find("19 of 20 cases have not finished: 01 02 03 04 05 06 08"),
+              std::string::npos)
+        << c.err;
     const auto rows = summary(dir_ / "study");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0], "07");
@@ -327,25 +353,32 @@ TEST_F(SweepTest, SlurmArrayScript) {
 // Whatever follows --transient (or -- transient) is the case's, as given.
 TEST_F(SweepTest, CaseOptionsPassedThrough) {
     twenty_cases();
-    for (const char* how : {"--transient --no-mass-sweeps 2 --future 'a b'", "-- transient --no-mass-sweeps 2 --future 'a b'"}) {
+    for (const char* how : {"--transient --no-mass-sweeps 2 --future 'a b'",
+                            "-- transient --no-mass-sweeps 2 --future 'a b'"}) {
         SCOPED_TRACE(how);
         const Outcome e = zef(std::string("sweep PLATE.TPL cases.csv -o study --emit ") + how);
         ASSERT_EQ(e.status, 0) << e.err;
         const std::string tail = " --transient --no-mass-sweeps 2 --future 'a b'";
-        EXPECT_NE(contents(dir_ / "study" / "slurm.sbatch").find("/PLATE.INP\"" + tail + "\n"), std::string::npos);
+        EXPECT_NE(contents(dir_ / "study" / "slurm.sbatch").find("/PLATE.INP\"" + tail + "\n"),
+                  std::string::npos);
         const std::string job = lines_of(contents(dir_ / "study" / "jobs.txt"))[0];
         EXPECT_EQ(job.substr(job.size() - tail.size()), tail);
-        EXPECT_EQ(contents(dir_ / "study" / "study.txt").find("analysis transient\n") != std::string::npos, true);
+        EXPECT_EQ(contents(dir_ / "study" / "study.txt").find("analysis transient\n") !=
+                      std::string::npos,
+                  true);
     }
 }
 
 // Cases that fail are listed with their status and first error line; the
 // study goes on and ends with status 1.
 TEST_F(SweepTest, FailingCases) {
-    write("cases.csv", "case,IT,C,G,Q\nfine,50,2.5,1,3\nloose,50,2.5,0,3\nshort,2,2.5,1,3\nafter,50,2.5,2,3\n");
+    write("cases.csv",
+          "case,IT,C,G,Q\nfine,50,2.5,1,3\nloose,50,2.5,0,3\nshort,2,2.5,1,3\nafter,50,2.5,2,3\n");
     const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 2 --steady");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("4 of 4 cases finished: 2 succeeded, 1 did not converge, 1 failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("4 of 4 cases finished: 2 succeeded, 1 did not converge, 1 failed"),
+              std::string::npos)
+        << r.out;
     const auto rows = summary(dir_ / "study");
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1][5], "0");
@@ -355,8 +388,9 @@ TEST_F(SweepTest, FailingCases) {
     EXPECT_EQ(rows[2].back(), "*** ERROR ---> NODE    10 HAS NO PATH TO A BOUNDARY NODE");
     EXPECT_EQ(rows[3][5], "6");
     EXPECT_NE(rows[3][7], "");
-    EXPECT_NE(rows[3].back().find("warning: the steady state did not converge within MAX ITERATIONS (2)"),
-              std::string::npos);
+    EXPECT_NE(
+        rows[3].back().find("warning: the steady state did not converge within MAX ITERATIONS (2)"),
+        std::string::npos);
     EXPECT_EQ(rows[4][5], "0");
 }
 

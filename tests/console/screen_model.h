@@ -35,7 +35,7 @@ struct Cell {
 };
 
 class ScreenModel {
-  public:
+public:
     static constexpr int kRows = 25;
     static constexpr int kCols = 80;
 
@@ -64,7 +64,7 @@ class ScreenModel {
     int scrolls() const { return scrolls_; }
     const std::vector<std::string>& unknown() const { return unknown_; }
 
-  private:
+private:
     enum class State { Text, Esc, Csi, Utf8 };
 
     static std::size_t index(int row, int col) {
@@ -102,8 +102,7 @@ class ScreenModel {
                 unknown_.push_back("broken UTF-8");
                 state_ = State::Text;
                 break;
-            case State::Text:
-                break;
+            case State::Text: break;
         }
         if (b == 27) {
             state_ = State::Esc;

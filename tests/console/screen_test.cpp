@@ -416,11 +416,11 @@ namespace {
 // A terminal that shows output only when it is flushed, and notes what it
 // showed whenever the program starts waiting for a line.
 class HeldOutput : public std::streambuf {
-  public:
+public:
     HeldOutput() { setp(buf_, buf_ + sizeof buf_); }
     std::string shown;
 
-  protected:
+protected:
     int sync() override {
         shown.append(pbase(), pptr());
         setp(buf_, buf_ + sizeof buf_);
@@ -435,16 +435,16 @@ class HeldOutput : public std::streambuf {
         return traits_type::not_eof(c);
     }
 
-  private:
+private:
     char buf_[256];
 };
 
 class NotingInput : public std::streambuf {
-  public:
+public:
     NotingInput(const HeldOutput& out, std::string line) : out_(out), line_(std::move(line)) {}
     std::vector<std::string> seen;
 
-  protected:
+protected:
     int_type underflow() override {
         seen.push_back(out_.shown);
         if (given_) return traits_type::eof();
@@ -453,7 +453,7 @@ class NotingInput : public std::streambuf {
         return traits_type::to_int_type(line_[0]);
     }
 
-  private:
+private:
     const HeldOutput& out_;
     std::string line_;
     bool given_ = false;
@@ -515,7 +515,8 @@ TEST(Answers, NumbersFromFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.fmt);
         std::int32_t v = -99;
-        const auto st = zef::fortio::read_string(c.text, zef::fortio::FormatText::runtime(c.fmt), v);
+        const auto st =
+            zef::fortio::read_string(c.text, zef::fortio::FormatText::runtime(c.fmt), v);
         EXPECT_EQ(st.ok(), c.ok);
         if (c.ok) EXPECT_EQ(v, c.value);
     }

@@ -1,5 +1,7 @@
 // CSV per RFC 4180: quoting, CR LF record ends, and every value read back
 // to the same float.
+#include "export/csv.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -8,7 +10,6 @@
 #include <random>
 #include <sstream>
 
-#include "export/csv.h"
 #include "export/plotdata.h"
 #include "support/temp_folder.h"
 
@@ -29,8 +30,10 @@ TEST(Csv, FieldsQuotedOnlyWhenTheyMustBe) {
         const char* in;
         const char* out;
     };
-    for (const Case& c : {Case{"plain", "plain"}, Case{"", ""}, Case{"a,b", "\"a,b\""}, Case{"say \"hi\"", "\"say \"\"hi\"\"\""},
-                          Case{"two\nlines", "\"two\nlines\""}, Case{"cr\r", "\"cr\r\""}, Case{" padded ", " padded "}}) {
+    for (const Case& c :
+         {Case{"plain", "plain"}, Case{"", ""}, Case{"a,b", "\"a,b\""},
+          Case{"say \"hi\"", "\"say \"\"hi\"\"\""}, Case{"two\nlines", "\"two\nlines\""},
+          Case{"cr\r", "\"cr\r\""}, Case{" padded ", " padded "}}) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(csv_field(c.in), c.out);
     }
@@ -41,7 +44,7 @@ TEST(Csv, FieldsQuotedOnlyWhenTheyMustBe) {
     std::vector<std::vector<std::string>> recs;
     ASSERT_TRUE(parse_csv(s.str(), recs));
     EXPECT_EQ(recs, (std::vector<std::vector<std::string>>{{"a", "b,c", "d\"e"}, {"x"}}));
-    EXPECT_FALSE(parse_csv("a,b\n", recs));     // LF alone
+    EXPECT_FALSE(parse_csv("a,b\n", recs));         // LF alone
     EXPECT_FALSE(parse_csv("\"open,b\r\n", recs));  // unterminated quote
 }
 
@@ -49,8 +52,9 @@ TEST(Csv, FieldsQuotedOnlyWhenTheyMustBe) {
 TEST(Csv, ShortestFormRoundTrips) {
     std::mt19937 gen(20240601);
     std::uniform_int_distribution<std::uint32_t> bits;
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.1f, 1.0E-10f, 3.4028235E38f, 1.17549435E-38f, 1.0E-45f,
-                                 459.67f, -273.15f, 0.33333334f};
+    std::vector<float> values = {0.0f,          -0.0f,           1.0f,     0.1f,    1.0E-10f,
+                                 3.4028235E38f, 1.17549435E-38f, 1.0E-45f, 459.67f, -273.15f,
+                                 0.33333334f};
     while (values.size() < 20000) {
         const std::uint32_t b = bits(gen);
         float v;
@@ -119,7 +123,8 @@ TEST(PlotData, FaultsNameTheLine) {
         const char* file;
         int line;
     };
-    for (const Case& c : {Case{"RFBADTIM.PLT", 0}, Case{"RFBADNOD.PLT", 0}, Case{"RFBADHDR.PLT", 0}}) {
+    for (const Case& c :
+         {Case{"RFBADTIM.PLT", 0}, Case{"RFBADNOD.PLT", 0}, Case{"RFBADHDR.PLT", 0}}) {
         SCOPED_TRACE(c.file);
         PlotData p;
         int line = 0;

@@ -1,6 +1,8 @@
 // The SVG chart: round-number ticks, well-formed XML (read back by
 // python3's XML parser), one path per node with breaks where an orbit
 // starts again, every point inside the plot area.
+#include "export/svg.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "export/svg.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -22,8 +23,9 @@ TEST(Svg, TicksAreRoundNumbersCoveringTheRange) {
         double lo, hi;
         double first, last, step;
     };
-    for (const Case& c : {Case{0, 100, 0, 100, 20}, Case{3.7, 41.2, 0, 50, 10}, Case{-273.15, 26.85, -300, 50, 50},
-                          Case{0.0012, 0.0049, 0.001, 0.005, 0.001}, Case{10, 10, 9.4, 10.6, 0.2}}) {
+    for (const Case& c :
+         {Case{0, 100, 0, 100, 20}, Case{3.7, 41.2, 0, 50, 10}, Case{-273.15, 26.85, -300, 50, 50},
+          Case{0.0012, 0.0049, 0.001, 0.005, 0.001}, Case{10, 10, 9.4, 10.6, 0.2}}) {
         SCOPED_TRACE(c.lo);
         double lo = c.lo, hi = c.hi;
         const std::vector<double> t = nice_ticks(lo, hi, 6);
@@ -83,7 +85,8 @@ TEST(Svg, PathsBreakWhereAnOrbitStartsAgain) {
 }
 
 TEST(Svg, WellFormedXml) {
-    if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is missing";
+    if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is missing";
     const zef::testing::TempFolder dir("svg");
     const std::filesystem::path file = dir / "chart.svg";
     {
@@ -96,10 +99,11 @@ TEST(Svg, WellFormedXml) {
         for (std::size_t k = 0; k < p.nodes.size(); ++k) all.push_back(static_cast<int>(k));
         write_svg(f, p, all, true, "ALL \"NODES\" \x01");
     }
-    const std::string cmd = "python3 -c \"import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
-                            "assert d.documentElement.tagName == 'svg'; "
-                            "assert len(d.getElementsByTagName('path')) == 20\" '" +
-                            file.string() + "'";
+    const std::string cmd =
+        "python3 -c \"import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
+        "assert d.documentElement.tagName == 'svg'; "
+        "assert len(d.getElementsByTagName('path')) == 20\" '" +
+        file.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

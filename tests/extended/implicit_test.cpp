@@ -43,13 +43,15 @@ void print(zef::Zef& z) {
     for (int i = 0; i <= z.m.NTOT; ++i) s.t.push_back(i == 0 ? 0.0 : z.m.T(i));
     g_printed.push_back(s);
 }
-void stop(zef::Zef& z) { g_stops.push_back(z.m.TIME); }
+void stop(zef::Zef& z) {
+    g_stops.push_back(z.m.TIME);
+}
 
 bool run(Loaded& l, const zef::extended::ImplicitOptions& o, long& steps) {
     g_printed.clear();
     g_stops.clear();
-    return zef::extended::implicit_transient(*l.z, o, zef::solver::TransientOutput{print, zef::output::PLOTMP, stop},
-                                             steps);
+    return zef::extended::implicit_transient(
+        *l.z, o, zef::solver::TransientOutput{print, zef::output::PLOTMP, stop}, steps);
 }
 
 Deck rc_deck() {
@@ -70,7 +72,8 @@ struct Tolerance {
 // C dT/dt = G (Tb - T): T = Tb + (T0 - Tb) exp(-G t / C); the global error
 // stays within a few tolerances of the temperature.
 TEST(ImplicitTransient, RcNodeFollowsItsExponential) {
-    for (const Tolerance& tol : {Tolerance{"default", 1.0E-5, 1.0E-4}, Tolerance{"tight", 1.0E-9, 1.0E-9}}) {
+    for (const Tolerance& tol :
+         {Tolerance{"default", 1.0E-5, 1.0E-4}, Tolerance{"tight", 1.0E-9, 1.0E-9}}) {
         SCOPED_TRACE(tol.id);
         Loaded l(rc_deck().text(), 2);
         const Model& m = l.z->m;
@@ -81,7 +84,8 @@ TEST(ImplicitTransient, RcNodeFollowsItsExponential) {
         for (const Seen& s : g_printed) {
             const double want = tb + (t0 - tb) * std::exp(-g * s.time / c);
             // Single precision in the model adds 3E-5 at 373 K.
-            EXPECT_NEAR(s.t[1], want, 5.0 * (tol.rtol * want + tol.atol) + 3.0E-5) << "time " << s.time;
+            EXPECT_NEAR(s.t[1], want, 5.0 * (tol.rtol * want + tol.atol) + 3.0E-5)
+                << "time " << s.time;
         }
         EXPECT_GT(steps, 0);
     }
@@ -101,7 +105,8 @@ TEST(ImplicitTransient, RadiatingNodeFollowsItsClosedForm) {
     ASSERT_TRUE(run(l, {1.0E-9, 1.0E-9, 0.0}, steps));
     ASSERT_EQ(g_printed.size(), 11u);
     for (const Seen& s : g_printed)
-        EXPECT_NEAR(s.t[1], std::pow(1.0 / (t0 * t0 * t0) + 3.0 * g * s.time / c, -1.0 / 3.0), 1.0E-4)
+        EXPECT_NEAR(s.t[1], std::pow(1.0 / (t0 * t0 * t0) + 3.0 * g * s.time / c, -1.0 / 3.0),
+                    1.0E-4)
             << "time " << s.time;
 }
 
@@ -157,10 +162,14 @@ TEST(ImplicitTransient, TableAndPowerCornersAreHitExactly) {
     struct Piece {
         double start, a, b;
     };
-    const std::vector<Piece> pieces = {{0.0, 0.0, 0.2},        {30.0, 6.0, 0.0},  {70.0, 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0},
+    const std::vector<Piece> pieces = {{0.0, 0.0, 0.2},
+                                       {30.0, 6.0, 0.0},
+                                       {70.0, 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0},
                                        {120.0, 4.0 + 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0},
                                        {160.0, 6.0 + 70.0 * 6.0 / 130.0, -6.0 / 130.0}};
-    const auto tp = [&](const Piece& p, double t) { return tb + (p.a + p.b * t) / g - p.b * c / (g * g); };
+    const auto tp = [&](const Piece& p, double t) {
+        return tb + (p.a + p.b * t) / g - p.b * c / (g * g);
+    };
     const auto exact = [&](double t) {
         double temp = tb;  // the node starts at the boundary's temperature
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -187,7 +196,8 @@ protected:
             dir_.put(f, extended_test::fixture(f));
     }
     Outcome zef(const std::string& args) {
-        const std::string cmd = "cd '" + dir_.path().string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
+        const std::string cmd = "cd '" + dir_.path().string() +
+                                "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
                                 " >out.txt 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file("out.txt"), file("err.txt")};
@@ -201,7 +211,9 @@ protected:
 TEST_F(ImplicitCommand, WritesTheFilesOfTheExplicitRun) {
     for (const char* root : {"BOX", "TRHTR", "TRARITH"}) {
         SCOPED_TRACE(root);
-        const Outcome r = zef(std::string("transient --method implicit --rtol 1E-6 --atol 1E-5 --max-step 50 ") + root);
+        const Outcome r =
+            zef(std::string("transient --method implicit --rtol 1E-6 --atol 1E-5 --max-step 50 ") +
+                root);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string out = file(std::string(root) + ".OUT");
         EXPECT_NE(out.find(" IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER\n"
@@ -222,7 +234,8 @@ TEST_F(ImplicitCommand, WritesTheFilesOfTheExplicitRun) {
 #else
 
 TEST(ImplicitTransient, NeedsTheExtendedSolvers) {
-    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers are not built";
+    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers "
+                    "are not built";
 }
 
 #endif

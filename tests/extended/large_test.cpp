@@ -5,7 +5,6 @@
 // Laplace's equation over three meshes; and Newton's method stopping where
 // the heat balance has no solution.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cctype>
@@ -36,7 +35,8 @@ protected:
     void write(const std::string& name, const std::string& text) { dir_.put(name, text); }
     std::string file(const std::string& name) const { return dir_.read(name); }
     Outcome zef(const std::string& args) const {
-        const std::string cmd = "cd '" + dir_.path().string() + "' && timeout 120 '" ZEF_BINARY_DIR "/src/zef1' " + args +
+        const std::string cmd = "cd '" + dir_.path().string() +
+                                "' && timeout 120 '" ZEF_BINARY_DIR "/src/zef1' " + args +
                                 " >out.txt 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         Outcome r;
@@ -56,7 +56,8 @@ std::string overflowed_line(const std::string& text) {
         if (line.find('*') == std::string::npos) continue;
         if (line.find_first_not_of("* ") == std::string::npos) continue;
         const auto msg = line.find("*** ");
-        if (msg != std::string::npos && msg + 4 < line.size() && std::isupper(static_cast<unsigned char>(line[msg + 4])))
+        if (msg != std::string::npos && msg + 4 < line.size() &&
+            std::isupper(static_cast<unsigned char>(line[msg + 4])))
             continue;
         return line;
     }
@@ -103,18 +104,23 @@ TEST_F(Large, TheLimitsInForce) {
         const char* err;      // on standard error
     };
     const Case cases[] = {
-        {"steady BIG", 1, "*** ERROR ---> TOO MANY NODES (150 MAX)", "BIG.INP:157: error: TOO MANY NODES (150 MAX)"},
+        {"steady BIG", 1, "*** ERROR ---> TOO MANY NODES (150 MAX)",
+         "BIG.INP:157: error: TOO MANY NODES (150 MAX)"},
         {"transient BIG", 1, "*** ERROR ---> TOO MANY NODES (150 MAX)", "rejected"},
-        {"steady --large OVER", 1, "*** ERROR ---> TOO MANY NODES (20000 MAX)", "OVER.INP:20007: error: TOO MANY NODES (20000 MAX)"},
+        {"steady --large OVER", 1, "*** ERROR ---> TOO MANY NODES (20000 MAX)",
+         "OVER.INP:20007: error: TOO MANY NODES (20000 MAX)"},
         {"steady --large --solver classic BIG", 64, "TOTAL NODES      = 20000",
-         "BIG.INP: error: the classic steady state solves at most 150 nodes; this model has 20000 (use --solver newton)"},
+         "BIG.INP: error: the classic steady state solves at most 150 nodes; this model has 20000 "
+         "(use --solver newton)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const Outcome r = zef(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_NE(file(std::string(c.args).find("OVER") != std::string::npos ? "OVER.OUT" : "BIG.OUT").find(c.listing),
-                  std::string::npos);
+        EXPECT_NE(
+            file(std::string(c.args).find("OVER") != std::string::npos ? "OVER.OUT" : "BIG.OUT")
+                .find(c.listing),
+            std::string::npos);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir_ / "BIG.FIN"));
     }
@@ -123,11 +129,12 @@ TEST_F(Large, TheLimitsInForce) {
     EXPECT_NE(classic.out.find("  Nodes                = 150\n"), std::string::npos) << classic.out;
     EXPECT_NE(classic.out.find("  Linear Conductors    = 900\n"), std::string::npos);
     const Outcome large = zef("limits --large");
-    for (const char* line : {"  Nodes                = 20000\n", "  Heaters              = 5000\n",
-                             "  Radiation Conductors = 200000\n", "  Linear Conductors    = 200000\n",
-                             "  Flow Conductors      = 5000\n", "  Variable Conductors  = 5000\n",
-                             "  Property Arrays      = 1000\n", "  Flux Tables          = 20000\n",
-                             "  Electrical Powers    = 10000\n", "  Time Points          = 20\n"})
+    for (const char* line :
+         {"  Nodes                = 20000\n", "  Heaters              = 5000\n",
+          "  Radiation Conductors = 200000\n", "  Linear Conductors    = 200000\n",
+          "  Flow Conductors      = 5000\n", "  Variable Conductors  = 5000\n",
+          "  Property Arrays      = 1000\n", "  Flux Tables          = 20000\n",
+          "  Electrical Powers    = 10000\n", "  Time Points          = 20\n"})
         EXPECT_NE(large.out.find(line), std::string::npos) << line << large.out;
 }
 
@@ -147,7 +154,8 @@ TEST_F(Large, PlateConvergesAtSecondOrderOverThreeMeshes) {
         for (int j = 1; j < n; ++j)
             for (int i = 1; i < n; ++i) {
                 const double exact = zef_test::plate_exact(double(i) / n, double(j) / n);
-                error[m] = std::max(error[m], std::fabs(t.at(zef_test::plate_node(n, i, j)) - exact));
+                error[m] =
+                    std::max(error[m], std::fabs(t.at(zef_test::plate_node(n, i, j)) - exact));
             }
     }
     for (int m = 0; m + 1 < 3; ++m) {
@@ -178,10 +186,12 @@ TEST_F(Large, NewtonSaysTheLineSearchMakesNoProgress) {
           "2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n");
     const Outcome r = zef("steady --solver newton HTR");
     EXPECT_EQ(r.status, 5);
-    EXPECT_NE(r.err.find("HTR.INP: error: NO PROGRESS OF THE LINE SEARCH: THE HEAT BALANCE CANNOT BE REDUCED FURTHER"),
+    EXPECT_NE(r.err.find("HTR.INP: error: NO PROGRESS OF THE LINE SEARCH: THE HEAT BALANCE CANNOT "
+                         "BE REDUCED FURTHER"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(file("HTR.OUT").find("*** NEWTON STEADY STATE STOPPED IN ITERATION"), std::string::npos);
+    EXPECT_NE(file("HTR.OUT").find("*** NEWTON STEADY STATE STOPPED IN ITERATION"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "HTR.FIN"));
 }
 
@@ -190,7 +200,8 @@ TEST_F(Large, NewtonSaysTheLineSearchMakesNoProgress) {
 #else
 
 TEST(Large, NeedsTheExtendedSolvers) {
-    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers are not built";
+    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers "
+                    "are not built";
 }
 
 #endif

@@ -6,15 +6,14 @@
 // it converges on; the louver of the issue; a network it cannot solve; and
 // whole-program runs of zef1 steady --solver newton.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,12 @@ using verify::Heating;
 using verify::Node;
 using zef::model::Model;
 
-double root4(double v) { return std::sqrt(std::sqrt(v)); }
-double fourth(double t) { return (t * t) * (t * t); }
+double root4(double v) {
+    return std::sqrt(std::sqrt(v));
+}
+double fourth(double t) {
+    return (t * t) * (t * t);
+}
 
 struct ClosedCase {
     const char* id;
@@ -45,8 +48,8 @@ struct ClosedCase {
     std::function<std::vector<std::pair<int, double>>(const Loaded&)> expected;
 };
 
-Deck deck(int isolm, std::vector<Node> nodes, std::vector<Conductor> rad, std::vector<Conductor> lin,
-          std::vector<Heating> heat) {
+Deck deck(int isolm, std::vector<Node> nodes, std::vector<Conductor> rad,
+          std::vector<Conductor> lin, std::vector<Heating> heat) {
     Deck d;
     d.isolm = isolm;
     d.nodes = std::move(nodes);
@@ -56,8 +59,12 @@ Deck deck(int isolm, std::vector<Node> nodes, std::vector<Conductor> rad, std::v
     return d;
 }
 
-double t(const Loaded& l, int node) { return l.z->m.T(l.index(node)); }
-double q(const Loaded& l, int node) { return l.z->m.Q(l.index(node)); }
+double t(const Loaded& l, int node) {
+    return l.z->m.T(l.index(node));
+}
+double q(const Loaded& l, int node) {
+    return l.z->m.Q(l.index(node));
+}
 
 // The rod: boundary 0 at the root, nodes 1..n joined by g, each losing h to
 // the ambient boundary 99, node n's end insulated.  theta = A r^i + B r^-i
@@ -92,24 +99,26 @@ Deck rod_deck(int n) {
 
 std::vector<ClosedCase> closed_cases() {
     return {
-        {"RadiatingToBoundary", deck(1, {{1, 50.0, 0.0}, {2, 20.0, 0.0, true}}, {{1, 2, 0.5}}, {}, {{1, 1.0, 50.0}}),
+        {"RadiatingToBoundary",
+         deck(1, {{1, 50.0, 0.0}, {2, 20.0, 0.0, true}}, {{1, 2, 0.5}}, {}, {{1, 1.0, 50.0}}),
          [](const Loaded& l) {
              const double g = l.z->m.GRAD(1);
              return std::vector<std::pair<int, double>>{{1, root4(fourth(t(l, 2)) + q(l, 1) / g)}};
          }},
         {"TwoRadiatorsToDeepSpace",
-         deck(1, {{1, 0.0, 0.0}, {2, 0.0, 2.0}, {3, -270.0, 0.0, true}}, {{1, 2, 2.0}, {2, 3, 1.0}}, {},
-              {{1, 1.0, 100.0}}),
+         deck(1, {{1, 0.0, 0.0}, {2, 0.0, 2.0}, {3, -270.0, 0.0, true}}, {{1, 2, 2.0}, {2, 3, 1.0}},
+              {}, {{1, 1.0, 100.0}}),
          [](const Loaded& l) {
              const Model& m = l.z->m;
              const double t2 = root4(fourth(t(l, 3)) + q(l, 1) / m.GRAD(2));
-             return std::vector<std::pair<int, double>>{{2, t2}, {1, root4(fourth(t2) + q(l, 1) / m.GRAD(1))}};
+             return std::vector<std::pair<int, double>>{
+                 {2, t2}, {1, root4(fourth(t2) + q(l, 1) / m.GRAD(1))}};
          }},
         // Solution mode 1 on a network whose only way out is radiation to a
         // deep-space sink: the classic iteration diverges on it.
         {"ConductorThenRadiationToSpaceMode1",
-         deck(1, {{1, 20.0, 1.0}, {2, 20.0, 0.0}, {3, -269.0, 0.0, true}}, {{2, 3, 2.0}}, {{1, 2, 5.0}},
-              {{1, 1.0, 100.0}}),
+         deck(1, {{1, 20.0, 1.0}, {2, 20.0, 0.0}, {3, -269.0, 0.0, true}}, {{2, 3, 2.0}},
+              {{1, 2, 5.0}}, {{1, 1.0, 100.0}}),
          [](const Loaded& l) {
              const Model& m = l.z->m;
              const double t2 = root4(fourth(t(l, 3)) + q(l, 1) / m.GRAD(1));
@@ -138,7 +147,8 @@ std::vector<double> classic(Loaded& l) {
     const Model& m = l.z->m;
     std::vector<double> x(static_cast<std::size_t>(m.NTOT + 1));
     // SSCALC leaves T on the deck's scale.
-    for (int i = 1; i <= m.NTOT; ++i) x[static_cast<std::size_t>(i)] = static_cast<double>(m.T(i)) - m.TABS;
+    for (int i = 1; i <= m.NTOT; ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<double>(m.T(i)) - m.TABS;
     return x;
 }
 
@@ -148,8 +158,8 @@ std::vector<double> classic(Loaded& l) {
 // contracts slowly (the louver fixture), and single precision adds 3E-4:
 // the two agree within five criteria.
 TEST(NewtonSteady, AgreesWithTheClassicSolverOnTheSteadyFixtures) {
-    for (const char* name : {"SSLIN.INP", "SSLOUV.INP", "SSFAHR.INP", "EVERY.INP", "BOX.INP", "LOUVER.INP",
-                             "PCBCASE.INP", "PCBFULL.INP"}) {
+    for (const char* name : {"SSLIN.INP", "SSLOUV.INP", "SSFAHR.INP", "EVERY.INP", "BOX.INP",
+                             "LOUVER.INP", "PCBCASE.INP", "PCBFULL.INP"}) {
         SCOPED_TRACE(name);
         const std::string text = extended_test::fixture(name);
         Loaded newton(text), old(text);
@@ -160,7 +170,8 @@ TEST(NewtonSteady, AgreesWithTheClassicSolverOnTheSteadyFixtures) {
         const Model& m = old.z->m;
         ASSERT_LE(m.ITER, m.MAXIT) << "the classic solver does not converge on it";
         for (int i = 1; i <= m.NACT; ++i)
-            EXPECT_NEAR(r.x[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(i)], 5.0 * m.SSCRIT + 3.0E-4)
+            EXPECT_NEAR(r.x[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(i)],
+                        5.0 * m.SSCRIT + 3.0E-4)
                 << "node " << m.NODNUM(i);
     }
 }
@@ -179,8 +190,9 @@ TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
         if (c >= x1) return y1;
         for (int k = 2; k <= 8; ++k)
             if (c <= m.ARRX(1, k))
-                return m.ARRY(1, k - 1) + (c - m.ARRX(1, k - 1)) * (m.ARRY(1, k) - m.ARRY(1, k - 1)) /
-                                             (m.ARRX(1, k) - m.ARRX(1, k - 1));
+                return m.ARRY(1, k - 1) + (c - m.ARRX(1, k - 1)) *
+                                              (m.ARRY(1, k) - m.ARRY(1, k - 1)) /
+                                              (m.ARRX(1, k) - m.ARRX(1, k - 1));
         return y1;
     };
     const double ts = m.T(2);
@@ -198,8 +210,8 @@ TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
 }
 
 TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
-    Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {}, {{1, 4, 1.0}, {2, 3, 1.0}},
-                  {{2, 1.0, 5.0}});
+    Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {},
+                  {{1, 4, 1.0}, {2, 3, 1.0}}, {{2, 1.0, 5.0}});
     Loaded l(d.text());
     const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
     EXPECT_FALSE(r.solved);
@@ -214,8 +226,8 @@ struct Outcome {
     std::string out, err;
 };
 Outcome zef(const std::filesystem::path& d, const std::string& args) {
-    const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " + args +
-                            " >out.txt 2>err.txt </dev/null";
+    const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " +
+                            args + " >out.txt 2>err.txt </dev/null";
     const int raw = std::system(cmd.c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -252,20 +264,23 @@ TEST_F(NewtonCommand, WritesTheClassicFilesOfTheSolution) {
 }
 
 TEST_F(NewtonCommand, SaysWhyItCannotSolveAndWritesNoFinalTemperatures) {
-    Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {}, {{1, 4, 1.0}, {2, 3, 1.0}},
-                  {{2, 1.0, 5.0}});
+    Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {},
+                  {{1, 4, 1.0}, {2, 3, 1.0}}, {{2, 1.0, 5.0}});
     write("FLOAT.INP", d.text());
     const Outcome r = zef(dir_.path(), "steady --solver newton FLOAT");
     EXPECT_EQ(r.status, 5);
-    EXPECT_NE(r.err.find("FLOAT.INP: error: SINGULAR JACOBIAN AT NODE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FLOAT.INP: error: SINGULAR JACOBIAN AT NODE"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "FLOAT.FIN"));
-    EXPECT_NE(file("FLOAT.OUT").find("NEWTON STEADY STATE STOPPED IN ITERATION"), std::string::npos);
+    EXPECT_NE(file("FLOAT.OUT").find("NEWTON STEADY STATE STOPPED IN ITERATION"),
+              std::string::npos);
 }
 
 TEST_F(NewtonCommand, UsageErrors) {
     write("LVR.INP", extended_test::kLouverDeck);
-    for (const char* args : {"steady --solver newtonian LVR", "transient --rtol 1E-6 LVR",
-                             "transient --method implicit --atol -1 LVR", "steady --method implicit LVR"}) {
+    for (const char* args :
+         {"steady --solver newtonian LVR", "transient --rtol 1E-6 LVR",
+          "transient --method implicit --atol -1 LVR", "steady --method implicit LVR"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(zef(dir_.path(), args).status, 64);
     }
@@ -276,7 +291,8 @@ TEST_F(NewtonCommand, UsageErrors) {
 #else
 
 TEST(NewtonSteady, NeedsTheExtendedSolvers) {
-    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers are not built";
+    GTEST_SKIP() << "SUNDIALS or KLU was not found when this build was made: the extended solvers "
+                    "are not built";
 }
 
 // Without them the program says so, before it reads or writes anything.

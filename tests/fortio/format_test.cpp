@@ -21,8 +21,8 @@ std::string one(std::string_view fmt, const OutList& l) {
 }  // namespace
 
 TEST(FormatParse, RejectsMalformedFormats) {
-    const char* bad[] = {"I5",      "(I5",    "(I)",     "(F10)",   "(E10.0)", "(Q5)",   "(2'ab')",
-                         "(I5,,I5)", "(I5 F5.1)", "('abc)", "(3HAB)", "(0I5)", "(I5))", "(,I5)"};
+    const char* bad[] = {"I5",       "(I5",       "(I)",    "(F10)",  "(E10.0)", "(Q5)",  "(2'ab')",
+                         "(I5,,I5)", "(I5 F5.1)", "('abc)", "(3HAB)", "(0I5)",   "(I5))", "(,I5)"};
     for (const char* f : bad) {
         SCOPED_TRACE(f);
         EXPECT_THROW(parse(f), FormatError);
@@ -35,8 +35,9 @@ static_assert(check("(5(I5,F10.3))"));
 static_assert(check("(1X,I5,2(F10.3,2X),'END',/)"));
 
 TEST(FormatParse, AcceptsTheForms) {
-    const char* good[] = {"(1H&,F5.1)", "(1H&, A7)", "(2X, F9.4)", "(/,/,5X,' Press')", "('a'/'b')",
-                          "(1X,1A4)", "(BN,I5)", "('it''s')", "(A)", "(5(I5,F10.3))", "(1X,78('*'),/)"};
+    const char* good[] = {"(1H&,F5.1)", "(1H&, A7)",     "(2X, F9.4)",    "(/,/,5X,' Press')",
+                          "('a'/'b')",  "(1X,1A4)",      "(BN,I5)",       "('it''s')",
+                          "(A)",        "(5(I5,F10.3))", "(1X,78('*'),/)"};
     for (const char* f : good) {
         SCOPED_TRACE(f);
         EXPECT_NO_THROW(parse(f));
@@ -55,10 +56,14 @@ TEST(FormatWrite, Records) {
     for (int i = 1; i <= 6; ++i) pairs.add(i).add(static_cast<float>(i) * 1.5f);
     const Case cases[] = {
         {"slashes", "(/,' X',/,/)", {}, {"", " X", "", ""}},
-        {"literal after last item", "(/,' *** ERROR --->',I5,' NOT FOUND IN NODE DATA')", OutList().add(7),
+        {"literal after last item",
+         "(/,' *** ERROR --->',I5,' NOT FOUND IN NODE DATA')",
+         OutList().add(7),
          {"", " *** ERROR --->    7 NOT FOUND IN NODE DATA"}},
         {"stops at data descriptor", "(I3,' A',I3,' B')", OutList().add(1), {"  1 A"}},
-        {"reversion to last group", "(5(I5,F10.3))", pairs,
+        {"reversion to last group",
+         "(5(I5,F10.3))",
+         pairs,
          {"    1     1.500    2     3.000    3     4.500    4     6.000    5     7.500",
           "    6     9.000"}},
         {"reversion to start", "(I2,I2)", OutList().add(1).add(2).add(3), {" 1 2", " 3"}},
@@ -89,12 +94,24 @@ TEST(FormatWrite, NumericFields) {
         const char* want;
     };
     const Case cases[] = {
-        {"(F5.2)", 0.125, " 0.13"},      {"(F4.1)", 2.25, " 2.3"},       {"(F3.0)", 2.5, " 3."},
-        {"(F4.1)", -2.25, "-2.3"},       {"(F4.3)", 0.5, ".500"},         {"(F5.3)", -0.5, "-.500"},
-        {"(F10.3)", -0.0001, "    -0.000"}, {"(F10.3)", 1e6, "**********"}, {"(F5.2)", 1.4, " 1.40"},
-        {"(E10.3)", 0.5, " 0.500E+00"},  {"(E10.4)", 0.5, "0.5000E+00"},  {"(E10.4)", -0.5, "-.5000E+00"},
-        {"(E10.5)", -1.0, "**********"}, {"(E10.3)", 0.0, " 0.000E+00"},  {"(E12.3)", 1e100, "   0.100+101"},
-        {"(E12.3)", 1e-100, "   0.100E-99"}, {"(E10.3)", 9.9996, " 0.100E+02"}, {"(E10.3)", 0.125, " 0.125E+00"},
+        {"(F5.2)", 0.125, " 0.13"},
+        {"(F4.1)", 2.25, " 2.3"},
+        {"(F3.0)", 2.5, " 3."},
+        {"(F4.1)", -2.25, "-2.3"},
+        {"(F4.3)", 0.5, ".500"},
+        {"(F5.3)", -0.5, "-.500"},
+        {"(F10.3)", -0.0001, "    -0.000"},
+        {"(F10.3)", 1e6, "**********"},
+        {"(F5.2)", 1.4, " 1.40"},
+        {"(E10.3)", 0.5, " 0.500E+00"},
+        {"(E10.4)", 0.5, "0.5000E+00"},
+        {"(E10.4)", -0.5, "-.5000E+00"},
+        {"(E10.5)", -1.0, "**********"},
+        {"(E10.3)", 0.0, " 0.000E+00"},
+        {"(E12.3)", 1e100, "   0.100+101"},
+        {"(E12.3)", 1e-100, "   0.100E-99"},
+        {"(E10.3)", 9.9996, " 0.100E+02"},
+        {"(E10.3)", 0.125, " 0.125E+00"},
         {"(E9.2)", 0.125, " 0.13E+00"},
     };
     for (const Case& c : cases) {
@@ -162,14 +179,22 @@ TEST(FormatRead, Fields) {
         double want;
     };
     const Case cases[] = {
-        {"       100", "(F10.3)", true, 0.1},   {"    1.0E+2", "(F10.3)", true, 100.0},
-        {"  1.5D2", "(E10.3)", true, 150.0},    {"  1.5+3", "(F10.3)", true, 1500.0},
-        {" 1 5 0", "(F10.3)", true, 0.15},      {"", "(F10.3)", true, 0.0},
-        {"  -2.5", "(F10.3)", true, -2.5},      {"  1.5-2", "(F10.3)", true, 0.015},
-        {"   25E1", "(E10.3)", true, 0.25},     {"  abc", "(F10.0)", false, 0},
-        {"  1.0E", "(F10.3)", false, 0},        {"  inf", "(F10.3)", false, 0},
-        {"  1e50", "(F10.3)", false, 0},        {"  1q5", "(F10.3)", false, 0},
-        {"  3.5E-2", "(F10.0)", true, 0.035},   {"12", "(F10.0)", true, 12.0},
+        {"       100", "(F10.3)", true, 0.1},
+        {"    1.0E+2", "(F10.3)", true, 100.0},
+        {"  1.5D2", "(E10.3)", true, 150.0},
+        {"  1.5+3", "(F10.3)", true, 1500.0},
+        {" 1 5 0", "(F10.3)", true, 0.15},
+        {"", "(F10.3)", true, 0.0},
+        {"  -2.5", "(F10.3)", true, -2.5},
+        {"  1.5-2", "(F10.3)", true, 0.015},
+        {"   25E1", "(E10.3)", true, 0.25},
+        {"  abc", "(F10.0)", false, 0},
+        {"  1.0E", "(F10.3)", false, 0},
+        {"  inf", "(F10.3)", false, 0},
+        {"  1e50", "(F10.3)", false, 0},
+        {"  1q5", "(F10.3)", false, 0},
+        {"  3.5E-2", "(F10.0)", true, 0.035},
+        {"12", "(F10.0)", true, 12.0},
         {"12345678901", "(F10.0)", true, 1234567890.0},
     };
     for (const Case& c : cases) {
@@ -186,10 +211,12 @@ TEST(FormatRead, Fields) {
         int want;
     };
     const ICase icases[] = {
-        {"    1", "(I5)", true, 1},    {"1    ", "(I5)", true, 1},    {"1 2", "(I5)", true, 12},
-        {"   -3", "(I5)", true, -3},   {"  1.5", "(I5)", false, 0},   {"   ", "(I5)", true, 0},
-        {" 3x", "(I1)", true, 0},     {"3x", "(I1)", true, 3},       {"   -0", "(I5)", true, 0},
-        {"2222222222", "(I5)", true, 22222}, {"9999999999", "(I10)", false, 0},
+        {"    1", "(I5)", true, 1},        {"1    ", "(I5)", true, 1},
+        {"1 2", "(I5)", true, 12},         {"   -3", "(I5)", true, -3},
+        {"  1.5", "(I5)", false, 0},       {"   ", "(I5)", true, 0},
+        {" 3x", "(I1)", true, 0},          {"3x", "(I1)", true, 3},
+        {"   -0", "(I5)", true, 0},        {"2222222222", "(I5)", true, 22222},
+        {"9999999999", "(I10)", false, 0},
     };
     for (const ICase& c : icases) {
         SCOPED_TRACE(std::string(c.fmt) + " [" + c.text + "]");
@@ -204,13 +231,15 @@ TEST(FormatRead, CharactersAndShortRecords) {
     std::string name;
     std::int32_t n = 0;
     float t = 0, c = 0;
-    ASSERT_TRUE(read_string("   -5     100.0", "(I5,2F10.3,12A4)", n, t, c, pieces(name, 12, 4)).ok());
+    ASSERT_TRUE(
+        read_string("   -5     100.0", "(I5,2F10.3,12A4)", n, t, c, pieces(name, 12, 4)).ok());
     EXPECT_EQ(n, -5);
     EXPECT_EQ(t, 100.0f);
     EXPECT_EQ(c, 0.0f);
     EXPECT_EQ(name, std::string(48, ' '));
 
-    ASSERT_TRUE(read_string("    1    2    3  NODE ONE", "(3I5,12A4)", n, n, n, pieces(name, 12, 4)).ok());
+    ASSERT_TRUE(
+        read_string("    1    2    3  NODE ONE", "(3I5,12A4)", n, n, n, pieces(name, 12, 4)).ok());
     EXPECT_EQ(name, "  NODE ONE" + std::string(38, ' '));
 
     std::string line;

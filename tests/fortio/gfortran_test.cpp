@@ -91,7 +91,7 @@ end program oracle
 
 // The compiled oracle in a private temporary folder, removed at exit.
 class Oracle {
-  public:
+public:
     Oracle() {
         if (std::system("command -v gfortran >/dev/null 2>&1") != 0) {
             why_ = "gfortran is not installed";
@@ -104,8 +104,8 @@ class Oracle {
             return;
         }
         dir_->put("oracle.f90", kOracleSource);
-        const std::string cmd =
-            "cd '" + dir_->path().string() + "' && gfortran -O1 -o oracle oracle.f90 >build.log 2>&1";
+        const std::string cmd = "cd '" + dir_->path().string() +
+                                "' && gfortran -O1 -o oracle oracle.f90 >build.log 2>&1";
         if (std::system(cmd.c_str()) != 0)
             why_ = "gfortran cannot build the oracle: " + dir_->read("build.log");
     }
@@ -126,7 +126,7 @@ class Oracle {
         return dir_->lines(out);
     }
 
-  private:
+private:
     std::unique_ptr<zef::testing::TempFolder> dir_;
     std::string why_;
 };
@@ -137,7 +137,7 @@ const Oracle& oracle() {
 }
 
 class Gfortran : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!oracle().ready()) GTEST_SKIP() << oracle().why();
     }
@@ -203,7 +203,7 @@ std::string show(double v) {
 
 // Counts the mismatches of one test and reports the first few.
 class Mismatches {
-  public:
+public:
     void add(const std::string& line) {
         if (++count_ <= kShown) shown_ += "\n  " + line;
     }
@@ -213,7 +213,7 @@ class Mismatches {
                       << (count_ > kShown ? "\n  ..." : "");
     }
 
-  private:
+private:
     static constexpr int kShown = 12;
     int count_ = 0;
     std::string shown_;

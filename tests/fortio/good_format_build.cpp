@@ -3,4 +3,6 @@
 // test suite, never linked.
 #include "fortio/units.h"
 
-void write_without_a_typo(zef::fortio::Units& u) { u.write(2, "(1X,I5,F10.3)", 1, 2.0f); }
+void write_without_a_typo(zef::fortio::Units& u) {
+    u.write(2, "(1X,I5,F10.3)", 1, 2.0f);
+}

@@ -1,11 +1,12 @@
 // File units: open statuses, line ends, the DOS end-of-file byte, names
 // found without regard to case, failed writes, and the console units.
+#include "fortio/units.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "fortio/units.h"
 #include "support/temp_folder.h"
 
 using namespace zef::fortio;
@@ -60,7 +61,8 @@ TEST_F(UnitsTest, ReadingLineEndsAndEndOfFileByte) {
     ASSERT_EQ(units.open(6, p, Status::Old), 0);
     std::string line;
     std::vector<std::string> got;
-    while (units.read(6, "(A20)", line).ok()) got.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    while (units.read(6, "(A20)", line).ok())
+        got.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
     EXPECT_EQ(got, (std::vector<std::string>{"first", "second", "", "last no newline"}));
     // A read at the end stays at the end.
     EXPECT_TRUE(units.read(6, "(A20)", line).end());
@@ -79,7 +81,8 @@ TEST_F(UnitsTest, FindsNamesWithoutRegardToCase) {
     units.write(2, "(' NEW')");
     units.close(2);
     EXPECT_EQ(dir.read("CASE1.INP"), " NEW\n");
-    EXPECT_FALSE(fs::exists(dir / "Case1.inp") && !fs::equivalent(dir / "Case1.inp", dir / "CASE1.INP"));
+    EXPECT_FALSE(fs::exists(dir / "Case1.inp") &&
+                 !fs::equivalent(dir / "Case1.inp", dir / "CASE1.INP"));
 }
 
 TEST_F(UnitsTest, RecordsAreStoredAsFormatted) {

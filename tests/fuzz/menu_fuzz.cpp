@@ -20,8 +20,9 @@ std::string contents(const fs::path& p) {
 
 const std::map<std::string, std::string>& originals() {
     static const std::map<std::string, std::string> all = [] {
-        zef::fuzz::fixtures({"SSLIN.INP", "TRHTR.INP", "TRLOOP.INP", "INITT.INP", "START.TMP", "ERRORS.INP",
-                             "CMPA.FIN", "CMPB.FIN", "RFPAGE8.PLT", "LR30.PLT", "PCBMINI.INP"});
+        zef::fuzz::fixtures({"SSLIN.INP", "TRHTR.INP", "TRLOOP.INP", "INITT.INP", "START.TMP",
+                             "ERRORS.INP", "CMPA.FIN", "CMPB.FIN", "RFPAGE8.PLT", "LR30.PLT",
+                             "PCBMINI.INP"});
         std::map<std::string, std::string> m;
         for (const auto& e : fs::directory_iterator(zef::fuzz::scratch()))
             m[e.path().filename().string()] = contents(e.path());

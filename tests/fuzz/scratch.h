@@ -43,7 +43,8 @@ inline std::string_view bytes(const std::uint8_t* data, std::size_t size) {
 inline void fixtures(std::initializer_list<const char*> names) {
     const std::filesystem::path from = std::filesystem::path(ZEF_SOURCE_DIR) / "tests" / "fixtures";
     for (const char* n : names)
-        std::filesystem::copy_file(from / n, scratch() / n, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(from / n, scratch() / n,
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // The program from the title screen on the typed answers; the input ends

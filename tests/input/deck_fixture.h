@@ -37,7 +37,8 @@ public:
 
     // Nodes in internal order, as the node block leaves them: numbers
     // (boundary nodes positive) and deck temperatures.
-    void nodes(int ndiff, int narith, const std::vector<int>& numbers, const std::vector<float>& temps = {}) {
+    void nodes(int ndiff, int narith, const std::vector<int>& numbers,
+               const std::vector<float>& temps = {}) {
         m.NDIFF = ndiff;
         m.NARITH = narith;
         m.NACT = ndiff + narith;

@@ -349,7 +349,7 @@ const std::vector<Case>& cases() {
 }
 
 class InputtTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1); }
 };
 
@@ -412,7 +412,8 @@ TEST_F(InputtTest, BrokenDecksEndInTheReadError) {
         {"letters in the control block", "TITLE\n2222222222\n       ABC\n"},
         {"cut in the node block", every.substr(0, every.find("2222222222\n    1"))},
         {"cut before the last terminator", every.substr(0, every.rfind("2222222222"))},
-        {"DOS end of file early", every.substr(0, every.size() / 2) + "\x1a" + every.substr(every.size() / 2)},
+        {"DOS end of file early",
+         every.substr(0, every.size() / 2) + "\x1a" + every.substr(every.size() / 2)},
     };
     for (const auto& b : broken) {
         SCOPED_TRACE(b.id);

@@ -147,7 +147,7 @@ const std::vector<DeckCase>& deck_cases() {
 }
 
 class BoardDeckRun : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { setenv("SOURCE_DATE_EPOCH", "615546330", 1); }
 };
 
@@ -155,7 +155,8 @@ class BoardDeckRun : public ::testing::Test {
 // solves it; ok when the deck read without an error and the solver solved it
 // (or refused it, when it is not to solve).  Returns the context for a look
 // at the model.
-std::unique_ptr<ScriptedZef> run(const Board& b, const TempFolder& dir, bool& ok, bool solves = true) {
+std::unique_ptr<ScriptedZef> run(const Board& b, const TempFolder& dir, bool& ok,
+                                 bool solves = true) {
     auto session = std::make_unique<ScriptedZef>((dir / "BRD").string() + "\n\n");
     auto& z = session->z;
     EXPECT_EQ(z->units.open(kDeckUnit, (dir / "BRD.INP").string(), zef::fortio::Status::Replace),

@@ -37,10 +37,8 @@ using zef::testing::ScriptedZef;
 using zef::testing::TempFolder;
 
 class SessionTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-    }
+protected:
+    void SetUp() override { setenv("SOURCE_DATE_EPOCH", "615546330", 1); }
 
     // A fresh folder, made the current one, holding CUSTOM.ZEF when custom
     // is not empty.
@@ -337,8 +335,8 @@ TEST_F(SessionTest, SingleAnswersShowInTheDeck) {
         },
         {"  211    2 0.000E+00", "  211    5 0.200E-02"});
     add("RETURN, a leading blank and a folder alone at the file name are asked again",
-        [](Script& s) { s.name = "\n .INP\n./\nEDGE\n"; }, {"EDGE BOARD" + std::string(69, ' ')}, {}, 0,
-        {{"What will be the name of this file?", 4}});
+        [](Script& s) { s.name = "\n .INP\n./\nEDGE\n"; }, {"EDGE BOARD" + std::string(69, ' ')},
+        {}, 0, {{"What will be the name of this file?", 4}});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -347,7 +345,8 @@ TEST_F(SessionTest, SingleAnswersShowInTheDeck) {
         const std::string bytes = run(c.s.answers(), false, leftover);
         EXPECT_EQ(leftover, "");
         EXPECT_EQ(occurrences(bytes, kLegit), c.legit_messages);
-        for (const auto& [text, times] : c.shown) EXPECT_EQ(occurrences(bytes, text), times) << text;
+        for (const auto& [text, times] : c.shown)
+            EXPECT_EQ(occurrences(bytes, text), times) << text;
         EXPECT_FALSE(fs::exists(dir / ".INP"));
         const auto deck = file_lines(dir / "EDGE.INP");
         for (const auto& want : c.present)

@@ -39,11 +39,11 @@ const std::string kVertical = "\u2551";  // the frame's sides
 
 // Typed lines, each echoed into the screen when the program takes it.
 class EchoingInput : public std::streambuf {
-  public:
+public:
     EchoingInput(std::string typed, std::ostream& screen)
         : typed_(std::move(typed)), screen_(screen) {}
 
-  protected:
+protected:
     int_type underflow() override {
         if (at_ >= typed_.size()) return traits_type::eof();
         const std::size_t nl = typed_.find('\n', at_);
@@ -57,7 +57,7 @@ class EchoingInput : public std::streambuf {
         return traits_type::to_int_type(line_[0]);
     }
 
-  private:
+private:
     std::string typed_;
     std::ostream& screen_;
     std::string line_;
@@ -96,7 +96,7 @@ void expect_frame_whole(const ScreenModel& s) {
 }
 
 class DialogueTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         setenv("SOURCE_DATE_EPOCH", "615546330", 1);
         dir_.enter();

@@ -36,8 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using zef::testing::contents;
-using zef::testing::lines_of;
 using zef::testing::fixture_path;
+using zef::testing::lines_of;
 using zef::testing::occurrences;
 using zef::testing::ScriptedProgram;
 using zef::testing::TempFolder;
@@ -123,10 +123,8 @@ struct Session {
 };
 
 class FaultTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        setenv("SOURCE_DATE_EPOCH", "615546330", 1);
-    }
+protected:
+    void SetUp() override { setenv("SOURCE_DATE_EPOCH", "615546330", 1); }
 
     // Clears the folder and writes the given files into it.
     void fresh(const std::map<std::string, std::string>& files) {

@@ -30,7 +30,7 @@ using Lines = std::vector<std::string>;
 
 // A scripted user at a terminal.
 class Session {
-  public:
+public:
     struct Read {
         ScreenModel screen;           // the screen while the program waits
         std::size_t offset = 0;       // bytes written before the wait
@@ -63,12 +63,12 @@ class Session {
     ScreenModel screen;  // the screen now
     int status = -1;
 
-  private:
+private:
     class Input : public std::streambuf {
-      public:
+    public:
         Input(Session& s, Lines typed) : s_(s), typed_(std::move(typed)) {}
 
-      protected:
+    protected:
         int_type underflow() override {
             if (next_ >= typed_.size()) {
                 s_.waiting(nullptr);
@@ -80,7 +80,7 @@ class Session {
             return traits_type::to_int_type(buf_[0]);
         }
 
-      private:
+    private:
         Session& s_;
         Lines typed_;
         std::size_t next_ = 0;
@@ -106,7 +106,7 @@ class Session {
     std::istream in_{&input_};
     std::size_t fed_ = 0;
 
-  public:
+public:
     zef::Zef z{in_, out_, err_};
 };
 
@@ -362,12 +362,13 @@ TEST(Main, SessionsThatQuit) {
 }
 
 class FilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { dir.enter(); }
     void file(const std::string& name, std::size_t size) { dir.put(name, std::string(size, 'z')); }
     std::set<std::string> names() const {
         std::set<std::string> n;
-        for (const auto& e : fs::directory_iterator(dir.path())) n.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            n.insert(e.path().filename().string());
         return n;
     }
     zef::testing::TempFolder dir{"main"};
@@ -400,7 +401,7 @@ TEST_F(FilesTest, UnitsClosedBeforeTheMenuAndAtTheEnd) {
 }
 
 class DirectTest : public FilesTest {
-  protected:
+protected:
     void SetUp() override {
         FilesTest::SetUp();
         file("A.INP", 10);

@@ -33,11 +33,12 @@ using zef::testing::TempFolder;
 // a run of 10 s, so its final temperature stays close to where it started.
 // init: the initial temperatures flag; plot: the plotting interval field.
 // dtime: the time step field.
-std::string plate_deck(int init, const char* plot = "       0.0", const char* conductance = "       1.0",
-                       const char* dtime = "       1.0") {
+std::string plate_deck(int init, const char* plot = "       0.0",
+                       const char* conductance = "       1.0", const char* dtime = "       1.0") {
     return std::string("PLATE ON A FRAME\n2222222222\n") +
-           "       0.0      10.0      10.0       0.0    -273.0       0.0       0.0       0.0\n" + plot +
-           "       0.0" + dtime + "    0" + (init != 0 ? "    1" : "    0") + "    0    0    0    0    0\n" +
+           "       0.0      10.0      10.0       0.0    -273.0       0.0       0.0       0.0\n" +
+           plot + "       0.0" + dtime + "    0" + (init != 0 ? "    1" : "    0") +
+           "    0    0    0    0    0\n" +
            "2222222222\n"
            "    1      10.0    1000.0PLATE\n"
            "   -2      10.0       0.0FRAME\n"
@@ -99,8 +100,10 @@ TEST_F(ResultsTest, FailedRunsKeepTheEarlierResults) {
         int status;
     } cases[] = {
         {"a typing error in the deck", typo(plate_deck(0, "      20.0")), "2\nPLATE\n\n", 0},
-        {"a deck rejected by the reader", plate_deck(0, "      20.0", "       0.0"), "2\nPLATE\n\n", 0},
-        {"a steady state of a deck with a plotting interval", plate_deck(0, "      20.0"), "1\nPLATE\n\n", 0},
+        {"a deck rejected by the reader", plate_deck(0, "      20.0", "       0.0"), "2\nPLATE\n\n",
+         0},
+        {"a steady state of a deck with a plotting interval", plate_deck(0, "      20.0"),
+         "1\nPLATE\n\n", 0},
         {"a run that cannot go on (a negative time step)",
          plate_deck(0, "       5.0", "       1.0", "      -1.0"), "2\nPLATE\n\n", 0},
         {"the end of input at the deck name", plate_deck(0, "       5.0"), "2\n", 3},
@@ -148,7 +151,9 @@ TEST_F(ResultsTest, ListingRefusedAsInitialTemperatures) {
     put("PLATE.INP", plate_deck(1));
     put("START.FIN", "    1    50.000\n");
     ASSERT_EQ(run("2\nPLATE\nplate.out\nSTART.FIN\n\n"), 0) << errors;
-    EXPECT_EQ(occurrences(screen, "ERROR --> plate.out is the listing of this run... Please re-enter"), 1);
+    EXPECT_EQ(
+        occurrences(screen, "ERROR --> plate.out is the listing of this run... Please re-enter"),
+        1);
     EXPECT_EQ(occurrences(contents("PLATE.OUT"), "LOADED FROM START.FIN"), 1);
 }
 
@@ -166,12 +171,14 @@ TEST_F(ResultsTest, LockedResultFileAsksForAnotherDeck) {
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         EXPECT_EQ(run("2\nPLATE\nOTHER\n\n"), 0) << errors;
         ::close(fd);
-        EXPECT_EQ(occurrences(screen, std::string("ERROR --> ") + held + " is in use by another program (entry 2)..."),
+        EXPECT_EQ(occurrences(screen, std::string("ERROR --> ") + held +
+                                          " is in use by another program (entry 2)..."),
                   1);
         EXPECT_EQ(contents(held), "BEING WRITTEN\n");
         EXPECT_FALSE(contents("OTHER.FIN").empty());
         for (const char* ext : {".OUT", ".FIN", ".PLT"})
-            if (std::string("PLATE") + ext != held) EXPECT_FALSE(fs::exists(std::string("PLATE") + ext)) << ext;
+            if (std::string("PLATE") + ext != held)
+                EXPECT_FALSE(fs::exists(std::string("PLATE") + ext)) << ext;
         EXPECT_EQ(parts_left(), 0u);
     }
 }
@@ -198,10 +205,13 @@ TEST_F(ResultsTest, FileSizeLimitIsAWriteFailure) {
     dir.fixture("TRHTR.INP");
     put("TRHTR.FIN", "EARLIER\n");
     const std::string zef = std::string(ZEF_BINARY_DIR) + "/src/zef1";
-    put("limited.sh", "ulimit -f 1\nprintf '\\n2\\nTRHTR\\n\\n\\n\\n' | \"$1\" >/dev/null 2>errors\necho $? >status\n");
+    put("limited.sh",
+        "ulimit -f 1\nprintf '\\n2\\nTRHTR\\n\\n\\n\\n' | \"$1\" >/dev/null 2>errors\necho $? "
+        ">status\n");
     ASSERT_EQ(std::system(("bash limited.sh '" + zef + "'").c_str()), 0);
     EXPECT_EQ(contents("status"), "2\n");
-    EXPECT_EQ(contents("errors"), "zef1: write failed (File too large) on unit 2, file TRHTR.OUT\n");
+    EXPECT_EQ(contents("errors"),
+              "zef1: write failed (File too large) on unit 2, file TRHTR.OUT\n");
     EXPECT_EQ(contents("TRHTR.FIN"), "EARLIER\n");
     EXPECT_EQ(parts_left(), 0u);
 }
@@ -220,7 +230,8 @@ TEST_F(ResultsTest, LockedColumnFileIsAskedAgain) {
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(run("6\nLR30\nHELD\n"), zef::fortio::kStopEndOfInput);
     ::close(fd);
-    EXPECT_EQ(occurrences(screen, "ERROR --> File in use by another program... Please re-enter"), 1);
+    EXPECT_EQ(occurrences(screen, "ERROR --> File in use by another program... Please re-enter"),
+              1);
     EXPECT_EQ(contents("HELD.PRN"), "BEING WRITTEN\n");
     EXPECT_EQ(parts_left(), 0u);
 }

@@ -122,7 +122,7 @@ std::vector<std::string> temperature_lines(const std::vector<std::string>& listi
 }
 
 class SteadyTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1); }
 };
 

@@ -119,7 +119,7 @@ const std::vector<Case>& cases() {
 }
 
 class TransientTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { setenv("SOURCE_DATE_EPOCH", kRunEpoch, 1); }
 };
 
@@ -145,7 +145,8 @@ TEST_F(TransientTest, DecksGiveTheirListingsPlotsAndFinalTemperatures) {
             expect_same_lines(root + ".FIN", contents(fixture_path(root + ".FIN")),
                               contents(dir / (root + ".FIN")));
         else
-            EXPECT_FALSE(fs::exists(dir / (root + ".FIN"))) << "a stopped run writes no final temperatures";
+            EXPECT_FALSE(fs::exists(dir / (root + ".FIN")))
+                << "a stopped run writes no final temperatures";
         if (c.plotted)
             expect_same_lines(root + ".PLT", contents(fixture_path(root + ".PLT")),
                               contents(dir / (root + ".PLT")));

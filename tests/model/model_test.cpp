@@ -71,7 +71,8 @@ TEST(Tables, GrowWithTheModelUpToTheCapacityInForce) {
     struct Step {
         int write, stored;
     };
-    for (const Step s : {Step{151, 300}, Step{300, 300}, Step{301, 600}, Step{19999, 19999}, Step{20000, 20000}}) {
+    for (const Step s :
+         {Step{151, 300}, Step{300, 300}, Step{301, 600}, Step{19999, 19999}, Step{20000, 20000}}) {
         SCOPED_TRACE(s.write);
         t(s.write) = static_cast<float>(s.write);
         EXPECT_EQ(t.stored(), s.stored);
@@ -213,11 +214,13 @@ TEST(FinalTemperatures, WritesFivePairsALine) {
         int ntot;
         std::vector<std::string> lines;
     } cases[] = {
-        {10, {"    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000",
-              "    6   106.000    7   107.000    8   108.000    9   109.000   10   110.000"}},
-        {11, {"    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000",
-              "    6   106.000    7   107.000    8   108.000    9   109.000   10   110.000",
-              "   11   111.000"}},
+        {10,
+         {"    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000",
+          "    6   106.000    7   107.000    8   108.000    9   109.000   10   110.000"}},
+        {11,
+         {"    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000",
+          "    6   106.000    7   107.000    8   108.000    9   109.000   10   110.000",
+          "   11   111.000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ntot);
@@ -245,28 +248,42 @@ TEST(FinalTemperatures, ValuesTooWideKeepTheirWidthAndReadBack) {
     ASSERT_EQ(f.z->units.open(8, (f.dir / "r.fin").string(), fortio::Status::Replace), 0);
     write_final_temperatures(f.z->units, 8, f.z->m);
     f.z->units.close(8);
-    EXPECT_EQ(f.dir.read("r.fin"), "    11000000.00    2-99999.898    3  -573.328    4-10000000.    5.30000E+39\n");
+    EXPECT_EQ(f.dir.read("r.fin"),
+              "    11000000.00    2-99999.898    3  -573.328    4-10000000.    5.30000E+39\n");
     ASSERT_EQ(f.z->units.open(7, (f.dir / "r.fin").string(), fortio::Status::Old), 0);
     std::vector<std::pair<INTEGER, REAL>> got;
-    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
-    EXPECT_EQ(got, (std::vector<std::pair<INTEGER, REAL>>{
-                       {1, 1000000.0f}, {2, -99999.898f}, {3, -573.328f}, {4, -1.0e7f}, {5, 3.0e38f}}));
+    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) {
+                    got.emplace_back(n, t);
+                }).ok());
+    EXPECT_EQ(got,
+              (std::vector<std::pair<INTEGER, REAL>>{
+                  {1, 1000000.0f}, {2, -99999.898f}, {3, -573.328f}, {4, -1.0e7f}, {5, 3.0e38f}}));
 }
 
 TEST(FinalTemperatures, ReadsBackSkippingBlankPairs) {
     Fixture f;
     {
-        std::ofstream(f.dir / "init.fin") << "    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000\n"
-                                          << "   -6      -3.5" << std::string(15, ' ') << "    7     0.125\n";
+        std::ofstream(f.dir / "init.fin")
+            << "    1   101.000    2   102.000    3   103.000    4   104.000    5   105.000\n"
+            << "   -6      -3.5" << std::string(15, ' ') << "    7     0.125\n";
         std::ofstream(f.dir / "empty.fin");
     }
     std::vector<std::pair<INTEGER, REAL>> got;
     ASSERT_EQ(f.z->units.open(7, (f.dir / "init.fin").string(), fortio::Status::Old), 0);
-    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
-    EXPECT_EQ(got, (std::vector<std::pair<INTEGER, REAL>>{
-                       {1, 101.0f}, {2, 102.0f}, {3, 103.0f}, {4, 104.0f}, {5, 105.0f}, {-6, -3.5f}, {7, 0.125f}}));
+    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) {
+                    got.emplace_back(n, t);
+                }).ok());
+    EXPECT_EQ(got, (std::vector<std::pair<INTEGER, REAL>>{{1, 101.0f},
+                                                          {2, 102.0f},
+                                                          {3, 103.0f},
+                                                          {4, 104.0f},
+                                                          {5, 105.0f},
+                                                          {-6, -3.5f},
+                                                          {7, 0.125f}}));
     got.clear();
     ASSERT_EQ(f.z->units.open(7, (f.dir / "empty.fin").string(), fortio::Status::Old), 0);
-    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) { got.emplace_back(n, t); }).ok());
+    ASSERT_TRUE(read_final_temperatures(f.z->units, 7, [&](INTEGER n, REAL t) {
+                    got.emplace_back(n, t);
+                }).ok());
     EXPECT_TRUE(got.empty());
 }

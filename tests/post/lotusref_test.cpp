@@ -46,16 +46,13 @@ void expect_lines(const Lines& got, const Lines& want) {
 // One run of the entry: the plot file is dir/PLOT.PLT, the column file
 // dir/COLS.PRN.  The answers after the two names are the test's own.
 class Session {
-  public:
+public:
     zef::testing::TempFolder dir{"lr"};  // no period: the root name is the whole path
     std::istringstream in;
     std::ostringstream screen, err;
     std::unique_ptr<Zef> z;
 
-
-    void plot_fixture(const std::string& name) {
-        dir.fixture(name, "PLOT.PLT");
-    }
+    void plot_fixture(const std::string& name) { dir.fixture(name, "PLOT.PLT"); }
     std::string root(const char* name) const { return (dir / name).string(); }
 
     // Runs the entry on the answers; a question asked after the last answer
@@ -328,8 +325,7 @@ TEST(Lotusref, EndOfInputAtAQuestionStops) {
         const char* id;
         int answers;  // how many of the full script are given
     };
-    const Case cases[] = {
-        {"plot file name", 0}, {"column file name", 1}, {"conversion", 2}};
+    const Case cases[] = {{"plot file name", 0}, {"column file name", 1}, {"conversion", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Session s;

@@ -70,7 +70,7 @@ struct Session {
 };
 
 class ZefcompTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { dir_.enter(); }
 
     // A fresh folder holding the files (and subfolders), then one whole run

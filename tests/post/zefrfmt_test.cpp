@@ -57,7 +57,7 @@ std::string joined(const Lines& answers) {
 // input, and the run stops (as the program would) when they end at a
 // question.
 class Session {
-  public:
+public:
     Session() { dir_.enter(); }
 
     void copy(const std::string& fixture) { dir_.fixture(fixture); }
@@ -97,7 +97,7 @@ class Session {
     Lines report() const { return dir_.lines("REPORT.TXT"); }
     const fs::path& dir() const { return dir_.path(); }
 
-  private:
+private:
     zef::testing::TempFolder dir_{"report"};
     std::istringstream in_;
     std::ostringstream out_, err_;

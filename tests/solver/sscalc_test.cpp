@@ -84,7 +84,8 @@ TEST(Sscalc, LinearModelConvergesInTheSecondIteration) {
     EXPECT_NEAR(r.m.T(1), 307.5f, 1e-3f);
     EXPECT_NEAR(r.m.T(2), 302.5f, 1e-3f);
     EXPECT_EQ(r.m.ITER, 2);
-    EXPECT_EQ(r.after_line(" AFTER"), " AFTER   2 ITERATIONS, THE MAX TEMP DIFF WAS 0.0000E+00 ON NODE     1");
+    EXPECT_EQ(r.after_line(" AFTER"),
+              " AFTER   2 ITERATIONS, THE MAX TEMP DIFF WAS 0.0000E+00 ON NODE     1");
     EXPECT_EQ(r.dir.read("r.fin"), "    1   307.500    2   302.500    3   300.000\n");
 }
 
@@ -113,7 +114,8 @@ TEST(Sscalc, TieInTheLargestChangeReportsTheLowestIndex) {
     r.m.Q(1) = 3.0f;
     r.m.Q(2) = 3.0f;
     ASSERT_TRUE(r.solve());
-    EXPECT_NE(r.after_line(" AFTER").find("ON NODE    17"), std::string::npos) << r.after_line(" AFTER");
+    EXPECT_NE(r.after_line(" AFTER").find("ON NODE    17"), std::string::npos)
+        << r.after_line(" AFTER");
 }
 
 TEST(Sscalc, NoChangeAtAllReportsTheFirstNode) {
@@ -124,7 +126,8 @@ TEST(Sscalc, NoChangeAtAllReportsTheFirstNode) {
     r.lin(2, 3, 1.0f);
     ASSERT_TRUE(r.solve());
     EXPECT_EQ(r.m.ITER, 1);
-    EXPECT_NE(r.after_line(" AFTER").find("ON NODE    42"), std::string::npos) << r.after_line(" AFTER");
+    EXPECT_NE(r.after_line(" AFTER").find("ON NODE    42"), std::string::npos)
+        << r.after_line(" AFTER");
 }
 
 TEST(Sscalc, ConsolePagesOf55Nodes) {
@@ -152,7 +155,8 @@ TEST(Sscalc, FahrenheitListingInCelsiusFileInFahrenheit) {
     r.lin(1, 2, 1.0f);
     ASSERT_TRUE(r.solve());
     EXPECT_EQ(r.dir.read("r.fin"), "    1   212.000    2   212.000\n");
-    EXPECT_NE(r.dir.read("r.out").find("STEADY STATE TEMPERATURES, DEGREES CENTIGRADE"), std::string::npos);
+    EXPECT_NE(r.dir.read("r.out").find("STEADY STATE TEMPERATURES, DEGREES CENTIGRADE"),
+              std::string::npos);
     EXPECT_NE(r.dir.read("r.out").find("     1  100.000     2  100.000"), std::string::npos);
     EXPECT_FLOAT_EQ(r.m.T(1), 212.0f);
 }
@@ -172,7 +176,8 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
              r.lin(1, 2, 1.0f);
              r.m.Q(1) = 1.0f;
          },
-         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE", "ERROR --> NODE     1 HAS NO PATH TO A BOUNDARY NODE"},
+         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE",
+         "ERROR --> NODE     1 HAS NO PATH TO A BOUNDARY NODE"},
         {"a node kept only by a zero conductance",
          [](SolveRun& r) {
              r.nodes(2, 0, 1);
@@ -180,13 +185,15 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
              r.lin(1, 3, 1.0f);
              r.lin(2, 3, 0.0f);
          },
-         " *** ERROR ---> NODE    20 HAS NO PATH TO A BOUNDARY NODE", "ERROR --> NODE    20 HAS NO PATH TO A BOUNDARY NODE"},
+         " *** ERROR ---> NODE    20 HAS NO PATH TO A BOUNDARY NODE",
+         "ERROR --> NODE    20 HAS NO PATH TO A BOUNDARY NODE"},
         {"radiation at absolute zero gives no conductance",
          [](SolveRun& r) {
              r.nodes(1, 0, 1, 0.0f);
              r.rad(1, 2, 1.0f);
          },
-         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE", "HAS NO PATH TO A BOUNDARY NODE"},
+         " *** ERROR ---> NODE     1 HAS NO PATH TO A BOUNDARY NODE",
+         "HAS NO PATH TO A BOUNDARY NODE"},
         {"linear to radiative with a heat drain below absolute zero",
          [](SolveRun& r) {
              r.m.ISOLM = 2;
@@ -212,8 +219,10 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
         EXPECT_FALSE(r.solve());
         const std::string out = r.dir.read("r.out");
         EXPECT_NE(out.find(c.listing), std::string::npos) << out;
-        EXPECT_NE(out.find("STEADY STATE SOLUTION STOPPED IN ITERATION   1 - NO FINAL TEMPERATURES WRITTEN"),
-                  std::string::npos)
+        EXPECT_NE(
+            out.find(
+                "STEADY STATE SOLUTION STOPPED IN ITERATION   1 - NO FINAL TEMPERATURES WRITTEN"),
+            std::string::npos)
             << out;
         EXPECT_NE(r.screen.str().find(c.screen), std::string::npos);
         EXPECT_EQ(r.dir.read("r.fin"), "");

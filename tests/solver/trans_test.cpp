@@ -26,7 +26,9 @@ void record(Zef& z) {
     g_samples->push_back({z.m.TORB, z.m.TIME, z.m.T(1)});
     z.m.TNXOUT = z.m.TNXOUT + z.m.OUTINT;
 }
-void plot(Zef& z) { z.m.TNXPLT = z.m.TNXPLT + z.m.PLTINT; }
+void plot(Zef& z) {
+    z.m.TNXPLT = z.m.TNXPLT + z.m.PLTINT;
+}
 
 struct TransRun : zef::testing::ScriptedZef {
     zef::testing::TempFolder dir{"tr"};
@@ -73,7 +75,9 @@ struct TransRun : zef::testing::ScriptedZef {
 };
 
 // One explicit step of node 1 towards node 2, in the solver's own order.
-float euler(float t, float dt) { return (dt / 10.0f) * ((300.0f - t) * 1.0f + 0.0f) + t; }
+float euler(float t, float dt) {
+    return (dt / 10.0f) * ((300.0f - t) * 1.0f + 0.0f) + t;
+}
 
 }  // namespace
 
@@ -83,7 +87,8 @@ TEST(Trans, TimeStepLines) {
         float dtime;
         const char* used;
         bool warning;
-    } cases[] = {{0.0f, "   8.00000", false}, {9.0f, "   9.00000", false}, {12.0f, "  12.00000", true}};
+    } cases[] = {
+        {0.0f, "   8.00000", false}, {9.0f, "   9.00000", false}, {12.0f, "  12.00000", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dtime);
         TransRun r;
@@ -92,11 +97,13 @@ TEST(Trans, TimeStepLines) {
         r.m.OUTINT = 30.0f;
         ASSERT_TRUE(r.run());
         const std::string out = r.dir.read("r.out");
-        EXPECT_EQ(out.substr(0, out.find("TIME STEP USED") + 37),
-                  "\n NODE     1 HAS CSGMIN OF =   10.00000\n CALCULATED TIME STEP     =    8.00000\n"
-                  " TIME STEP USED           = " +
-                      std::string(c.used));
-        EXPECT_EQ(out.find(" *** WARNING ---> THE TIME STEP USED IS GREATER THAN CSGMIN\n\n") != std::string::npos,
+        EXPECT_EQ(
+            out.substr(0, out.find("TIME STEP USED") + 37),
+            "\n NODE     1 HAS CSGMIN OF =   10.00000\n CALCULATED TIME STEP     =    8.00000\n"
+            " TIME STEP USED           = " +
+                std::string(c.used));
+        EXPECT_EQ(out.find(" *** WARNING ---> THE TIME STEP USED IS GREATER THAN CSGMIN\n\n") !=
+                      std::string::npos,
                   c.warning);
     }
 }
@@ -107,7 +114,8 @@ TEST(Trans, StepsLandOnOutputTimesAfterASmallFirstStep) {
     // Steps 0.01, 1.01, 2.01, then 2.5 (an output time), 3.5, 4.5, 5, ...
     float t = 400.0f;
     std::vector<float> expect_t;
-    const float ends[] = {0.01f, 1.01f, 2.01f, 2.5f, 3.5f, 4.5f, 5.0f, 6.0f, 7.0f, 7.5f, 8.5f, 9.5f, 10.0f};
+    const float ends[] = {0.01f, 1.01f, 2.01f, 2.5f, 3.5f, 4.5f, 5.0f,
+                          6.0f,  7.0f,  7.5f,  8.5f, 9.5f, 10.0f};
     float prev = 0.0f;
     for (float e : ends) {
         t = euler(t, e - prev);
@@ -124,7 +132,8 @@ TEST(Trans, StepsLandOnOutputTimesAfterASmallFirstStep) {
     }
     // Final temperatures on the user's scale, then the end of the job.
     EXPECT_EQ(r.m.T(1), expect_t.back() + r.m.TABS);
-    EXPECT_NE(r.dir.read("r.out").find("\n                            <<<<< END OF JOB >>>>> \n"), std::string::npos);
+    EXPECT_NE(r.dir.read("r.out").find("\n                            <<<<< END OF JOB >>>>> \n"),
+              std::string::npos);
     EXPECT_FALSE(r.dir.read("r.fin").empty());
 }
 
@@ -138,7 +147,8 @@ TEST(Trans, SecondOrbitStartsAtZeroAndTimeRunsOn) {
     // 5, 10; the absolute time goes on from 6 at the orbit change.
     std::vector<std::pair<float, float>> got;
     for (const Sample& s : r.samples) got.emplace_back(s.torb, s.time);
-    const std::vector<std::pair<float, float>> want = {{4, 4}, {9, 9}, {10, 10}, {0, 10}, {5, 15}, {10, 20}};
+    const std::vector<std::pair<float, float>> want = {{4, 4},  {9, 9},  {10, 10},
+                                                       {0, 10}, {5, 15}, {10, 20}};
     EXPECT_EQ(got, want);
 }
 
@@ -154,13 +164,16 @@ TEST(Trans, HeaterSummary) {
     ASSERT_TRUE(r.run());
     const std::string out = r.dir.read("r.out");
     const std::string box(48, ':');
-    EXPECT_NE(out.find("\n\n\n\n               " + box + "\n               :             FINAL  HEATER SUMMARY"
+    EXPECT_NE(out.find("\n\n\n\n               " + box +
+                       "\n               :             FINAL  HEATER SUMMARY"
                        "            :\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("               :     1      0.100E+02     1.00      0.200E+02 :\n               " + box +
-                       "\n\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            "               :     1      0.100E+02     1.00      0.200E+02 :\n               " +
+            box + "\n\n\n"),
+        std::string::npos)
         << out;
 }
 
@@ -182,8 +195,10 @@ TEST(Trans, RunsThatCannotGoOnAreReported) {
              r.m.TSTART = 1.0f;
              r.m.DTIME = 1.0e-30f;
          },
-         " *** ERROR ---> THE TIME STEP NO LONGER ADVANCES THE TIME: STEP 0.10000E-29 AT TIME 0.10000E+02"},
-        {"an unstable step the user forced", [](TransRun& r) {
+         " *** ERROR ---> THE TIME STEP NO LONGER ADVANCES THE TIME: STEP 0.10000E-29 AT TIME "
+         "0.10000E+02"},
+        {"an unstable step the user forced",
+         [](TransRun& r) {
              r.m.DTIME = 700.0f;
              r.m.TSTOP = 1.0e6f;
              r.m.OUTINT = 1.0e6f;
@@ -197,7 +212,8 @@ TEST(Trans, RunsThatCannotGoOnAreReported) {
         EXPECT_FALSE(r.run());
         const std::string out = r.dir.read("r.out");
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
-        EXPECT_NE(out.find(" *** TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN"), std::string::npos);
+        EXPECT_NE(out.find(" *** TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN"),
+                  std::string::npos);
         EXPECT_EQ(r.dir.read("r.fin"), "");
         EXPECT_EQ(out.find("NaN"), std::string::npos);
         EXPECT_NE(r.screen.str().find("ERROR -->"), std::string::npos);

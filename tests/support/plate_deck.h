@@ -35,8 +35,8 @@ inline void record(std::string& deck, const char* fmt, auto... v) {
 // CRITERIA 1E-4, MAX ITERATIONS 200.
 inline std::string head(const char* title) {
     std::string deck = std::string(title) + "\n Generated plate network.\n2222222222\n";
-    record(deck, "%10s%10s%10s%10s%10s%10s%10s%10s", "0.0", "100.0", "10.0", "5.67E-8", "-273.15", "0.0", "0.0001",
-           "0.0");
+    record(deck, "%10s%10s%10s%10s%10s%10s%10s%10s", "0.0", "100.0", "10.0", "5.67E-8", "-273.15",
+           "0.0", "0.0001", "0.0");
     record(deck, "%10s%10s%10s%5d%5d%5d%5d%5d%5d%5d", "0.0", "0.0", "0.0", 1, 0, 0, 0, 0, 0, 200);
     deck += "2222222222\n";
     return deck;
@@ -65,7 +65,9 @@ inline double plate_exact(double x, double y) {
     return 1000.0 * std::sin(pi * x) * std::sinh(pi * y) / std::sinh(pi);
 }
 
-inline int plate_node(int n, int i, int j) { return j * (n + 1) + i + 1; }
+inline int plate_node(int n, int i, int j) {
+    return j * (n + 1) + i + 1;
+}
 
 inline std::string analytic_plate_deck(int n) {
     using namespace plate_detail;
@@ -77,7 +79,8 @@ inline std::string analytic_plate_deck(int n) {
             if (corner(i, j)) continue;
             const int number = plate_node(n, i, j);
             if (edge(i, j))
-                record(deck, "%5d%10.4f%10s%s", -number, plate_exact(double(i) / n, double(j) / n), "0.0", "EDGE");
+                record(deck, "%5d%10.4f%10s%s", -number, plate_exact(double(i) / n, double(j) / n),
+                       "0.0", "EDGE");
             else
                 record(deck, "%5d%10s%10s%s", number, "0.0", "0.0", "PLATE");
         }
@@ -106,7 +109,8 @@ inline std::string radiating_plate_deck(int nodes, int width) {
     // Plate node k is numbered k + 1: boundary numbers are written negative
     // in an I5 field, so deep space takes number 1.
     for (int k = 1; k <= plate; ++k)
-        record(deck, "%5d%10s%10s%s", k <= width ? -(k + 1) : k + 1, "20.0", k % 2 == 0 ? "10.0" : "0.0", "PLATE");
+        record(deck, "%5d%10s%10s%s", k <= width ? -(k + 1) : k + 1, "20.0",
+               k % 2 == 0 ? "10.0" : "0.0", "PLATE");
     record(deck, "%5d%10s%10s%s", -1, "-270.0", "0.0", "SPACE");
     deck += "2222222222\n2222222222\n";  // nodes end; no heaters
     Block rad, lin;
@@ -114,12 +118,14 @@ inline std::string radiating_plate_deck(int nodes, int width) {
     deck += rad.close();
     for (int k = 1; k <= plate; ++k) {
         const bool last_in_row = k % width == 0;
-        if (!last_in_row && k + 1 <= plate && !(k <= width && k + 1 <= width)) lin.add(k + 1, k + 2, 0.8);
+        if (!last_in_row && k + 1 <= plate && !(k <= width && k + 1 <= width))
+            lin.add(k + 1, k + 2, 0.8);
         if (k + width <= plate) lin.add(k + 1, k + width + 1, 0.8);
     }
     deck += lin.close();
     deck += "2222222222\n2222222222\n2222222222\n2222222222\n";  // flow, variable, arrays, times
-    for (int k = width + 1; k <= plate; ++k) record(deck, "%5d%10s%10s%s", k + 1, "1.0", "0.5", "LOAD");
+    for (int k = width + 1; k <= plate; ++k)
+        record(deck, "%5d%10s%10s%s", k + 1, "1.0", "0.5", "LOAD");
     deck += "2222222222\n2222222222\n";  // heating, powers
     return deck;
 }

@@ -16,14 +16,15 @@ namespace zef::testing {
 
 class ScriptedZef {
 public:
-    explicit ScriptedZef(const std::string& answers = "", console::Charset cs = console::Charset::Utf8)
+    explicit ScriptedZef(const std::string& answers = "",
+                         console::Charset cs = console::Charset::Utf8)
         : in(answers), z(std::make_unique<Zef>(in, screen, err, cs)), m(z->m) {}
     ScriptedZef(const ScriptedZef&) = delete;
     ScriptedZef& operator=(const ScriptedZef&) = delete;
 
-    std::istringstream in;                // the answers typed
-    std::ostringstream screen, err;       // the screen bytes, the stop messages
-    std::unique_ptr<Zef> z;               // the context, on those streams
+    std::istringstream in;           // the answers typed
+    std::ostringstream screen, err;  // the screen bytes, the stop messages
+    std::unique_ptr<Zef> z;          // the context, on those streams
     model::Model& m;
 };
 

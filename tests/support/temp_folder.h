@@ -33,17 +33,21 @@ public:
     // The folder is zef-NAME-XXXXXX; a test that cannot have one stops.
     explicit TempFolder(const std::string& name = "test") {
         const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) +
-                           "/zef-" + name + "-XXXXXX";
+        std::string tmpl =
+            (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) + "/zef-" +
+            name + "-XXXXXX";
         if (mkdtemp(tmpl.data()) == nullptr)
-            throw std::runtime_error("cannot make the temporary folder " + tmpl + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot make the temporary folder " + tmpl + ": " +
+                                     std::strerror(errno));
         path_ = tmpl;
     }
     ~TempFolder() {
         leave();
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
-        if (ec) ADD_FAILURE() << "the temporary folder " << path_ << " is not removed: " << ec.message();
+        if (ec)
+            ADD_FAILURE() << "the temporary folder " << path_
+                          << " is not removed: " << ec.message();
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -66,7 +70,8 @@ public:
     }
     // Empties the folder; it stays the current one if it is.
     void clear() const {
-        for (const auto& e : std::filesystem::directory_iterator(path_)) std::filesystem::remove_all(e.path());
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            std::filesystem::remove_all(e.path());
     }
 
     // Writes the file (any bytes, nothing added); returns its path.

@@ -29,7 +29,9 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A file's lines, without their line ends.
-inline std::vector<std::string> file_lines(const std::filesystem::path& p) { return lines_of(contents(p)); }
+inline std::vector<std::string> file_lines(const std::filesystem::path& p) {
+    return lines_of(contents(p));
+}
 
 inline int occurrences(const std::string& hay, const std::string& needle) {
     int n = 0;
@@ -40,7 +42,7 @@ inline int occurrences(const std::string& hay, const std::string& needle) {
 // The first line where the two texts part, with both lines; the files are
 // equal when nothing is reported.
 inline void expect_same_lines(const std::string& what, const std::string& expected_text,
-                       const std::string& actual_text) {
+                              const std::string& actual_text) {
     const auto expected = lines_of(expected_text);
     const auto actual = lines_of(actual_text);
     const std::size_t n = std::min(expected.size(), actual.size());
@@ -62,7 +64,8 @@ inline void expect_same_lines(const std::string& what, const std::string& expect
 
 // Records compared one by one, each failure naming its record; a missing
 // record shows as <none>.
-inline void expect_lines(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+inline void expect_lines(const std::vector<std::string>& got,
+                         const std::vector<std::string>& want) {
     for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
         SCOPED_TRACE("record " + std::to_string(i + 1));
         EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");

@@ -169,7 +169,7 @@ struct Deck {
         return d.str();
     }
 
-  private:
+private:
     // Four conductors a record, (4(2I5,E10.3)), then the terminator.
     static void conductors(std::ostringstream& d, const std::vector<Conductor>& list) {
         for (std::size_t k = 0; k < list.size(); ++k) {
@@ -203,7 +203,7 @@ inline Temps read_pairs(const std::string& text, int int_width, int real_width) 
 }
 
 class DeckRun {
-  public:
+public:
     // itype 1: steady-state analysis, 2: transient.
     explicit DeckRun(const Deck& deck, int itype = 1) {
         dir_.put("CHECK.INP", deck.text());
@@ -291,12 +291,12 @@ class DeckRun {
 
     const fs::path& dir() const { return dir_.path(); }
 
-  private:
+private:
     zef::testing::TempFolder dir_{"verify"};
     zef::testing::ScriptedZef run_{"CHECK\n" + std::string(20, '\n')};
     std::unique_ptr<zef::Zef>& z_ = run_.z;
 
-  public:
+public:
     Model& m = run_.m;
 };
 
