@@ -392,12 +392,8 @@ TEST_F(FilesTest, UnitsClosedBeforeTheMenuAndAtTheEnd) {
         EXPECT_EQ(s.reads[1].open[static_cast<std::size_t>(unit)], unit == 10) << "at the menu";
         EXPECT_FALSE(s.z.units.is_open(unit)) << "at the end";
     }
-    std::ifstream f10("unit10.txt"), f2("unit2.txt");
-    std::string l10, l2;
-    std::getline(f10, l10);
-    std::getline(f2, l2);
-    EXPECT_EQ(l10, "1kept");
-    EXPECT_EQ(l2, " listing");
+    EXPECT_EQ(dir.read("unit10.txt"), "1kept\n");
+    EXPECT_EQ(dir.read("unit2.txt"), " listing\n");
 }
 
 class DirectTest : public FilesTest {

@@ -110,7 +110,7 @@ TEST_F(ResultsTest, FailedRunsKeepTheEarlierResults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+        dir.clear();
         put("PLATE.INP", plate_deck(0, "       5.0"));
         ASSERT_EQ(run("2\nPLATE\n\n"), 0) << errors;
         const std::string fin = contents("PLATE.FIN"), plt = contents("PLATE.PLT");
@@ -162,7 +162,7 @@ TEST_F(ResultsTest, ListingRefusedAsInitialTemperatures) {
 TEST_F(ResultsTest, LockedResultFileAsksForAnotherDeck) {
     for (const char* held : {"PLATE.OUT", "PLATE.FIN", "PLATE.PLT"}) {
         SCOPED_TRACE(held);
-        for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+        dir.clear();
         put("PLATE.INP", plate_deck(0, "       5.0"));
         put("OTHER.INP", plate_deck(0, "       5.0"));
         put(held, "BEING WRITTEN\n");
