@@ -1,6 +1,7 @@
 #include "cli/post.h"
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -121,6 +122,10 @@ int run_entry(ScriptedTerminal& t, void (*entry)(Zef&), const std::string& input
         } else if (stop.status() == fortio::kStopIoFailure) {
             err << "zef1: error: " << stop_text(stop) << '\n';
             status = kExitWrite;
+        } else if (stop.status() == fortio::kStopEndOfInput && !t.messages().empty()) {
+            // The dialogue refused what the options said (its message is
+            // reported below) and asked again: a usage error.
+            status = kExitUsage;
         } else if (stop.status() == fortio::kStopEndOfInput) {
             err << "zef1: internal error: the dialogue asked a question the command line cannot "
                    "answer";
@@ -170,26 +175,11 @@ bool fits(const std::string& name, const char* what, std::ostream& err) {
 // Writes a file under a temporary name and renames it over the old one
 // when complete, so a failed write leaves no half file.
 bool write_whole(const std::string& path, const std::string& content, std::ostream& err) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << content;
-        f.flush();
-        if (!f) {
-            err << path << ": error: cannot be written\n";
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        err << path << ": error: cannot be written: " << ec.message() << '\n';
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    const int rc = fortio::write_whole_file(path, content);
+    if (rc == 0) return true;
+    err << path << ": error: cannot be written ("
+        << (rc == fortio::kLocked ? "in use by another program" : std::strerror(rc)) << ")\n";
+    return false;
 }
 
 std::vector<exporter::Range> export_ranges(const std::vector<NodeRange>& r) {

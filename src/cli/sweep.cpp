@@ -94,26 +94,11 @@ struct Template {
 };
 
 bool write_file(const fs::path& path, const std::string& content, std::ostream& err) {
-    const fs::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << content;
-        f.flush();
-        if (!f) {
-            err << path.string() << ": error: cannot be written\n";
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        err << path.string() << ": error: cannot be written: " << ec.message() << '\n';
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    const int rc = fortio::write_whole_file(path.string(), content);
+    if (rc == 0) return true;
+    err << path.string() << ": error: cannot be written ("
+        << (rc == fortio::kLocked ? "in use by another program" : std::strerror(rc)) << ")\n";
+    return false;
 }
 
 std::string lines_text(const std::vector<std::string>& lines) {

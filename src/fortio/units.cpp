@@ -223,6 +223,40 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     return 0;
 }
 
+int write_whole_file(const std::string& path_in, std::string_view content) {
+    const std::string path = resolve(path_in);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    const bool complete = !exists || S_ISREG(st.st_mode);
+    const std::string target = complete ? part_name(path) : path;
+    std::FILE* f = nullptr;
+    const int rc =
+        open_locked(target, exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666, f);
+    if (rc != 0) return rc;
+    if (complete && exists) {
+        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool free = held < 0 || ::flock(held, LOCK_EX | LOCK_NB) == 0;
+        if (held >= 0) ::close(held);
+        if (!free) {
+            std::fclose(f);
+            ::unlink(target.c_str());
+            return kLocked;
+        }
+        ::fchmod(fileno(f), st.st_mode & 07777);
+    }
+    errno = 0;
+    int err = 0;
+    if (std::fwrite(content.data(), 1, content.size(), f) != content.size() || std::fflush(f) != 0)
+        err = errno != 0 ? errno : EIO;
+    if (err == 0 && complete && ::fsync(fileno(f)) != 0 && errno != EINVAL && errno != EROFS)
+        err = errno;
+    if (err == 0 && complete && std::rename(target.c_str(), path.c_str()) != 0) err = errno;
+    if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    if (err != 0 && complete) ::unlink(target.c_str());
+    return err;
+}
+
 void Units::release(int unit, bool keep) {
     Unit& u = disk(unit);
     if (u.f == nullptr) return;

@@ -175,6 +175,13 @@ private:
     Unit units_[kMaxUnit + 1];
 };
 
+// Writes a whole file at once the way a unit writes a file Complete: under
+// its temporary name, locked, flushed to the disk and renamed over the old
+// file only when all of it is written; a device (/dev/null, a terminal) is
+// written directly.  0, kLocked, or the system's error number; on failure
+// the old file is as it was.
+int write_whole_file(const std::string& path, std::string_view content);
+
 // Internal files: records made from a format without a unit, and a record
 // read back with a format (a slash or reversion past the one record is the
 // end of the file).

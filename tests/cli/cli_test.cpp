@@ -3,9 +3,12 @@
 // exit status from a small deck that causes it; the diagnostics of the
 // reader's error fixtures; --help and usage errors; the board from a file
 // of answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -202,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"no_subcommand_option_only", "-q", 64, "subcommand"},
         StatusCase{"backwards_range", "tabulate TRHTR -o X.RPT --nodes 5-1", 64,
                    "\"5-1\" the first node is above the last"},
+        StatusCase{"report_is_the_plot_file", "tabulate TRHTR -o trhtr.plt --nodes 1-3", 64,
+                   "trhtr.plt is the plot file"},
         StatusCase{"bad_range", "plot TRHTR.PLT -o x.svg --nodes 1-x", 64, "is not a node number"},
         StatusCase{"init_missing", "steady INITT", 64,
                    "INITT.INP:4: error: the deck asks for an initial"},
@@ -365,3 +370,32 @@ TEST_F(CliTest, BoardFromAnswers) {
 }
 
 }  // namespace
+
+// The chart and the CSV reach a pipe or a device as they are (nothing is
+// renamed over it), and a file that cannot be written is a write failure,
+// never reported as written.
+TEST_F(CliTest, ExportsToAPipeAndFailuresToWrite) {
+    const fs::path d = folder("pipe");
+    ASSERT_EQ(zef(d, "-q export TRHTR.PLT --csv -o FILE.CSV --nodes 1-3").status, 0);
+    ASSERT_EQ(mkfifo((d / "PIPE").c_str(), 0600), 0);
+    // The reading end is open before zef1 starts; the CSV fits the pipe.
+    const int reader = ::open((d / "PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Outcome r = zef(d, "-q export TRHTR.PLT --csv -o PIPE --nodes 1-3");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(got, contents(d / "FILE.CSV"));
+    EXPECT_TRUE(fs::is_fifo(d / "PIPE"));
+    for (const char* args : {"-q export TRHTR.PLT --csv -o NOWHERE/X.CSV --nodes 1-3",
+                             "-q plot TRHTR.PLT -o NOWHERE/X.SVG --nodes 1-3"}) {
+        SCOPED_TRACE(args);
+        const Outcome f = zef(d, args);
+        EXPECT_EQ(f.status, 2);
+        EXPECT_NE(f.err.find("NOWHERE/X."), std::string::npos) << f.err;
+        EXPECT_EQ(f.out.find("wrote"), std::string::npos);
+    }
+}
