@@ -7,6 +7,7 @@
 
 #include "fortio/edit.h"
 #include "fortio/format.h"
+#include "fortio/units.h"
 
 namespace zef::cli {
 
@@ -109,11 +110,8 @@ void diagnostic(std::ostream& err, const std::string& file, int line, const char
 }
 
 bool read_lines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string text = ss.str();
+    std::string text;
+    if (fortio::read_text_file(path, text) != 0) return false;
     const std::size_t eof = text.find('\x1a');
     if (eof != std::string::npos) text.resize(eof);
     lines.clear();

@@ -43,6 +43,7 @@
 #include "export/csv.h"
 #include "export/plotdata.h"
 #include "export/sweep.h"
+#include "fortio/units.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
 
@@ -108,10 +109,9 @@ std::string lines_text(const std::vector<std::string>& lines) {
 }
 
 std::string file_text(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    std::string text;
+    fortio::read_text_file(p.string(), text);
+    return text;
 }
 
 // Reads the blanked template with the deck reader in a scratch folder

@@ -11,11 +11,8 @@ namespace zef::exporter {
 namespace {
 
 bool lines_of(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string text = ss.str();
+    std::string text;
+    if (fortio::read_text_file(path, text) != 0) return false;
     const std::size_t eof = text.find('\x1a');
     if (eof != std::string::npos) text.resize(eof);
     std::size_t pos = 0;

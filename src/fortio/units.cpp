@@ -223,6 +223,37 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     return 0;
 }
 
+int read_text_file(const std::string& path_in, std::string& text) {
+    text.clear();
+    const std::string path = resolve(path_in);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return status_of(errno);
+    std::size_t since_line_end = 0;
+    char buf[65536];
+    int err = 0;
+    while (true) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        for (std::size_t k = 0; k < n; ++k) {
+            since_line_end = buf[k] == '\n' ? 0 : since_line_end + 1;
+            if (since_line_end > kMaxRecord) {
+                err = EFBIG;
+                break;
+            }
+        }
+        if (err != 0) break;
+        text.append(buf, n);
+        if (n < sizeof buf) {
+            if (std::ferror(f) != 0) err = EIO;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (err != 0) text.clear();
+    return err;
+}
+
 int write_whole_file(const std::string& path_in, std::string_view content) {
     const std::string path = resolve(path_in);
     struct stat st {};

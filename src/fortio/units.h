@@ -182,6 +182,11 @@ private:
 // the old file is as it was.
 int write_whole_file(const std::string& path, std::string_view content);
 
+// Reads a whole text file into text, in bounded memory for each record: 0,
+// the system's error number, or EFBIG when a record is longer than
+// kMaxRecord bytes (a file that never ends a line is never read whole).
+int read_text_file(const std::string& path, std::string& text);
+
 // Internal files: records made from a format without a unit, and a record
 // read back with a format (a slash or reversion past the one record is the
 // end of the file).

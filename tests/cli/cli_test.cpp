@@ -399,3 +399,27 @@ TEST_F(CliTest, ExportsToAPipeAndFailuresToWrite) {
         EXPECT_EQ(f.out.find("wrote"), std::string::npos);
     }
 }
+
+// Inputs that never end a line (a link to /dev/zero) are refused in bounded
+// memory by every reader of the command line.
+TEST_F(CliTest, EndlessInputsAreRefused) {
+    const fs::path d = folder("zero");
+    for (const char* name : {"ZERO.INP", "ZERO.PLT", "ZERO.TXT", "ZERO.CSV"})
+        fs::create_symlink("/dev/zero", d / name);
+    const struct {
+        const char* args;
+        int status;
+    } cases[] = {
+        {"plot ZERO.PLT -o X.SVG --nodes 1", 66},
+        {"export ZERO.PLT --csv -o X.CSV --nodes 1", 66},
+        {"board ZERO.TXT", 66},
+        {"sweep ZERO.INP BOX.TPL -o S1 --steady", 66},
+        {"sweep BOX.TPL ZERO.CSV -o S2 --steady", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find("ZERO."), std::string::npos) << r.err;
+    }
+}
