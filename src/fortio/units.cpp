@@ -139,12 +139,39 @@ std::string part_name(const std::string& path) {
 
 // Opens path for writing without truncating it, takes the lock and only then
 // empties it, so a file another program holds is never touched.
-int open_locked(const std::string& path, mode_t mode, std::FILE*& f) {
+// The system's own names (/dev, /proc: a terminal, a device, a pipe, a
+// program's standard output) are written as they are, after what they
+// already hold: never renamed over, emptied or locked.
+bool system_name(const std::string& path) {
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
+// Where a file written under a temporary name takes its place: through a
+// symbolic link, the file it names (the link stays a link).  in_place when
+// the name is, or leads to, one of the system's own.
+struct Target {
+    std::string path;
+    bool in_place = false;
+};
+Target write_target(const std::string& path) {
+    if (system_name(path)) return {path, true};
+    std::error_code ec;
+    const fs::path p(path);
+    if (!fs::is_symlink(p, ec)) return {path, false};
+    const fs::path to = fs::read_symlink(p, ec);
+    if (!ec && system_name(to.string())) return {path, true};
+    const fs::path real = fs::weakly_canonical(p, ec);
+    if (ec) return {path, false};
+    return {real.string(), system_name(real.string())};
+}
+
+int open_locked(const std::string& path, mode_t mode, std::FILE*& f, bool system = false) {
     // Not blocking: a pipe that nobody reads is refused instead of waited on.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, mode);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (system ? O_APPEND : 0), mode);
     if (fd < 0) return status_of(errno);
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = !system && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // Only a file can be held: a device such as /dev/null is shared by all.
     if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno == EWOULDBLOCK ? kLocked : errno;
@@ -173,9 +200,10 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     Unit& u = disk(unit);
     const std::string name = trim_right(name_in);
     if (name.empty()) return kNotFound;
-    const std::string path = resolve(name);
+    const std::string found = resolve(name);
+    std::string path = found;
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
     if (status == Status::Old) {
         if (!exists) return kNotFound;
@@ -190,8 +218,12 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         for (int k = 1; k <= kMaxUnit; ++k)
             if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path))
                 return EBUSY;
+    const Target target = write_target(found);
+    path = target.path;
+    exists = ::stat(path.c_str(), &st) == 0;
     // A device or a pipe has no temporary name to be renamed from.
-    const bool complete = how == Writing::Complete && (!exists || S_ISREG(st.st_mode));
+    const bool complete =
+        how == Writing::Complete && !target.in_place && (!exists || S_ISREG(st.st_mode));
     const mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666;
     std::FILE* f = nullptr;
     if (complete) {
@@ -217,7 +249,7 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         u = Unit{f, path, true, false, part};
         return 0;
     }
-    const int rc = open_locked(path, mode, f);
+    const int rc = open_locked(path, mode, f, target.in_place);
     if (rc != 0) return rc;
     u = Unit{f, path, true, false, {}};
     return 0;
@@ -255,15 +287,16 @@ int read_text_file(const std::string& path_in, std::string& text) {
 }
 
 int write_whole_file(const std::string& path_in, std::string_view content) {
-    const std::string path = resolve(path_in);
+    const Target where = write_target(resolve(path_in));
+    const std::string& path = where.path;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
-    const bool complete = !exists || S_ISREG(st.st_mode);
+    const bool complete = !where.in_place && (!exists || S_ISREG(st.st_mode));
     const std::string target = complete ? part_name(path) : path;
     std::FILE* f = nullptr;
-    const int rc =
-        open_locked(target, exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666, f);
+    const int rc = open_locked(target, exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666,
+                               f, where.in_place);
     if (rc != 0) return rc;
     if (complete && exists) {
         const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

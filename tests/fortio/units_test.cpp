@@ -2,8 +2,10 @@
 // found without regard to case, failed writes, and the console units.
 #include "fortio/units.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -169,4 +171,35 @@ TEST_F(UnitsTest, LocksHoldFilesNotDevices) {
     const std::string fifo = (dir / "pipe").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(units.open(6, fifo, Status::Unknown, Writing::InPlace), ENXIO);
+}
+
+// A file written through a symbolic link replaces the file the link names
+// and the link stays; the system's own names (here /proc/self/fd, as
+// /dev/stdout leads there) are written as they are, after what they hold,
+// never renamed over.
+TEST_F(UnitsTest, LinksAndTheSystemsOwnNames) {
+    const std::string real = file("real.fin", "old\n");
+    const fs::path link = dir / "link.fin";
+    fs::create_symlink(real, link);
+    ASSERT_EQ(units.open(8, link.string(), Status::Replace), 0);
+    units.write(8, "('new')");
+    units.close(8);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contents(real), "new\n");
+
+    const std::string out = file("stdout.txt", "before\n");
+    const int fd = ::open(out.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(out.c_str(), &before), 0);
+    ASSERT_EQ(units.open(3, name, Status::Replace), 0);
+    units.write(3, "('through the descriptor')");
+    units.close(3);
+    ::close(fd);
+    ASSERT_EQ(::stat(out.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(contents(out), "before\nthrough the descriptor\n");
+    EXPECT_EQ(write_whole_file(name, "x"), kNotFound);  // the descriptor is closed now
 }
