@@ -1,5 +1,7 @@
 #include "cli/board_answers.h"
 
+#include "cli/script.h"
+
 namespace zef::cli {
 
 namespace {
@@ -30,18 +32,7 @@ std::string pieces_of(const std::string& screen) {
 }  // namespace
 
 void BoardAnswers::put(std::string_view bytes) {
-    for (char c : bytes) {
-        if (in_escape_) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
-            continue;
-        }
-        if (c == '\x1b') {
-            in_escape_ = true;
-            screen_ += '\n';
-            continue;
-        }
-        screen_ += c;
-    }
+    screen_text(bytes, in_escape_, screen_);
 }
 
 std::optional<std::string> BoardAnswers::get_line() {

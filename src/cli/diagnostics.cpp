@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "export/sweep.h"
 #include "fortio/edit.h"
 #include "fortio/format.h"
 #include "fortio/units.h"
@@ -12,71 +13,6 @@
 namespace zef::cli {
 
 namespace {
-
-// Where one list item of a read sits: its record (counted from the first
-// record of the read) and its field.
-struct Field {
-    int record = 0;
-    int column = 0;  // 0-based
-    int width = 0;
-    fortio::Op op = fortio::Op::A;
-    int decimals = 0;
-};
-
-// Lays the items of a read over the records as the record reader does; the
-// count of records the read takes is returned in records.
-class Layout {
-public:
-    Layout(const fortio::Program& p, std::size_t items) : p_(p), items_(items) {}
-
-    std::vector<Field> run(int& records) {
-        bool more = walk(p_.items, 0);
-        while (more && fields_.size() < items_ && p_.revert_has_data) {
-            next_record();
-            more = walk(p_.items, p_.reversion);
-        }
-        records = record_ + 1;
-        return fields_;
-    }
-
-private:
-    void next_record() {
-        ++record_;
-        column_ = 0;
-    }
-    bool walk(const std::vector<fortio::Node>& nodes, std::size_t from) {
-        for (std::size_t k = from; k < nodes.size(); ++k) {
-            const fortio::Node& n = nodes[k];
-            switch (n.op) {
-                case fortio::Op::Group:
-                    for (int r = 0; r < n.repeat; ++r)
-                        if (!walk(n.kids, 0)) return false;
-                    break;
-                case fortio::Op::Lit: column_ += static_cast<int>(n.text.size()); break;
-                case fortio::Op::X: column_ += n.w; break;
-                case fortio::Op::Slash:
-                    for (int r = 0; r < n.repeat; ++r) next_record();
-                    break;
-                case fortio::Op::BN: break;
-                default:
-                    for (int r = 0; r < n.repeat; ++r) {
-                        if (fields_.size() >= items_) return false;
-                        // A piece without a width is four characters in the deck's layouts.
-                        const int w = n.w == 0 ? 4 : n.w;
-                        fields_.push_back(Field{record_, column_, w, n.op, n.d});
-                        column_ += w;
-                    }
-            }
-        }
-        return true;
-    }
-
-    const fortio::Program& p_;
-    std::size_t items_;
-    std::vector<Field> fields_;
-    int record_ = 0;
-    int column_ = 0;
-};
 
 std::string trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(' ');
@@ -130,7 +66,8 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
 void DeckDiagnostics::read(std::string_view format, std::size_t items,
                            const fortio::ReadStatus& status) {
     int records = 1;
-    const std::vector<Field> fields = Layout(fortio::compile(format), items).run(records);
+    const std::vector<exporter::DeckField> fields =
+        exporter::fields_of_read(format, items, records);
     if (status.ok()) {
         record_ += records;
         std::int32_t first = 0;
@@ -145,7 +82,7 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items,
     read_failed_ = true;
     ++errors_;
     const int first = record_;
-    for (const Field& f : fields) {
+    for (const exporter::DeckField& f : fields) {
         const int index = first + f.record;
         if (index >= static_cast<int>(lines_.size())) {
             record_ = index;

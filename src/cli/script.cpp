@@ -6,21 +6,23 @@ void ScriptedTerminal::answer(std::string prompt, std::string text, bool list) {
     answers_.push_back(Answer{std::move(prompt), std::move(text), list});
 }
 
-// Escape sequences (ESC [ ... letter) are dropped and every one ends a
-// piece of text, as a cursor move ends a line on the screen.
-void ScriptedTerminal::put(std::string_view bytes) {
+void screen_text(std::string_view bytes, bool& in_escape, std::string& text) {
     for (char c : bytes) {
-        if (in_escape_) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape_ = false;
+        if (in_escape) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape = false;
             continue;
         }
         if (c == '\x1b') {
-            in_escape_ = true;
-            screen_ += '\n';
+            in_escape = true;
+            text += '\n';
             continue;
         }
-        screen_ += c;
+        text += c;
     }
+}
+
+void ScriptedTerminal::put(std::string_view bytes) {
+    screen_text(bytes, in_escape_, screen_);
 }
 
 void ScriptedTerminal::take_messages() {

@@ -21,6 +21,11 @@
 
 namespace zef::cli {
 
+// The text of screen bytes: escape sequences (ESC [ ... letter) are
+// dropped and every one ends a piece of text, as a cursor move ends a line
+// on the screen.  in_escape carries a sequence cut between two calls.
+void screen_text(std::string_view bytes, bool& in_escape, std::string& text);
+
 class ScriptedTerminal : public fortio::Terminal {
 public:
     // Queues an answer to the question whose prompt contains prompt.

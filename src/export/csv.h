@@ -24,8 +24,4 @@ void write_plot_csv(std::ostream& out, const PlotData& p, const std::vector<int>
 void write_fin_csv(std::ostream& out, const FinData& f, const std::vector<int>& indices,
                    bool celsius);
 
-// Parses CSV text into records of fields (the reverse of csv_record), for
-// checking; false when the text is not well-formed.
-bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& records);
-
 }  // namespace zef::exporter

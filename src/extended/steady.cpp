@@ -110,40 +110,6 @@ void steady_loads(const Model& m, Network& net) {
     net.live_heaters = true;
 }
 
-// The result block, temperatures and louver lists of the listing, the
-// final temperatures file and the console pages, as the classic solver
-// writes them from T and the change of its last iteration.
-void results(Zef& z) {
-    Model& m = z.m;
-    console::CHGSCR(z.units, 0);
-    console::CURSOR(z.units, 10, 25);
-    z.units.write(m.LUCON, "('&','Final Steady State Temperatures')");
-    z.units.write(
-        m.LUOUT,
-        "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
-        "' ON NODE',I6,/,1X,78('-'))",
-        m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
-    console::CURSOR(z.units, 11, 2);
-    z.units.write(m.LUCON, "('&',78('-'))");
-    console::CURSOR(z.units, 11, 1);
-    for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
-    model::write_final_temperatures(z.units, m.LUFIN, m);
-    if (m.IOCONV == 1) {
-        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = (m.T(i) - 32.0f) / 1.8f;
-        z.units.write(m.LUOUT, "(/,10X,' STEADY STATE TEMPERATURES, DEGREES CENTIGRADE',/,/)");
-    } else {
-        z.units.write(m.LUOUT, "(/,20X,' STEADY STATE TEMPERATURES',/,/)");
-    }
-    fortio::OutList pairs;
-    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
-    z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
-    solver::VARR2(z, 1);
-    solver::FLUXSS(z, 1);
-    solver::show_temperature_pages(z, m.T);
-    if (m.IOCONV == 1)
-        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
-}
-
 }  // namespace
 
 SteadySolution solve_steady(const Model& m) {
@@ -283,7 +249,7 @@ bool newton_steady(Zef& z) {
     z.units.write(m.LUCON, "('&',I4)", m.ITER);
     console::CURSOR(z.units, 8, 67);
     z.units.write(m.LUCON, "('&',E10.3)", m.DTSGN);
-    results(z);
+    solver::steady_results(z);
     return true;
 }
 

@@ -140,22 +140,6 @@ double next_switch(const Model& m, double a) {
     return best;
 }
 
-void heater_summary(Zef& z) {
-    Model& m = z.m;
-    z.units.write(m.LUOUT,
-                  "(/,/,/,15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,"
-                  "15X,':             FINAL  HEATER SUMMARY            :',/,"
-                  "15X,':..............................................:',/,"
-                  "15X,': HEATER       TOTAL       DUTY        TOTAL   :',/,"
-                  "15X,':  NODE       ON TIME     CYCLE     POWER USED :')");
-    z.units.write(m.LUOUT, "(15X,':                                              :')");
-    for (int h = 1; h <= m.NHTR; ++h)
-        z.units.write(m.LUOUT, "(15X,':',1X,I5,5X,E10.3,4X,F5.2,5X,E10.3,1X,':')",
-                      m.NODNUM(m.HTRNOD(h)), m.HTONT(h),
-                      m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
-    z.units.write(m.LUOUT, "(15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,/)");
-}
-
 // The reason IDA gave up, in the listing's words.
 std::string failure(int flag, const Model& m, int singular, double time) {
     switch (flag) {
@@ -364,7 +348,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     }
     for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
     model::write_final_temperatures(z.units, m.LUFIN, m);
-    if (m.NHTR != 0) heater_summary(z);
+    if (m.NHTR != 0) solver::heater_summary(z);
     z.units.write(m.LUOUT, "(/,1X,'IMPLICIT INTEGRATION: ',I10,' STEPS')",
                   static_cast<int>(std::min(steps, 2147483647L)));
     z.units.write(m.LUOUT, "(/,20X,'        <<<<< END OF JOB >>>>> ')");

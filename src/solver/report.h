@@ -23,4 +23,13 @@ void report_stop(Zef& z, const std::string& listing, const std::string& console,
 inline constexpr int kPageNodes = 55;
 void show_temperature_pages(Zef& z, const model::Tab<model::REAL, model::MXNODE>& temps);
 
+// The end of a steady state that has its temperatures in T (absolute) and
+// the change of its last iteration: the result block and temperatures of
+// the listing, the final temperatures file, the louver lists and the pages
+// of temperatures on the console.
+void steady_results(Zef& z);
+
+// The heater summary that ends the listing of a transient.
+void heater_summary(Zef& z);
+
 }  // namespace zef::solver

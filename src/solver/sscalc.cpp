@@ -283,6 +283,38 @@ Fault iterate(Zef& z, INTEGER& node) {
 
 }  // namespace
 
+void steady_results(Zef& z) {
+    Model& m = z.m;
+    CHGSCR(z.units, 0);
+    CURSOR(z.units, 10, 25);
+    z.units.write(m.LUCON, "('&','Final Steady State Temperatures')");
+    z.units.write(
+        m.LUOUT,
+        "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
+        "' ON NODE',I6,/,1X,78('-'))",
+        m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
+    CURSOR(z.units, 11, 2);
+    z.units.write(m.LUCON, "('&',78('-'))");
+    CURSOR(z.units, 11, 1);
+
+    for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
+    model::write_final_temperatures(z.units, m.LUFIN, m);
+    if (m.IOCONV == 1) {
+        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = (m.T(i) - 32.0f) / 1.8f;
+        z.units.write(m.LUOUT, "(/,10X,' STEADY STATE TEMPERATURES, DEGREES CENTIGRADE',/,/)");
+    } else {
+        z.units.write(m.LUOUT, "(/,20X,' STEADY STATE TEMPERATURES',/,/)");
+    }
+    fortio::OutList pairs;
+    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
+    z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
+    VARR2(z, 1);
+    FLUXSS(z, 1);
+    show_temperature_pages(z, m.T);
+    if (m.IOCONV == 1)
+        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
+}
+
 bool SSCALC(Zef& z) {
     Model& m = z.m;
     // The dense matrix of the classic size, whole before any column of it
@@ -327,34 +359,7 @@ bool SSCALC(Zef& z) {
         z.units.write(m.LUCON, "('&NOT CONVERGED')");
     }
 
-    CHGSCR(z.units, 0);
-    CURSOR(z.units, 10, 25);
-    z.units.write(m.LUCON, "('&','Final Steady State Temperatures')");
-    z.units.write(
-        m.LUOUT,
-        "(/,/,/,2(1X,78('*'),/),/,/,' AFTER',I4,' ITERATIONS, THE MAX ','TEMP DIFF WAS ',E10.4,"
-        "' ON NODE',I6,/,1X,78('-'))",
-        m.ITER, m.DTMAX, m.NODNUM(m.IMAX));
-    CURSOR(z.units, 11, 2);
-    z.units.write(m.LUCON, "('&',78('-'))");
-    CURSOR(z.units, 11, 1);
-
-    for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
-    model::write_final_temperatures(z.units, m.LUFIN, m);
-    if (m.IOCONV == 1) {
-        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = (m.T(i) - 32.0f) / 1.8f;
-        z.units.write(m.LUOUT, "(/,10X,' STEADY STATE TEMPERATURES, DEGREES CENTIGRADE',/,/)");
-    } else {
-        z.units.write(m.LUOUT, "(/,20X,' STEADY STATE TEMPERATURES',/,/)");
-    }
-    fortio::OutList pairs;
-    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
-    z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
-    VARR2(z, 1);
-    FLUXSS(z, 1);
-    show_temperature_pages(z, m.T);
-    if (m.IOCONV == 1)
-        for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
+    steady_results(z);
     return true;
 }
 

@@ -258,6 +258,8 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
     return true;
 }
 
+}  // namespace
+
 void heater_summary(Zef& z) {
     Model& m = z.m;
     z.units.write(m.LUOUT,
@@ -274,8 +276,6 @@ void heater_summary(Zef& z) {
                       m.TIME == 0.0f ? 0.0f : m.HTONT(h) / m.TIME, m.HTENG(h));
     z.units.write(m.LUOUT, "(15X,'::::::::::::::::::::::::::::::::::::::::::::::::',/,/)");
 }
-
-}  // namespace
 
 void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrlist) {
     lbeg.assign(static_cast<std::size_t>(m.NACT) + 2, 0);

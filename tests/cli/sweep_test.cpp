@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "support/strict_csv.h"
 #include "support/temp_folder.h"
 #include "support/text_files.h"
 
@@ -82,7 +83,7 @@ protected:
 
     std::vector<std::vector<std::string>> summary(const fs::path& study) {
         std::vector<std::vector<std::string>> records;
-        EXPECT_TRUE(zef::exporter::parse_csv(contents(study / "summary.csv"), records));
+        EXPECT_TRUE(zef::testing::parse_csv(contents(study / "summary.csv"), records));
         return records;
     }
 

@@ -11,12 +11,14 @@
 #include <sstream>
 
 #include "export/plotdata.h"
+#include "support/strict_csv.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using namespace zef::exporter;
 using zef::testing::fixture_path;
+using zef::testing::parse_csv;
 
 float back(const std::string& s) {
     float v = 0.0f;
