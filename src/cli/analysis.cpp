@@ -234,20 +234,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         } else {
             model::reserve_for_model(m);
             solving = true;
-            // As menu entries 1 and 2: a run that cannot go on leaves the
-            // earlier final temperatures (and plot file) as they were.
             done = solve(z, o, implicit_steps);
-            if (o.type == 1) {
-                if (done)
-                    output::QDUMP(z);
-                else
-                    z.units.discard(m.LUFIN);
-            } else {
-                if (!done) {
-                    z.units.discard(m.LUFIN);
-                    z.units.discard(m.LUPLT);
-                }
-            }
+            main::end_of_analysis(z, done);
             if (!done) status = kExitCannotGoOn;
         }
     } catch (const fortio::ProgramStop& stop) {

@@ -143,6 +143,18 @@ void transient_header(Zef& z) {
     u.write(z.m.LUCON, "('&Absolute problem time:')");
 }
 
+}  // namespace
+
+void end_of_analysis(Zef& z, bool solved) {
+    model::Model& m = z.m;
+    if (m.ITYPE == 1 && solved) output::QDUMP(z);
+    if (solved) return;
+    z.units.discard(m.LUFIN);
+    if (m.ITYPE == 2) z.units.discard(m.LUPLT);
+}
+
+namespace {
+
 void run_selection(Zef& z, int sel) {
     Units& u = z.units;
     switch (sel) {
@@ -152,10 +164,7 @@ void run_selection(Zef& z, int sel) {
             if (z.m.IERR != 0) return;
             CLEAR(u);
             steady_state_header(z);
-            if (solver::SSCALC(z))
-                output::QDUMP(z);
-            else
-                u.discard(z.m.LUFIN);
+            end_of_analysis(z, solver::SSCALC(z));
             CLEAR(u);
             return;
         case 2:
@@ -164,12 +173,8 @@ void run_selection(Zef& z, int sel) {
             if (z.m.IERR != 0) return;
             CLEAR(u);
             transient_header(z);
-            // A run that cannot go on leaves the earlier final temperatures
-            // and plot file as they were.
-            if (!solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP})) {
-                u.discard(z.m.LUFIN);
-                u.discard(z.m.LUPLT);
-            }
+            end_of_analysis(
+                z, solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP}));
             CLEAR(u);
             return;
         case 3: board::PCBUILD(z); return;

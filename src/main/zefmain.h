@@ -18,6 +18,12 @@ void LIMITS(Zef& z, float version);
 // the selection 1..8 (RETURN alone is 8).
 int MENU(Zef& z, int unit);
 
+// The end of an analysis of entry 1 or 2 (ITYPE) after its solver: the
+// heat balance of a steady state that was solved; for a run that could not
+// go on, the final temperatures (and plot file) not kept, so the earlier
+// ones stay as they were.
+void end_of_analysis(Zef& z, bool solved);
+
 // Menu entry 7: a directory listing of the files matching a search mask.
 void DIRECT(Zef& z);
 
