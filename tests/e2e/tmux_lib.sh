@@ -14,11 +14,15 @@ trap cleanup EXIT
 
 mkdir "$work/run"
 # start_session: starts zef1 in the run folder.
+# A tmux server that fails to start on a loaded machine is tried again.
 start_session() {
-    tm -f "$work/tmux.conf" new-session -d -s zef -x 80 -y 25 bash "$work/start.sh" || {
-        echo "tmux could not start a session"
-        exit 1
-    }
+    local try
+    for try in 1 2 3; do
+        tm -f "$work/tmux.conf" new-session -d -s zef -x 80 -y 25 bash "$work/start.sh" && break
+        [ "$try" = 3 ] && { echo "tmux could not start a session"; exit 1; }
+        tm kill-server >/dev/null 2>&1
+        sleep 0.5
+    done
     local size
     size=$(tm display-message -p -t zef '#{pane_width}x#{pane_height}' 2>/dev/null)
     [ "$size" = 80x25 ] || fail "pane is $size, not 80x25"
