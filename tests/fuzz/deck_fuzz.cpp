@@ -4,9 +4,12 @@
 // hang, sanitizer report or escaping exception other than the program's own
 // clean stop is a finding.
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -21,7 +24,15 @@ const std::string& work_dir() {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/zef-fuzz-XXXXXX";
         const char* d = mkdtemp(tmpl);
-        return std::string(d != nullptr ? d : "/tmp");
+        if (d == nullptr) std::abort();
+        // Removed when the fuzzer ends its run (from a copy that outlives
+        // the static objects).
+        static const char* const made = strdup(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+        return std::string(d);
     }();
     return dir;
 }

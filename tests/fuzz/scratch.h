@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -25,6 +26,13 @@ inline const std::filesystem::path& scratch() {
         const char* d = mkdtemp(tmpl);
         if (d == nullptr || chdir(d) != 0) std::abort();
         setenv("SOURCE_DATE_EPOCH", "0", 1);
+        // Removed when the fuzzer ends its run (from a copy that outlives
+        // the static objects).
+        static const char* const made = strdup(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         return std::filesystem::path(d);
     }();
     return dir;
