@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "console/screen.h"
 #include "model/fintemps.h"
@@ -101,81 +102,293 @@ INTEGER floating_node(const Model& m, const Grounded& grounded) {
 // entries of the pivot row and zero multipliers skipped.  Returns 0, or the
 // index of a pivot that is zero or not a finite number.
 //
-// Every element a pivot updates is computed from values that pivot does not
-// change (the pivot row and the pivot column), so the updates may be made in
-// any order: they are made column by column down the contiguous rows, each
-// element as A(r,c) - A(p,c) * A(r,p), only in the columns whose pivot-row
-// entry is non-zero and only in the rows whose multiplier is non-zero.  The
-// result is the same to the bit as row by row.  The routine is also built
-// for wider vector units, one chosen when the program starts: the same
+// Pivot p divides the entries of row p by the pivot, then sets every other
+// element A(r,c) whose pivot-row entry A(p,c) and multiplier A(r,p) are both
+// non-zero to A(r,c) - A(p,c) * A(r,p); column p becomes the inverse's, the
+// unit column e(p) taken through the same steps.  Every element a pivot
+// updates is computed from values that pivot does not change, so the
+// updates may be made in any order; here they are made on a working copy
+// (Work), row blocks of kLanes outside and the columns inside, and two
+// pivots at a time: pivot p+1 is applied to each element right after pivot
+// p, while it is in a register, which halves the passes over the matrix.
+//
+// For this the pass first brings what pivot p+1 reads up to date with pivot
+// p, exactly as the one-pivot order computes it: its pivot, its multipliers
+// (column p+1 after pivot p) and its pivot row (row p+1 after pivot p,
+// divided).  Each other element then meets the same two operations, with
+// the same operands, in the same order as it would one pivot at a time, and
+// an element a pivot skips keeps its bits: the updates are selected by
+// masks, never made by subtracting a zero product (x - pc*0 is not always
+// x: -0, and NaN or an infinity in pc).  The result is the same to the bit
+// as one pivot at a time, row by row.  When the second pivot of a pair is
+// zero or not finite, the first is made alone and the routine stops there,
+// every table as the one-pivot order leaves it.  The routine is built for
+// wider vector units too, one chosen when the program starts: the same
 // single precision operations, more elements at a time.
+constexpr int kLanes = 16;
+constexpr int kStrideMax = (model::MXNODE + kLanes - 1) / kLanes * kLanes;
+
+// kLanes floats, and kLanes masks of all bits or none.
+typedef REAL Vec __attribute__((vector_size(kLanes * sizeof(REAL))));
+typedef std::int32_t Mask __attribute__((vector_size(kLanes * sizeof(REAL))));
+
+// The working copy of the matrix, rows and columns from 0: column j starts
+// at a + j * s, s a multiple of kLanes, so every column is walked in whole
+// aligned vectors; the rows from NACT to s are zero and never updated.
+// Besides it, what a pass of one or two pivots needs.
+struct Work {
+    alignas(64) REAL a[model::MXNODE * kStrideMax];
+    // The multipliers of the first and of the second pivot of a pass, by
+    // row, zero on the pivot's own row, and the masks of the rows each
+    // updates: all bits where the multiplier is non-zero.
+    alignas(64) REAL f1[kStrideMax];
+    alignas(64) REAL f2[kStrideMax];
+    alignas(64) std::int32_t t1[kStrideMax];
+    alignas(64) std::int32_t t2[kStrideMax];
+    // The two pivot rows, one entry per column.
+    alignas(64) REAL rp[kStrideMax];
+    alignas(64) REAL rq[kStrideMax];
+    alignas(64) std::int32_t in[kStrideMax];
+    // The columns a pass updates, by their offset in a: those both pivots
+    // update, with both pivot-row entries, and those only one updates.
+    int both[model::MXNODE], only1[model::MXNODE], only2[model::MXNODE];
+    REAL both1[model::MXNODE], both2[model::MXNODE], pc1[model::MXNODE], pc2[model::MXNODE];
+    // NONZ as the last pivot made leaves it, by column from 1.
+    INTEGER nonz[model::MXNODE + 2];
+};
+
+// The rows [*lo, *hi] that hold every set mask of t (and u), or *hi < 0.
+[[gnu::always_inline]] inline void mask_span(const std::int32_t* t, const std::int32_t* u, int s,
+                                             int* lo, int* hi) {
+    int l = s, h = -1;
+    for (int r = 0; r < s; ++r) {
+        const bool any = (t[r] | (u ? u[r] : 0)) != 0;
+        h = any ? r : h;
+        l = any && l == s ? r : l;
+    }
+    *lo = l;
+    *hi = h;
+}
+
+// Pivot P alone (from 0) on the working copy; its pivot is non-zero and
+// finite.
+[[gnu::always_inline]] inline void one_pivot(Work& w, int n, int s, int P) {
+    REAL* const a = w.a;
+    REAL* const colp = a + P * s;
+    const REAL pivot = colp[P];
+    for (int r = 0; r < s; ++r) w.f1[r] = colp[r];
+    w.f1[P] = 0.0f;
+    for (int r = 0; r < s; ++r) w.t1[r] = w.f1[r] != 0.0f ? -1 : 0;
+    // Column P becomes the inverse's: e(P), then updated as any other.
+    for (int r = 0; r < s; ++r) colp[r] = 0.0f;
+    colp[P] = 1.0f;
+    // Row P divided where non-zero (1 / pivot on column P).
+    for (int j = 0; j < n; ++j) w.rp[j] = a[j * s + P];
+    for (int j = 0; j < n; ++j) {
+        const REAL x = w.rp[j];
+        const bool in1 = x != 0.0f;
+        w.rp[j] = in1 ? x / pivot : x;
+        w.in[j] = in1;
+    }
+    int n1 = 0;
+    for (int j = 0; j < n; ++j) {
+        a[j * s + P] = w.rp[j];
+        w.only1[n1] = j * s;
+        w.pc1[n1] = w.rp[j];
+        n1 += w.in[j];
+        w.nonz[j + 1] = w.in[j];
+    }
+    w.nonz[P + 1] = 0;
+    w.nonz[n + 1] = 1;
+    int lo, hi;
+    mask_span(w.t1, nullptr, s, &lo, &hi);
+    if (hi < 0) return;
+    const int r0 = lo / kLanes * kLanes, r1 = (hi / kLanes + 1) * kLanes;
+    for (int r = r0; r < r1; r += kLanes) {
+        Vec f1;
+        Mask m1;
+        std::memcpy(&f1, w.f1 + r, sizeof f1);
+        std::memcpy(&m1, w.t1 + r, sizeof m1);
+        for (int k = 0; k < n1; ++k) {
+            REAL* const x = a + w.only1[k] + r;
+            Vec v;
+            std::memcpy(&v, x, sizeof v);
+            const Vec u = v - w.pc1[k] * f1;
+            v = m1 ? u : v;
+            std::memcpy(x, &v, sizeof v);
+        }
+    }
+}
+
+// Pivots P and Q = P + 1 (from 0) in one pass; pivot1 is P's pivot and
+// pivot2 Q's after pivot P, both non-zero and finite; dpq is the entry of
+// row P in column Q after pivot P, and q1 whether pivot P updates column Q
+// (the entry before the division is non-zero).
+[[gnu::always_inline]] inline void two_pivots(Work& w, int n, int s, int P, REAL pivot1,
+                                              REAL pivot2, REAL dpq, bool q1) {
+    const int Q = P + 1;
+    REAL* const a = w.a;
+    REAL* const colp = a + P * s;
+    REAL* const colq = a + Q * s;
+    for (int r = 0; r < s; ++r) w.f1[r] = colp[r];
+    w.f1[P] = 0.0f;
+    for (int r = 0; r < s; ++r) w.t1[r] = w.f1[r] != 0.0f ? -1 : 0;
+    const REAL f1q = w.f1[Q];
+    const bool take_q = f1q != 0.0f;
+    // The multipliers of pivot Q: column Q after pivot P (updated where
+    // pivot P updates it), its row P the divided pivot-row entry.
+    if (q1) {
+        for (int r = 0; r < s; ++r) {
+            const REAL x = colq[r];
+            const REAL u = x - dpq * w.f1[r];
+            w.f2[r] = w.t1[r] ? u : x;
+        }
+    } else {
+        for (int r = 0; r < s; ++r) w.f2[r] = colq[r];
+    }
+    w.f2[P] = dpq;
+    w.f2[Q] = 0.0f;
+    for (int r = 0; r < s; ++r) w.t2[r] = w.f2[r] != 0.0f ? -1 : 0;
+    // Row Q was updated by pivot P above; the passes leave it alone.
+    w.t1[Q] = 0;
+    // Columns P and Q become the inverse's: e(P) and e(Q), then updated as
+    // any other (column Q by pivot Q only, as its row P entry is zero).
+    for (int r = 0; r < s; ++r) colp[r] = 0.0f;
+    colp[P] = 1.0f;
+    for (int r = 0; r < s; ++r) colq[r] = 0.0f;
+    colq[Q] = 1.0f;
+    // Row P divided by pivot P where non-zero; row Q updated by pivot P
+    // where pivot P updates it, then divided by pivot Q where non-zero.
+    for (int j = 0; j < n; ++j) {
+        w.rp[j] = a[j * s + P];
+        w.rq[j] = a[j * s + Q];
+    }
+    for (int j = 0; j < n; ++j) {
+        const REAL x = w.rp[j];
+        const bool in1 = x != 0.0f;
+        const REAL d1 = in1 ? x / pivot1 : x;
+        const REAL y = w.rq[j];
+        const REAL u = y - d1 * f1q;
+        const REAL y1 = in1 && take_q ? u : y;
+        const bool in2 = y1 != 0.0f;
+        w.rp[j] = d1;
+        w.rq[j] = in2 ? y1 / pivot2 : y1;
+        w.in[j] = int{in1} | int{in2} << 1;
+    }
+    int nb = 0, n1 = 0, n2 = 0;
+    for (int j = 0; j < n; ++j) {
+        a[j * s + P] = w.rp[j];
+        a[j * s + Q] = w.rq[j];
+        const int in = w.in[j];
+        w.both[nb] = w.only1[n1] = w.only2[n2] = j * s;
+        w.both1[nb] = w.pc1[n1] = w.rp[j];
+        w.both2[nb] = w.pc2[n2] = w.rq[j];
+        nb += in == 3;
+        n1 += in == 1;
+        n2 += in == 2;
+        w.nonz[j + 1] = in >> 1;
+    }
+    w.nonz[Q + 1] = 0;
+    w.nonz[n + 1] = 1;
+    int lo, hi;
+    mask_span(w.t1, w.t2, s, &lo, &hi);
+    if (hi < 0) return;
+    const int r0 = lo / kLanes * kLanes, r1 = (hi / kLanes + 1) * kLanes;
+    for (int r = r0; r < r1; r += kLanes) {
+        Vec f1, f2;
+        Mask m1, m2;
+        std::memcpy(&f1, w.f1 + r, sizeof f1);
+        std::memcpy(&f2, w.f2 + r, sizeof f2);
+        std::memcpy(&m1, w.t1 + r, sizeof m1);
+        std::memcpy(&m2, w.t2 + r, sizeof m2);
+        for (int k = 0; k < nb; ++k) {
+            REAL* const x = a + w.both[k] + r;
+            Vec v;
+            std::memcpy(&v, x, sizeof v);
+            const Vec u = v - w.both1[k] * f1;
+            v = m1 ? u : v;
+            const Vec u2 = v - w.both2[k] * f2;
+            v = m2 ? u2 : v;
+            std::memcpy(x, &v, sizeof v);
+        }
+        for (int k = 0; k < n1; ++k) {
+            REAL* const x = a + w.only1[k] + r;
+            Vec v;
+            std::memcpy(&v, x, sizeof v);
+            const Vec u = v - w.pc1[k] * f1;
+            v = m1 ? u : v;
+            std::memcpy(x, &v, sizeof v);
+        }
+        for (int k = 0; k < n2; ++k) {
+            REAL* const x = a + w.only2[k] + r;
+            Vec v;
+            std::memcpy(&v, x, sizeof v);
+            const Vec u = v - w.pc2[k] * f2;
+            v = m2 ? u : v;
+            std::memcpy(x, &v, sizeof v);
+        }
+    }
+}
+
+bool bad_pivot(REAL pivot) {
+    return pivot == 0.0f || !std::isfinite(pivot);
+}
+
 [[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER invert(Model& m) {
     const int n = m.NACT;
     if (n == 0) return 0;
-    // A column holds rows rows; they are updated in blocks of kLane, the
-    // rows of a block outside the updated ones (and those beyond n) written
-    // back with their own bits.
-    constexpr int rows = decltype(m.AMAT)::rows();
-    constexpr int kLane = 8;
-    // The multipliers of the pivot, by row from 0, 0 on the pivot row.
-    REAL f[rows] = {};
-    std::uint32_t take[rows] = {};  // all bits set where f is non-zero
-    INTEGER cols[rows + 1];         // the columns whose pivot-row entry is non-zero
-    REAL* const aux = &m.AMAT(1, n + 1);
-    for (int p = 1; p <= n; ++p) {
-        for (int i = 0; i < n; ++i) aux[i] = 0.0f;
-        aux[p - 1] = 1.0f;
-        const REAL pivot = m.AMAT(p, p);
-        if (pivot == 0.0f || !std::isfinite(pivot)) return p;
-        int ncols = 0;
-        for (int c = 1; c <= n + 1; ++c) {
-            if (c == p) continue;
-            if (m.AMAT(p, c) != 0.0f) {
-                m.AMAT(p, c) = m.AMAT(p, c) / pivot;
-                m.NONZ(c) = 1;
-                cols[ncols++] = c;
-            } else {
-                m.NONZ(c) = 0;
-            }
-        }
-        m.AMAT(p, p) = 1.0f;
-        m.NONZ(p) = 0;
-        // The rows to update lie between the first and the last non-zero
-        // multiplier; zeros between them are skipped by the select below.
-        const REAL* const pcol = &m.AMAT(1, p);
-        int lo = n, hi = -1;
-        for (int r = 0; r < n; ++r) {
-            const REAL fr = r == p - 1 ? 0.0f : pcol[r];
-            f[r] = fr;
-            take[r] = fr != 0.0f ? ~std::uint32_t{0} : 0;
-            if (fr != 0.0f) {
-                if (lo == n) lo = r;
-                hi = r;
-            }
-        }
-        if (hi < 0) ncols = 0;
-        const int first = lo / kLane * kLane;
-        const int end = std::min((hi / kLane + 1) * kLane, rows);
-        const int blocks_end = first + (end - first) / kLane * kLane;
-        for (int k = 0; k < ncols; ++k) {
-            REAL* const col = &m.AMAT(1, cols[k]);
-            const REAL pc = col[p - 1];
-            // The update is computed for every row and its bits kept where
-            // the multiplier is non-zero: a select without branches, which
-            // the compiler vectorises.
-            auto update = [&](int r) {
-                const auto updated = std::bit_cast<std::uint32_t>(col[r] - pc * f[r]);
-                const auto old = std::bit_cast<std::uint32_t>(col[r]);
-                col[r] = std::bit_cast<REAL>((updated & take[r]) | (old & ~take[r]));
-            };
-            for (int b = first; b < blocks_end; b += kLane)
-                for (int r = b; r < b + kLane; ++r) update(r);
-            for (int r = blocks_end; r < end; ++r) update(r);
-        }
-        REAL* const out = &m.AMAT(1, p);
-        for (int i = 0; i < n; ++i) out[i] = aux[i];
+    const int s = (n + kLanes - 1) / kLanes * kLanes;
+    Work w;
+    for (int j = 0; j < n; ++j) {
+        REAL* const to = w.a + j * s;
+        std::memcpy(to, &m.AMAT(1, j + 1), sizeof(REAL) * static_cast<std::size_t>(n));
+        for (int r = n; r < s; ++r) to[r] = 0.0f;
     }
-    return 0;
+    INTEGER fault = 0;
+    int made = 0;  // pivots made
+    while (made < n) {
+        const int P = made;
+        const REAL pivot1 = w.a[P * s + P];
+        if (bad_pivot(pivot1)) {
+            fault = P + 1;
+            break;
+        }
+        if (P + 1 == n) {
+            one_pivot(w, n, s, P);
+            ++made;
+            break;
+        }
+        // Pivot P+1 after pivot P, from the entries of rows P and P+1 in
+        // columns P+1 and P as pivot P makes it.
+        const int Q = P + 1;
+        const REAL apq = w.a[Q * s + P];
+        const bool q1 = apq != 0.0f;
+        const REAL dpq = q1 ? apq / pivot1 : apq;
+        const REAL f1q = w.a[P * s + Q];
+        const REAL aqq = w.a[Q * s + Q];
+        const REAL pivot2 = q1 && f1q != 0.0f ? aqq - dpq * f1q : aqq;
+        if (bad_pivot(pivot2)) {
+            one_pivot(w, n, s, P);
+            ++made;
+            fault = Q + 1;
+            break;
+        }
+        two_pivots(w, n, s, P, pivot1, pivot2, dpq, q1);
+        made += 2;
+    }
+    for (int j = 0; j < n; ++j)
+        std::memcpy(&m.AMAT(1, j + 1), w.a + j * s, sizeof(REAL) * static_cast<std::size_t>(n));
+    // The last column held the inverse's column of the last pivot begun.
+    REAL* const aux = &m.AMAT(1, n + 1);
+    if (fault != 0) {
+        for (int r = 0; r < n; ++r) aux[r] = 0.0f;
+        aux[fault - 1] = 1.0f;
+    } else {
+        std::memcpy(aux, w.a + (n - 1) * s, sizeof(REAL) * static_cast<std::size_t>(n));
+    }
+    if (made > 0)
+        for (int c = 1; c <= n + 1; ++c) m.NONZ(c) = w.nonz[c];
+    return fault;
 }
 
 enum class Fault { None, Floating, ZeroPivot, NegativePower, NotFinite };
