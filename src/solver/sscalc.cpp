@@ -84,10 +84,13 @@ INTEGER floating_node(const Model& m, const Grounded& grounded) {
             queue[tail++] = i;
         }
     }
-    while (head < tail) {
+    // The nodes reached do not depend on the order they are reached in;
+    // once every node is, the rest of the queue has nothing to add.
+    while (head < tail && tail < n) {
         const INTEGER i = queue[head++];
+        const REAL* const col = &m.AMAT(1, i);
         for (int j = 1; j <= n; ++j) {
-            if (j != i && !reached[j] && m.AMAT(j, i) != 0.0f) {
+            if (!reached[j] && col[j - 1] != 0.0f) {
                 reached[j] = true;
                 queue[tail++] = j;
             }
@@ -149,23 +152,21 @@ struct Work {
     alignas(64) REAL rp[kStrideMax];
     alignas(64) REAL rq[kStrideMax];
     alignas(64) std::int32_t in[kStrideMax];
-    // The columns a pass updates, by their offset in a: those both pivots
-    // update, with both pivot-row entries, and those only one updates.
+    // The columns a pass updates: those both pivots update and those only
+    // one of them does.
     int both[model::MXNODE], only1[model::MXNODE], only2[model::MXNODE];
-    REAL both1[model::MXNODE], both2[model::MXNODE], pc1[model::MXNODE], pc2[model::MXNODE];
     // NONZ as the last pivot made leaves it, by column from 1.
     INTEGER nonz[model::MXNODE + 2];
 };
 
-// The rows [*lo, *hi] that hold every set mask of t (and u), or *hi < 0.
+// The first and the last row where mask t (or u) is set, found from each
+// end: the rows a pass updates lie between them.  *hi < 0 when none is.
 [[gnu::always_inline]] inline void mask_span(const std::int32_t* t, const std::int32_t* u, int s,
                                              int* lo, int* hi) {
-    int l = s, h = -1;
-    for (int r = 0; r < s; ++r) {
-        const bool any = (t[r] | (u ? u[r] : 0)) != 0;
-        h = any ? r : h;
-        l = any && l == s ? r : l;
-    }
+    int h = s - 1;
+    while (h >= 0 && (t[h] | u[h]) == 0) --h;
+    int l = 0;
+    while (l < h && (t[l] | u[l]) == 0) ++l;
     *lo = l;
     *hi = h;
 }
@@ -193,15 +194,14 @@ struct Work {
     int n1 = 0;
     for (int j = 0; j < n; ++j) {
         a[j * s + P] = w.rp[j];
-        w.only1[n1] = j * s;
-        w.pc1[n1] = w.rp[j];
+        w.only1[n1] = j;
         n1 += w.in[j];
-        w.nonz[j + 1] = w.in[j];
     }
+    for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j];
     w.nonz[P + 1] = 0;
     w.nonz[n + 1] = 1;
     int lo, hi;
-    mask_span(w.t1, nullptr, s, &lo, &hi);
+    mask_span(w.t1, w.t1, s, &lo, &hi);
     if (hi < 0) return;
     const int r0 = lo / kLanes * kLanes, r1 = (hi / kLanes + 1) * kLanes;
     for (int r = r0; r < r1; r += kLanes) {
@@ -210,10 +210,11 @@ struct Work {
         std::memcpy(&f1, w.f1 + r, sizeof f1);
         std::memcpy(&m1, w.t1 + r, sizeof m1);
         for (int k = 0; k < n1; ++k) {
-            REAL* const x = a + w.only1[k] + r;
+            const int j = w.only1[k];
+            REAL* const x = a + j * s + r;
             Vec v;
             std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.pc1[k] * f1;
+            const Vec u = v - w.rp[j] * f1;
             v = m1 ? u : v;
             std::memcpy(x, &v, sizeof v);
         }
@@ -280,14 +281,12 @@ struct Work {
         a[j * s + P] = w.rp[j];
         a[j * s + Q] = w.rq[j];
         const int in = w.in[j];
-        w.both[nb] = w.only1[n1] = w.only2[n2] = j * s;
-        w.both1[nb] = w.pc1[n1] = w.rp[j];
-        w.both2[nb] = w.pc2[n2] = w.rq[j];
+        w.both[nb] = w.only1[n1] = w.only2[n2] = j;
         nb += in == 3;
         n1 += in == 1;
         n2 += in == 2;
-        w.nonz[j + 1] = in >> 1;
     }
+    for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j] >> 1;
     w.nonz[Q + 1] = 0;
     w.nonz[n + 1] = 1;
     int lo, hi;
@@ -302,28 +301,31 @@ struct Work {
         std::memcpy(&m1, w.t1 + r, sizeof m1);
         std::memcpy(&m2, w.t2 + r, sizeof m2);
         for (int k = 0; k < nb; ++k) {
-            REAL* const x = a + w.both[k] + r;
+            const int j = w.both[k];
+            REAL* const x = a + j * s + r;
             Vec v;
             std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.both1[k] * f1;
+            const Vec u = v - w.rp[j] * f1;
             v = m1 ? u : v;
-            const Vec u2 = v - w.both2[k] * f2;
+            const Vec u2 = v - w.rq[j] * f2;
             v = m2 ? u2 : v;
             std::memcpy(x, &v, sizeof v);
         }
         for (int k = 0; k < n1; ++k) {
-            REAL* const x = a + w.only1[k] + r;
+            const int j = w.only1[k];
+            REAL* const x = a + j * s + r;
             Vec v;
             std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.pc1[k] * f1;
+            const Vec u = v - w.rp[j] * f1;
             v = m1 ? u : v;
             std::memcpy(x, &v, sizeof v);
         }
         for (int k = 0; k < n2; ++k) {
-            REAL* const x = a + w.only2[k] + r;
+            const int j = w.only2[k];
+            REAL* const x = a + j * s + r;
             Vec v;
             std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.pc2[k] * f2;
+            const Vec u = v - w.rq[j] * f2;
             v = m2 ? u : v;
             std::memcpy(x, &v, sizeof v);
         }
