@@ -75,35 +75,41 @@ void assemble(Model& m, Grounded& grounded) {
 // boundary node, or 0.  Such a node makes the matrix singular.
 INTEGER floating_node(const Model& m, const Grounded& grounded) {
     const int n = m.NACT;
-    bool reached[model::MXNODE + 1] = {};
+    // The nodes reached so far wait in the queue; those not yet reached
+    // are kept in increasing order, and each node taken from the queue
+    // looks at them alone.  Which nodes are reached does not depend on the
+    // order they are reached in.
     INTEGER queue[model::MXNODE];
-    int head = 0, tail = 0;
+    INTEGER unreached[model::MXNODE];
+    int head = 0, tail = 0, left = 0;
     for (int i = 1; i <= n; ++i) {
-        if (grounded[i]) {
-            reached[i] = true;
+        if (grounded[i])
             queue[tail++] = i;
-        }
+        else
+            unreached[left++] = i;
     }
-    // The nodes reached do not depend on the order they are reached in;
-    // once every node is, the rest of the queue has nothing to add.
-    while (head < tail && tail < n) {
-        const INTEGER i = queue[head++];
-        const REAL* const col = &m.AMAT(1, i);
-        for (int j = 1; j <= n; ++j) {
-            if (!reached[j] && col[j - 1] != 0.0f) {
-                reached[j] = true;
-                queue[tail++] = j;
-            }
+    while (head < tail && left > 0) {
+        const REAL* const col = &m.AMAT(1, queue[head++]);
+        int kept = 0;
+        for (int k = 0; k < left; ++k) {
+            const INTEGER j = unreached[k];
+            const bool joined = col[j - 1] != 0.0f;
+            queue[tail] = j;
+            unreached[kept] = j;
+            tail += joined;
+            kept += !joined;
         }
+        left = kept;
     }
-    for (int i = 1; i <= n; ++i)
-        if (!reached[i]) return i;
-    return 0;
+    return left > 0 ? unreached[0] : 0;
 }
 
-// Gauss-Jordan inversion in place, pivots on the diagonal in order, zero
-// entries of the pivot row and zero multipliers skipped.  Returns 0, or the
-// index of a pivot that is zero or not a finite number.
+// Gauss-Jordan inversion of AMAT's first NACT rows and columns in place,
+// pivots on the diagonal in order, zero entries of the pivot row and zero
+// multipliers skipped; column NACT+1 is its work column and NONZ marks the
+// columns of the last pivot row with a non-zero entry.  Returns 0, or the
+// index of a pivot that is zero or not a finite number.  Outside this file
+// only the tests call it, with their own declaration.
 //
 // Pivot p divides the entries of row p by the pivot, then sets every other
 // element A(r,c) whose pivot-row entry A(p,c) and multiplier A(r,p) are both
@@ -336,14 +342,17 @@ bool bad_pivot(REAL pivot) {
     return pivot == 0.0f || !std::isfinite(pivot);
 }
 
-[[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER invert(Model& m) {
+}  // namespace
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER invert_conductances(Model& m) {
     const int n = m.NACT;
     if (n == 0) return 0;
     const int s = (n + kLanes - 1) / kLanes * kLanes;
     Work w;
     for (int j = 0; j < n; ++j) {
         REAL* const to = w.a + j * s;
-        std::memcpy(to, &m.AMAT(1, j + 1), sizeof(REAL) * static_cast<std::size_t>(n));
+        const REAL* const from = &m.AMAT(1, j + 1);
+        for (int r = 0; r < n; ++r) to[r] = from[r];
         for (int r = n; r < s; ++r) to[r] = 0.0f;
     }
     INTEGER fault = 0;
@@ -378,20 +387,26 @@ bool bad_pivot(REAL pivot) {
         two_pivots(w, n, s, P, pivot1, pivot2, dpq, q1);
         made += 2;
     }
-    for (int j = 0; j < n; ++j)
-        std::memcpy(&m.AMAT(1, j + 1), w.a + j * s, sizeof(REAL) * static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        REAL* const to = &m.AMAT(1, j + 1);
+        const REAL* const from = w.a + j * s;
+        for (int r = 0; r < n; ++r) to[r] = from[r];
+    }
     // The last column held the inverse's column of the last pivot begun.
     REAL* const aux = &m.AMAT(1, n + 1);
     if (fault != 0) {
         for (int r = 0; r < n; ++r) aux[r] = 0.0f;
         aux[fault - 1] = 1.0f;
     } else {
-        std::memcpy(aux, w.a + (n - 1) * s, sizeof(REAL) * static_cast<std::size_t>(n));
+        const REAL* const last = w.a + (n - 1) * s;
+        for (int r = 0; r < n; ++r) aux[r] = last[r];
     }
     if (made > 0)
         for (int c = 1; c <= n + 1; ++c) m.NONZ(c) = w.nonz[c];
     return fault;
 }
+
+namespace {
 
 enum class Fault { None, Floating, ZeroPivot, NegativePower, NotFinite };
 
@@ -453,7 +468,7 @@ Fault iterate(Zef& z, INTEGER& node) {
     assemble(m, grounded);
 
     if ((node = floating_node(m, grounded)) != 0) return Fault::Floating;
-    if ((node = invert(m)) != 0) return Fault::ZeroPivot;
+    if ((node = invert_conductances(m)) != 0) return Fault::ZeroPivot;
 
     const int n = m.NACT;
     // TWORK(i) = sum over j = 1..n of AMAT(i, j) * BVEC(j), each row's sum

@@ -3,7 +3,12 @@
 // the networks it cannot solve.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "solver/solver.h"
 #include "support/scripted_zef.h"
@@ -12,6 +17,11 @@
 using namespace zef;
 using model::Model;
 using zef::testing::occurrences;
+
+namespace zef::solver {
+// The steady-state solver's inversion of AMAT (sscalc.cpp).
+model::INTEGER invert_conductances(Model& m);
+}  // namespace zef::solver
 
 namespace {
 
@@ -229,4 +239,161 @@ TEST(Sscalc, NetworksThatCannotBeSolvedAreReported) {
         EXPECT_EQ(out.find("NaN"), std::string::npos);
         EXPECT_EQ(out.find("Inf"), std::string::npos);
     }
+}
+
+namespace {
+
+// The inversion as it was made before two pivots shared a pass, one pivot
+// at a time, column by column: the order the solver's results are defined
+// by (the same bits as row by row).
+model::INTEGER invert_one_pivot_at_a_time(Model& m) {
+    const int n = m.NACT;
+    if (n == 0) return 0;
+    // A column holds rows rows; they are updated in blocks of kLane, the
+    // rows of a block outside the updated ones (and those beyond n) written
+    // back with their own bits.
+    constexpr int rows = decltype(m.AMAT)::rows();
+    constexpr int kLane = 8;
+    // The multipliers of the pivot, by row from 0, 0 on the pivot row.
+    float f[rows] = {};
+    std::uint32_t take[rows] = {};  // all bits set where f is non-zero
+    model::INTEGER cols[rows + 1];         // the columns whose pivot-row entry is non-zero
+    float* const aux = &m.AMAT(1, n + 1);
+    for (int p = 1; p <= n; ++p) {
+        for (int i = 0; i < n; ++i) aux[i] = 0.0f;
+        aux[p - 1] = 1.0f;
+        const float pivot = m.AMAT(p, p);
+        if (pivot == 0.0f || !std::isfinite(pivot)) return p;
+        int ncols = 0;
+        for (int c = 1; c <= n + 1; ++c) {
+            if (c == p) continue;
+            if (m.AMAT(p, c) != 0.0f) {
+                m.AMAT(p, c) = m.AMAT(p, c) / pivot;
+                m.NONZ(c) = 1;
+                cols[ncols++] = c;
+            } else {
+                m.NONZ(c) = 0;
+            }
+        }
+        m.AMAT(p, p) = 1.0f;
+        m.NONZ(p) = 0;
+        // The rows to update lie between the first and the last non-zero
+        // multiplier; zeros between them are skipped by the select below.
+        const float* const pcol = &m.AMAT(1, p);
+        int lo = n, hi = -1;
+        for (int r = 0; r < n; ++r) {
+            const float fr = r == p - 1 ? 0.0f : pcol[r];
+            f[r] = fr;
+            take[r] = fr != 0.0f ? ~std::uint32_t{0} : 0;
+            if (fr != 0.0f) {
+                if (lo == n) lo = r;
+                hi = r;
+            }
+        }
+        if (hi < 0) ncols = 0;
+        const int first = lo / kLane * kLane;
+        const int end = std::min((hi / kLane + 1) * kLane, rows);
+        const int blocks_end = first + (end - first) / kLane * kLane;
+        for (int k = 0; k < ncols; ++k) {
+            float* const col = &m.AMAT(1, cols[k]);
+            const float pc = col[p - 1];
+            // The update is computed for every row and its bits kept where
+            // the multiplier is non-zero: a select without branches, which
+            // the compiler vectorises.
+            auto update = [&](int r) {
+                const auto updated = std::bit_cast<std::uint32_t>(col[r] - pc * f[r]);
+                const auto old = std::bit_cast<std::uint32_t>(col[r]);
+                col[r] = std::bit_cast<float>((updated & take[r]) | (old & ~take[r]));
+            };
+            for (int b = first; b < blocks_end; b += kLane)
+                for (int r = b; r < b + kLane; ++r) update(r);
+            for (int r = blocks_end; r < end; ++r) update(r);
+        }
+        float* const out = &m.AMAT(1, p);
+        for (int i = 0; i < n; ++i) out[i] = aux[i];
+    }
+    return 0;
+}
+
+// A matrix of the given density, diagonal dominant, with a share of
+// special entries: -0, denormals, huge and tiny values, NaN and infinities.
+// A harsh one draws every entry from a few values chosen to meet each
+// other: products and quotients that underflow to zero or overflow, zeros
+// of both signs, infinities against zeros.
+void random_matrix(Model& m, int n, double density, double special, bool harsh,
+                   std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    const float specials[] = {-0.0f,    1.0e-40f, -3.0e-42f, 1.0e-45f, 3.0e38f,
+                              -1.0e30f, 1.0e-30f, NAN,       INFINITY, -INFINITY};
+    const float few[] = {0.0f, -0.0f, 1.0e-45f, -1.0e-45f, 1.0f, -2.0f, 3.0e38f, -3.0e38f};
+    const float diagonal[] = {1.0e-30f, 1.0f, 3.0f, 300.0f, -3.0e38f, 1.0e20f};
+    auto entry = [&]() {
+        if (harsh) return coin(rng) < special ? specials[rng() % std::size(specials)]
+                                              : few[rng() % std::size(few)];
+        if (coin(rng) < special) return specials[rng() % std::size(specials)];
+        return u(rng);
+    };
+    m.NACT = n;
+    m.AMAT.reserve();
+    for (int c = 1; c <= model::MXNODE + 1; ++c) {
+        for (int r = 1; r <= model::MXNODE; ++r) {
+            float v = 0.0f;
+            if (r > n || c > n)
+                v = u(rng);  // never read: must come back as it was
+            else if (r == c && harsh)
+                v = diagonal[rng() % std::size(diagonal)];
+            else if (r == c)
+                v = coin(rng) < special ? entry() : 2.0f * static_cast<float>(n) + u(rng);
+            else if (coin(rng) < density)
+                v = entry();
+            else if (coin(rng) < 0.1)
+                v = -0.0f;
+            m.AMAT(r, c) = v;
+        }
+    }
+    for (int c = 1; c <= model::MXNODE + 1; ++c) m.NONZ(c) = static_cast<int>(rng() % 3);
+}
+
+}  // namespace
+
+TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
+    struct Case {
+        int n;
+        double density, special;
+        bool harsh;
+    };
+    std::vector<Case> cases;
+    for (int n : {1, 2, 3, 4, 15, 16, 17, 32, 33, 64, 135, 149, 150})
+        for (double density : {0.02, 0.2, 1.0})
+            for (double special : {0.0, 0.002, 0.05}) cases.push_back({n, density, special, false});
+    for (int k = 0; k < 400; ++k)
+        cases.push_back({2 + k % 19, k % 2 ? 0.3 : 0.8, k % 3 ? 0.0 : 0.02, true});
+    std::mt19937 rng(20240611);
+    int faults = 0, whole = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " density " << c.density
+                                          << " special " << c.special << " harsh " << c.harsh);
+        auto a = std::make_unique<Model>();
+        random_matrix(*a, c.n, c.density, c.special, c.harsh, rng);
+        auto b = std::make_unique<Model>(*a);
+        const model::INTEGER got = solver::invert_conductances(*a);
+        const model::INTEGER want = invert_one_pivot_at_a_time(*b);
+        ASSERT_EQ(got, want);
+        (want == 0 ? whole : faults) += 1;
+        int differ = 0;
+        for (int col = 1; col <= model::MXNODE + 1; ++col)
+            for (int r = 1; r <= model::MXNODE; ++r)
+                if (std::bit_cast<std::uint32_t>(a->AMAT(r, col)) !=
+                        std::bit_cast<std::uint32_t>(b->AMAT(r, col)) &&
+                    ++differ <= 3)
+                    ADD_FAILURE() << "AMAT(" << r << "," << col << ") " << a->AMAT(r, col)
+                                  << " against " << b->AMAT(r, col);
+        ASSERT_EQ(differ, 0);
+        for (int col = 1; col <= model::MXNODE + 1; ++col)
+            ASSERT_EQ(a->NONZ(col), b->NONZ(col)) << "NONZ(" << col << ")";
+    }
+    // Both ends are met: inversions made whole and stopped on a pivot.
+    EXPECT_GT(whole, 100);
+    EXPECT_GT(faults, 100);
 }
