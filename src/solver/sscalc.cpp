@@ -73,35 +73,41 @@ void assemble(Model& m, Grounded& grounded) {
 
 // The first non-boundary node that no chain of non-zero couplings joins to a
 // boundary node, or 0.  Such a node makes the matrix singular.
-INTEGER floating_node(const Model& m, const Grounded& grounded) {
+//
+// Which nodes are reached does not depend on the order they are reached
+// in: sweeps up and down the nodes take each reached node once and mark
+// every node its column couples it to, a whole column at a time, until a
+// sweep takes none.
+[[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER floating_node(
+    const Model& m, const Grounded& grounded) {
     const int n = m.NACT;
-    // The nodes reached so far wait in the queue; those not yet reached
-    // are kept in increasing order, and each node taken from the queue
-    // looks at them alone.  Which nodes are reached does not depend on the
-    // order they are reached in.
-    INTEGER queue[model::MXNODE];
-    INTEGER unreached[model::MXNODE];
-    int head = 0, tail = 0, left = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (grounded[i])
-            queue[tail++] = i;
-        else
-            unreached[left++] = i;
+    std::int32_t reached[model::MXNODE];
+    bool taken[model::MXNODE];
+    for (int i = 0; i < n; ++i) {
+        reached[i] = grounded[i + 1] ? 1 : 0;
+        taken[i] = false;
     }
-    while (head < tail && left > 0) {
-        const REAL* const col = &m.AMAT(1, queue[head++]);
-        int kept = 0;
-        for (int k = 0; k < left; ++k) {
-            const INTEGER j = unreached[k];
-            const bool joined = col[j - 1] != 0.0f;
-            queue[tail] = j;
-            unreached[kept] = j;
-            tail += joined;
-            kept += !joined;
-        }
-        left = kept;
+    auto take = [&](int i) {
+        taken[i] = true;
+        const REAL* const col = &m.AMAT(1, i + 1);
+        for (int j = 0; j < n; ++j) reached[j] |= col[j] != 0.0f ? 1 : 0;
+    };
+    for (bool more = true; more;) {
+        more = false;
+        for (int i = 0; i < n; ++i)
+            if (reached[i] && !taken[i]) {
+                take(i);
+                more = true;
+            }
+        for (int i = n - 1; i >= 0; --i)
+            if (reached[i] && !taken[i]) {
+                take(i);
+                more = true;
+            }
     }
-    return left > 0 ? unreached[0] : 0;
+    for (int i = 0; i < n; ++i)
+        if (!reached[i]) return i + 1;
+    return 0;
 }
 
 // Gauss-Jordan inversion of AMAT's first NACT rows and columns in place,
