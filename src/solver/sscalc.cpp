@@ -305,7 +305,40 @@ struct Work {
     mask_span(w.t1, w.t2, s, &lo, &hi);
     if (hi < 0) return;
     const int r0 = lo / kLanes * kLanes, r1 = (hi / kLanes + 1) * kLanes;
-    for (int r = r0; r < r1; r += kLanes) {
+    // The columns both pivots update, two row blocks at a time: the same
+    // operations on each element, fewer loads of the column's entries.
+    int r = r0;
+    for (; r + 2 * kLanes <= r1; r += 2 * kLanes) {
+        Vec f1, f2, g1, g2;
+        Mask m1, m2, n1m, n2m;
+        std::memcpy(&f1, w.f1 + r, sizeof f1);
+        std::memcpy(&f2, w.f2 + r, sizeof f2);
+        std::memcpy(&m1, w.t1 + r, sizeof m1);
+        std::memcpy(&m2, w.t2 + r, sizeof m2);
+        std::memcpy(&g1, w.f1 + r + kLanes, sizeof g1);
+        std::memcpy(&g2, w.f2 + r + kLanes, sizeof g2);
+        std::memcpy(&n1m, w.t1 + r + kLanes, sizeof n1m);
+        std::memcpy(&n2m, w.t2 + r + kLanes, sizeof n2m);
+        for (int k = 0; k < nb; ++k) {
+            const int j = w.both[k];
+            const REAL p1 = w.rp[j], p2 = w.rq[j];
+            REAL* const x = a + j * s + r;
+            Vec v, y;
+            std::memcpy(&v, x, sizeof v);
+            std::memcpy(&y, x + kLanes, sizeof y);
+            const Vec u = v - p1 * f1;
+            v = m1 ? u : v;
+            const Vec uy = y - p1 * g1;
+            y = n1m ? uy : y;
+            const Vec u2 = v - p2 * f2;
+            v = m2 ? u2 : v;
+            const Vec uy2 = y - p2 * g2;
+            y = n2m ? uy2 : y;
+            std::memcpy(x, &v, sizeof v);
+            std::memcpy(x + kLanes, &y, sizeof y);
+        }
+    }
+    for (; r < r1; r += kLanes) {
         Vec f1, f2;
         Mask m1, m2;
         std::memcpy(&f1, w.f1 + r, sizeof f1);
@@ -323,6 +356,14 @@ struct Work {
             v = m2 ? u2 : v;
             std::memcpy(x, &v, sizeof v);
         }
+    }
+    for (r = r0; r < r1; r += kLanes) {
+        Vec f1, f2;
+        Mask m1, m2;
+        std::memcpy(&f1, w.f1 + r, sizeof f1);
+        std::memcpy(&f2, w.f2 + r, sizeof f2);
+        std::memcpy(&m1, w.t1 + r, sizeof m1);
+        std::memcpy(&m2, w.t2 + r, sizeof m2);
         for (int k = 0; k < n1; ++k) {
             const int j = w.only1[k];
             REAL* const x = a + j * s + r;
