@@ -257,7 +257,7 @@ model::INTEGER invert_one_pivot_at_a_time(Model& m) {
     // The multipliers of the pivot, by row from 0, 0 on the pivot row.
     float f[rows] = {};
     std::uint32_t take[rows] = {};  // all bits set where f is non-zero
-    model::INTEGER cols[rows + 1];         // the columns whose pivot-row entry is non-zero
+    model::INTEGER cols[rows + 1];  // the columns whose pivot-row entry is non-zero
     float* const aux = &m.AMAT(1, n + 1);
     for (int p = 1; p <= n; ++p) {
         for (int i = 0; i < n; ++i) aux[i] = 0.0f;
@@ -316,22 +316,22 @@ model::INTEGER invert_one_pivot_at_a_time(Model& m) {
 }
 
 // A matrix of the given density, diagonal dominant, with a share of
-// special entries: -0, denormals, huge and tiny values, NaN and infinities.
+// extreme entries: -0, denormals, huge and tiny values, NaN and infinities.
 // A harsh one draws every entry from a few values chosen to meet each
 // other: products and quotients that underflow to zero or overflow, zeros
 // of both signs, infinities against zeros.
-void random_matrix(Model& m, int n, double density, double special, bool harsh,
-                   std::mt19937& rng) {
+void random_matrix(Model& m, int n, double density, double extreme, bool harsh, std::mt19937& rng) {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::uniform_real_distribution<double> coin(0.0, 1.0);
-    const float specials[] = {-0.0f,    1.0e-40f, -3.0e-42f, 1.0e-45f, 3.0e38f,
+    const float extremes[] = {-0.0f,    1.0e-40f, -3.0e-42f, 1.0e-45f, 3.0e38f,
                               -1.0e30f, 1.0e-30f, NAN,       INFINITY, -INFINITY};
     const float few[] = {0.0f, -0.0f, 1.0e-45f, -1.0e-45f, 1.0f, -2.0f, 3.0e38f, -3.0e38f};
     const float diagonal[] = {1.0e-30f, 1.0f, 3.0f, 300.0f, -3.0e38f, 1.0e20f};
     auto entry = [&]() {
-        if (harsh) return coin(rng) < special ? specials[rng() % std::size(specials)]
-                                              : few[rng() % std::size(few)];
-        if (coin(rng) < special) return specials[rng() % std::size(specials)];
+        if (harsh)
+            return coin(rng) < extreme ? extremes[rng() % std::size(extremes)]
+                                       : few[rng() % std::size(few)];
+        if (coin(rng) < extreme) return extremes[rng() % std::size(extremes)];
         return u(rng);
     };
     m.NACT = n;
@@ -344,7 +344,7 @@ void random_matrix(Model& m, int n, double density, double special, bool harsh,
             else if (r == c && harsh)
                 v = diagonal[rng() % std::size(diagonal)];
             else if (r == c)
-                v = coin(rng) < special ? entry() : 2.0f * static_cast<float>(n) + u(rng);
+                v = coin(rng) < extreme ? entry() : 2.0f * static_cast<float>(n) + u(rng);
             else if (coin(rng) < density)
                 v = entry();
             else if (coin(rng) < 0.1)
@@ -360,22 +360,22 @@ void random_matrix(Model& m, int n, double density, double special, bool harsh,
 TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
     struct Case {
         int n;
-        double density, special;
+        double density, extreme;
         bool harsh;
     };
     std::vector<Case> cases;
     for (int n : {1, 2, 3, 4, 15, 16, 17, 32, 33, 64, 135, 149, 150})
         for (double density : {0.02, 0.2, 1.0})
-            for (double special : {0.0, 0.002, 0.05}) cases.push_back({n, density, special, false});
+            for (double extreme : {0.0, 0.002, 0.05}) cases.push_back({n, density, extreme, false});
     for (int k = 0; k < 400; ++k)
         cases.push_back({2 + k % 19, k % 2 ? 0.3 : 0.8, k % 3 ? 0.0 : 0.02, true});
     std::mt19937 rng(20240611);
     int faults = 0, whole = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "n " << c.n << " density " << c.density
-                                          << " special " << c.special << " harsh " << c.harsh);
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " density " << c.density << " extreme "
+                                          << c.extreme << " harsh " << c.harsh);
         auto a = std::make_unique<Model>();
-        random_matrix(*a, c.n, c.density, c.special, c.harsh, rng);
+        random_matrix(*a, c.n, c.density, c.extreme, c.harsh, rng);
         auto b = std::make_unique<Model>(*a);
         const model::INTEGER got = solver::invert_conductances(*a);
         const model::INTEGER want = invert_one_pivot_at_a_time(*b);
