@@ -4,6 +4,7 @@
 // flow conductors) and the node heat balance.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,14 @@ struct NodeFault {
 // for the radiation entries.  Every index is checked when the lists are
 // built, so the passes over them read the tables directly.  The entries of
 // the variable conductors follow their conductances through refresh().
+//
+// The diffusion nodes' entries are also laid out across nodes for the
+// explicit step: the nodes in blocks of kLanes, a block's k-th row holding
+// the k-th linear (then radiation) entry of each of its nodes, a lane
+// without one marked empty, so that a block's sums are kLanes sums made side
+// by side, each in its node's list order.  The step reads the temperatures
+// it starts from in a copy (told), so that SS1 can balance the arithmetic
+// nodes of a block already made while the blocks after it are made.
 struct NodeLists {
     struct Entry {
         INTEGER j;  // the other node, index from 0
@@ -77,17 +86,48 @@ struct NodeLists {
     };
     std::vector<Entry> lin, rad;
     std::vector<INTEGER> lbeg, rbeg;  // by node, 1..NACT+1
-    std::vector<INTEGER> lown, rown;  // the node of each entry, index from 0
-    std::vector<REAL> lterm, rterm;   // the explicit step's heat of each entry
     // Entries of the variable conductors: (conductor, entry).
     std::vector<std::pair<INTEGER, INTEGER>> lvar, rvar;
     // No-mass sweeps made by SS1 since the lists were built.
     long sweeps = 0;
 
+    static constexpr int kLanes = 16;
+    struct Block {
+        INTEGER row;           // its first row: lrows linear rows, then rrows radiation rows
+        INTEGER lrows, rrows;  // the most entries of one of its nodes
+        INTEGER lanes;         // its nodes, kLanes but in the last block
+    };
+    std::vector<Block> blocks;
+    std::vector<INTEGER> bj;           // by row and lane: the other node, index from 0
+    std::vector<REAL> bg;              // by row and lane: the conductance
+    std::vector<std::uint16_t> bfull;  // by row: the lanes that hold an entry
+    std::vector<INTEGER> lslot, rslot;  // where each diffusion node entry is in bj and bg
+    // For each arithmetic node, index from 0: the blocks its balance reads.
+    std::vector<INTEGER> needs;
+    INTEGER span = 0;  // the nodes the explicit step reads, 1..span
+
+    // The explicit step under way: the temperatures it starts from, its
+    // length and the blocks already made.
+    std::vector<REAL> told;
+    REAL dt = 0.0f;
+    INTEGER made = 0;
+
+    // How the passes are made: arranged for the machine (the vector
+    // instructions where it has them, or without them), or entry after
+    // entry and node after node as the arithmetic is written (the reference
+    // the others are checked against).
+    enum class Passes { Arranged, Portable, InOrder };
+    Passes passes = Passes::Arranged;
+
     // Lists of nodes first..NACT from LLIST at nllist and RLIST at nrlist.
     void build(const model::Model& m, INTEGER first, INTEGER nllist, INTEGER nrlist);
     // GLIN and GRAD of the variable conductors into their entries.
     void refresh(const model::Model& m);
+    void lay_out_blocks(const model::Model& m, INTEGER first);
+    // The explicit step begun from the current temperatures, then its
+    // blocks made up to block n (all blocks: blocks.size()).
+    void begin_step(model::Model& m);
+    void make_blocks(model::Model& m, INTEGER n);
 };
 
 // The arithmetic nodes brought into heat balance after a transient step by
@@ -115,6 +155,12 @@ struct TransientOutput {
     NodeLists* lists = nullptr;
 };
 bool TRANS(Zef& z, const TransientOutput& out);
+
+// One explicit step of the diffusion nodes from the current temperatures
+// to TNEW and T, with the cursors at the first entries of node NDIFF+1,
+// then SS1 when there are arithmetic nodes; the passes are made as
+// lists.passes says.
+NodeFault explicit_step(Zef& z, NodeLists& lists);
 
 // The steady-state solution of the model the reader loaded: iterations
 // shown on the console, the result block and temperatures in the listing,

@@ -19,7 +19,11 @@
 // no longer advances time, a node SS1 cannot balance, a temperature that is
 // not a finite number) is reported with its node and time and ends with the
 // listing and plot file written so far kept, and no final temperatures.
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,14 +149,10 @@ void conductor_lists(Model& m) {
     one_list(m, m.NRAD, radiation, m.RCNT, m.RLIST);
 }
 
-// The explicit step of the diffusion nodes from the old temperatures.  All
-// of them come from the old temperatures, so the heat of every entry is
-// worked out first, in one pass over the entries, and each node's sums then
-// add its entries' heats in order: the additions, which must follow one
-// another, no longer wait on the arithmetic of each heat.  Built for the
-// newer instruction sets too, one chosen when the program starts.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void diffusion_step(Model& m,
-                                                                         NodeLists& lists) {
+// The explicit step of the diffusion nodes from the old temperatures, in
+// the order written: node after node, each node's heats added in its list
+// order.  The reference the arranged passes are checked against.
+void diffusion_in_order(Model& m, const NodeLists& lists) {
     const REAL dt = m.TORB - m.TPREV;
     const REAL* const t = &m.T(1);
     REAL* const tnew = &m.TNEW(1);
@@ -160,31 +160,115 @@ void conductor_lists(Model& m) {
     const REAL* const q = &m.Q(1);
     const NodeLists::Entry* const lin = lists.lin.data();
     const NodeLists::Entry* const rad = lists.rad.data();
-    const INTEGER* const lown = lists.lown.data();
-    const INTEGER* const rown = lists.rown.data();
-    REAL* __restrict const lterm = lists.lterm.data();
-    REAL* __restrict const rterm = lists.rterm.data();
-    const INTEGER lend = lists.lbeg[m.NDIFF + 1], rend = lists.rbeg[m.NDIFF + 1];
-    for (INTEGER e = lists.lbeg[1]; e < lend; ++e) {
-        const REAL ti = t[lown[e]];
-        lterm[e] = (t[lin[e].j] - ti) * lin[e].g;
-    }
-    for (INTEGER e = lists.rbeg[1]; e < rend; ++e) {
-        const REAL ti = t[rown[e]];
-        const REAL tj = t[rad[e].j];
-        rterm[e] = (tj - ti) * (((ti * ti + tj * tj) * rad[e].g) * (ti + tj));
-    }
     for (int i = 1; i <= m.NDIFF; ++i) {
+        const REAL ti = t[i - 1];
         REAL ql = 0.0f;
-        for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e) ql += lterm[e];
+        for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e)
+            ql += (t[lin[e].j] - ti) * lin[e].g;
         REAL qr = 0.0f;
-        for (INTEGER e = lists.rbeg[i]; e < lists.rbeg[i + 1]; ++e) qr += rterm[e];
+        for (INTEGER e = lists.rbeg[i]; e < lists.rbeg[i + 1]; ++e) {
+            const REAL tj = t[rad[e].j];
+            qr += (tj - ti) * (((ti * ti + tj * tj) * rad[e].g) * (ti + tj));
+        }
         tnew[i - 1] = (dt / cap[i - 1]) * (ql + qr + q[i - 1]) + t[i - 1];
     }
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
-    // The cursors at the first entries of node NDIFF+1, where SS1 starts.
-    m.NLLIST = lists.lbeg[m.NDIFF + 1] + 1;
-    m.NRLIST = lists.rbeg[m.NDIFF + 1] + 1;
+}
+
+// The arrays one block of the explicit step reads and writes; node indices
+// from 0.
+struct BlockPass {
+    const NodeLists& lists;
+    const REAL* told;
+    const REAL* cap;
+    const REAL* q;
+    REAL* tnew;
+    REAL* t;
+};
+
+constexpr int kLanes = NodeLists::kLanes;
+
+// Block b (nodes kLanes b on) of the explicit step, a lane per node.  Each
+// lane makes exactly the operations of diffusion_in_order for its node, in
+// the same order: its sums start at 0 and add its entries row after row, a
+// row without an entry for the lane leaving its sums as they are.
+void block_portable(const BlockPass& p, INTEGER b) {
+    const NodeLists& l = p.lists;
+    const NodeLists::Block& blk = l.blocks[b];
+    const INTEGER first = b * kLanes;
+    const REAL dt = l.dt;
+    REAL ti[kLanes], ql[kLanes], qr[kLanes];
+    for (int k = 0; k < blk.lanes; ++k) {
+        ti[k] = p.told[first + k];
+        ql[k] = 0.0f;
+        qr[k] = 0.0f;
+    }
+    for (INTEGER row = blk.row; row < blk.row + blk.lrows; ++row) {
+        const INTEGER* const j = &l.bj[static_cast<std::size_t>(row) * kLanes];
+        const REAL* const g = &l.bg[static_cast<std::size_t>(row) * kLanes];
+        for (int k = 0; k < blk.lanes; ++k)
+            if ((l.bfull[row] >> k) & 1) ql[k] += (p.told[j[k]] - ti[k]) * g[k];
+    }
+    for (INTEGER row = blk.row + blk.lrows; row < blk.row + blk.lrows + blk.rrows; ++row) {
+        const INTEGER* const j = &l.bj[static_cast<std::size_t>(row) * kLanes];
+        const REAL* const g = &l.bg[static_cast<std::size_t>(row) * kLanes];
+        for (int k = 0; k < blk.lanes; ++k) {
+            if (!((l.bfull[row] >> k) & 1)) continue;
+            const REAL tj = p.told[j[k]];
+            qr[k] += (tj - ti[k]) * (((ti[k] * ti[k] + tj * tj) * g[k]) * (ti[k] + tj));
+        }
+    }
+    for (int k = 0; k < blk.lanes; ++k) {
+        const REAL v = (dt / p.cap[first + k]) * (ql[k] + qr[k] + p.q[first + k]) + ti[k];
+        p.tnew[first + k] = v;
+        p.t[first + k] = v;
+    }
+}
+
+// The same with the AVX-512 instructions, the kLanes lanes of a block in one
+// register.  The vector operations are the IEEE single precision operations
+// of block_portable lane by lane (each written out: nothing is fused or
+// reassociated), the gathers read the temperatures the scalar loads read,
+// and the masked additions leave the lanes without an entry as they are.
+// The lanes of a short last block are masked out of every load and store.
+[[gnu::target("avx512f")]] void block_avx512(const BlockPass& p, INTEGER b) {
+    const NodeLists& l = p.lists;
+    const NodeLists::Block& blk = l.blocks[b];
+    const INTEGER first = b * kLanes;
+    const __mmask16 lanes = static_cast<__mmask16>((1u << blk.lanes) - 1u);
+    const __m512 ti = _mm512_maskz_loadu_ps(lanes, p.told + first);
+    __m512 ql = _mm512_setzero_ps();
+    __m512 qr = _mm512_setzero_ps();
+    const INTEGER* j = &l.bj[static_cast<std::size_t>(blk.row) * kLanes];
+    const REAL* g = &l.bg[static_cast<std::size_t>(blk.row) * kLanes];
+    const std::uint16_t* full = &l.bfull[static_cast<std::size_t>(blk.row)];
+    for (INTEGER r = 0; r < blk.lrows; ++r, j += kLanes, g += kLanes) {
+        const __m512 tj = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), full[r],
+                                                   _mm512_loadu_si512(j), p.told, 4);
+        const __m512 term = _mm512_mul_ps(_mm512_sub_ps(tj, ti), _mm512_loadu_ps(g));
+        ql = _mm512_mask_add_ps(ql, full[r], ql, term);
+    }
+    full += blk.lrows;
+    const __m512 ti2 = _mm512_mul_ps(ti, ti);
+    for (INTEGER r = 0; r < blk.rrows; ++r, j += kLanes, g += kLanes) {
+        const __m512 tj = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), full[r],
+                                                   _mm512_loadu_si512(j), p.told, 4);
+        const __m512 sq = _mm512_add_ps(ti2, _mm512_mul_ps(tj, tj));
+        const __m512 rg = _mm512_mul_ps(_mm512_mul_ps(sq, _mm512_loadu_ps(g)), _mm512_add_ps(ti, tj));
+        qr = _mm512_mask_add_ps(qr, full[r], qr, _mm512_mul_ps(_mm512_sub_ps(tj, ti), rg));
+    }
+    const __m512 cap = _mm512_maskz_loadu_ps(lanes, p.cap + first);
+    const __m512 q = _mm512_maskz_loadu_ps(lanes, p.q + first);
+    const __m512 rate = _mm512_maskz_div_ps(lanes, _mm512_set1_ps(l.dt), cap);
+    const __m512 v =
+        _mm512_add_ps(_mm512_mul_ps(rate, _mm512_add_ps(_mm512_add_ps(ql, qr), q)), ti);
+    _mm512_mask_storeu_ps(p.tnew + first, lanes, v);
+    _mm512_mask_storeu_ps(p.t + first, lanes, v);
+}
+
+bool has_avx512() {
+    static const bool yes = __builtin_cpu_supports("avx512f");
+    return yes;
 }
 
 // One step from TORB; false when the run has to stop.  The step is DTIME,
@@ -231,9 +315,8 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
     if (m.NHTR != 0) PHTR(z);
     if (m.NFLOW != 0) FLOW1(z);
 
-    diffusion_step(m, lists);
-    if (m.NARITH != 0) {
-        const NodeFault f = SS1(z, lists);
+    {
+        const NodeFault f = explicit_step(z, lists);
         if (f.kind == NodeFault::NoConductance) {
             stop_run(z, "NO-MASS NODE" + i6(m.NODNUM(f.node)) + " HAS NO CONDUCTANCE AT TIME" +
                             e12(m.TIME));
@@ -296,8 +379,6 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
     INTEGER el = nllist - 1, er = nrlist - 1;
     lin.resize(static_cast<std::size_t>(el));
     rad.resize(static_cast<std::size_t>(er));
-    lown.assign(static_cast<std::size_t>(el), 0);
-    rown.assign(static_cast<std::size_t>(er), 0);
     for (int i = 1; i < first; ++i) {
         lbeg[i] = 0;
         rbeg[i] = 0;
@@ -308,20 +389,17 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
             const INTEGER k = m.LLIST(++el);
             lat[k].push_back(static_cast<INTEGER>(lin.size()));
             lin.push_back({other(m.LINA(k), m.LINB(k), i), m.GLIN(k)});
-            lown.push_back(i - 1);
         }
         rbeg[i] = er;
         for (int n = 0; n < m.RCNT(i); ++n) {
             const INTEGER k = m.RLIST(++er);
             rat[k].push_back(static_cast<INTEGER>(rad.size()));
             rad.push_back({other(m.RADA(k), m.RADB(k), i), m.GRAD(k)});
-            rown.push_back(i - 1);
         }
     }
     lbeg[m.NACT + 1] = el;
     rbeg[m.NACT + 1] = er;
-    lterm.assign(lin.size(), 0.0f);
-    rterm.assign(rad.size(), 0.0f);
+    lay_out_blocks(m, first);
     for (int v = 1; v <= m.NVARG; ++v) {
         const INTEGER k = m.VGSLOT(v);
         (void)m.GLIN(k);
@@ -337,9 +415,109 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
     sweeps = 0;
 }
 
+// The diffusion nodes' entries across nodes, block by block, and the
+// blocks each arithmetic node's balance reads.  Lists that start after the
+// diffusion nodes have no blocks.
+void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
+    blocks.clear();
+    bj.clear();
+    bg.clear();
+    bfull.clear();
+    lslot.assign(first == 1 ? static_cast<std::size_t>(lbeg[m.NDIFF + 1]) : 0, 0);
+    rslot.assign(first == 1 ? static_cast<std::size_t>(rbeg[m.NDIFF + 1]) : 0, 0);
+    span = first == 1 ? m.NDIFF : 0;
+    const INTEGER ndiff = first == 1 ? m.NDIFF : 0;
+    // The k-th entries of nodes i..i+lanes-1 of one kind as the rows of a block.
+    auto rows = [&](const std::vector<Entry>& list, const std::vector<INTEGER>& beg,
+                    std::vector<INTEGER>& slot, INTEGER i, INTEGER lanes) {
+        INTEGER most = 0;
+        for (INTEGER n = 0; n < lanes; ++n) most = std::max(most, beg[i + n + 1] - beg[i + n]);
+        const std::size_t row0 = bfull.size();
+        bfull.resize(row0 + static_cast<std::size_t>(most), 0);
+        // An empty slot reads node 0, which every model has, with no weight.
+        bj.resize(bfull.size() * kLanes, 0);
+        bg.resize(bfull.size() * kLanes, 0.0f);
+        for (INTEGER n = 0; n < lanes; ++n)
+            for (INTEGER e = beg[i + n]; e < beg[i + n + 1]; ++e) {
+                const std::size_t row = row0 + static_cast<std::size_t>(e - beg[i + n]);
+                const std::size_t at = row * kLanes + static_cast<std::size_t>(n);
+                bj[at] = list[e].j;
+                bg[at] = list[e].g;
+                bfull[row] = static_cast<std::uint16_t>(bfull[row] | (1u << n));
+                slot[e] = static_cast<INTEGER>(at);
+                span = std::max(span, list[e].j + 1);
+            }
+        return most;
+    };
+    for (INTEGER i = 1; i <= ndiff; i += kLanes) {
+        Block b{};
+        b.row = static_cast<INTEGER>(bfull.size());
+        b.lanes = std::min<INTEGER>(kLanes, ndiff - i + 1);
+        b.lrows = rows(lin, lbeg, lslot, i, b.lanes);
+        b.rrows = rows(rad, rbeg, rslot, i, b.lanes);
+        blocks.push_back(b);
+    }
+    needs.assign(static_cast<std::size_t>(std::max<INTEGER>(m.NARITH, 0)), 0);
+    for (int i = std::max(first, m.NDIFF + 1); i <= m.NDIFF + m.NARITH; ++i) {
+        INTEGER& need = needs[static_cast<std::size_t>(i - m.NDIFF - 1)];
+        for (INTEGER e = lbeg[i]; e < lbeg[i + 1]; ++e)
+            if (lin[e].j < ndiff) need = std::max(need, lin[e].j / kLanes + 1);
+        for (INTEGER e = rbeg[i]; e < rbeg[i + 1]; ++e)
+            if (rad[e].j < ndiff) need = std::max(need, rad[e].j / kLanes + 1);
+    }
+    told.assign(static_cast<std::size_t>(span), 0.0f);
+    made = static_cast<INTEGER>(blocks.size());
+}
+
 void NodeLists::refresh(const Model& m) {
-    for (const auto& [k, e] : lvar) lin[e].g = m.GLIN(k);
-    for (const auto& [k, e] : rvar) rad[e].g = m.GRAD(k);
+    for (const auto& [k, e] : lvar) {
+        lin[e].g = m.GLIN(k);
+        if (static_cast<std::size_t>(e) < lslot.size()) bg[lslot[e]] = lin[e].g;
+    }
+    for (const auto& [k, e] : rvar) {
+        rad[e].g = m.GRAD(k);
+        if (static_cast<std::size_t>(e) < rslot.size()) bg[rslot[e]] = rad[e].g;
+    }
+}
+
+void NodeLists::begin_step(Model& m) {
+    dt = m.TORB - m.TPREV;
+    // The cursors at the first entries of node NDIFF+1, where SS1 starts.
+    m.NLLIST = lbeg[m.NDIFF + 1] + 1;
+    m.NRLIST = rbeg[m.NDIFF + 1] + 1;
+    if (passes == Passes::InOrder) {
+        diffusion_in_order(m, *this);
+        made = static_cast<INTEGER>(blocks.size());
+        return;
+    }
+    if (span > 0) {
+        m.T.reserve(span);
+        const REAL* const t = &m.T(1);
+        std::copy(t, t + span, told.begin());
+    }
+    made = 0;
+}
+
+void NodeLists::make_blocks(Model& m, INTEGER n) {
+    if (made >= n) return;
+    const BlockPass p{*this, told.data(), &m.CAP(1), &m.Q(1), &m.TNEW(1), &m.T(1)};
+    const bool vector = passes == Passes::Arranged && has_avx512();
+    for (; made < n; ++made) {
+        if (vector)
+            block_avx512(p, made);
+        else
+            block_portable(p, made);
+    }
+}
+
+NodeFault explicit_step(Zef& z, NodeLists& lists) {
+    Model& m = z.m;
+    lists.begin_step(m);
+    if (m.NARITH == 0) {
+        lists.make_blocks(m, static_cast<INTEGER>(lists.blocks.size()));
+        return NodeFault{};
+    }
+    return SS1(z, lists);
 }
 
 bool TRANS(Zef& z, const TransientOutput& out) {
