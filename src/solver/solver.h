@@ -76,9 +76,7 @@ struct NodeFault {
 // explicit step: the nodes in blocks of kLanes, a block's k-th row holding
 // the k-th linear (then radiation) entry of each of its nodes, a lane
 // without one marked empty, so that a block's sums are kLanes sums made side
-// by side, each in its node's list order.  The step reads the temperatures
-// it starts from in a copy (told), so that SS1 can balance the arithmetic
-// nodes of a block already made while the blocks after it are made.
+// by side, each in its node's list order.
 struct NodeLists {
     struct Entry {
         INTEGER j;  // the other node, index from 0
@@ -98,24 +96,15 @@ struct NodeLists {
         INTEGER lanes;         // its nodes, kLanes but in the last block
     };
     std::vector<Block> blocks;
-    std::vector<INTEGER> bj;           // by row and lane: the other node, index from 0
-    std::vector<REAL> bg;              // by row and lane: the conductance
-    std::vector<std::uint16_t> bfull;  // by row: the lanes that hold an entry
+    std::vector<INTEGER> bj;            // by row and lane: the other node, index from 0
+    std::vector<REAL> bg;               // by row and lane: the conductance
+    std::vector<std::uint16_t> bfull;   // by row: the lanes that hold an entry
     std::vector<INTEGER> lslot, rslot;  // where each diffusion node entry is in bj and bg
-    // For each arithmetic node, index from 0: the blocks its balance reads.
-    std::vector<INTEGER> needs;
-    INTEGER span = 0;  // the nodes the explicit step reads, 1..span
 
-    // The explicit step under way: the temperatures it starts from, its
-    // length and the blocks already made.
-    std::vector<REAL> told;
-    REAL dt = 0.0f;
-    INTEGER made = 0;
-
-    // How the passes are made: arranged for the machine (the vector
-    // instructions where it has them, or without them), or entry after
-    // entry and node after node as the arithmetic is written (the reference
-    // the others are checked against).
+    // How the explicit step is made: arranged for the machine (the vector
+    // instructions where it has them, or without them), or node after node
+    // as the arithmetic is written (the reference the others are checked
+    // against).
     enum class Passes { Arranged, Portable, InOrder };
     Passes passes = Passes::Arranged;
 
@@ -124,10 +113,6 @@ struct NodeLists {
     // GLIN and GRAD of the variable conductors into their entries.
     void refresh(const model::Model& m);
     void lay_out_blocks(const model::Model& m, INTEGER first);
-    // The explicit step begun from the current temperatures, then its
-    // blocks made up to block n (all blocks: blocks.size()).
-    void begin_step(model::Model& m);
-    void make_blocks(model::Model& m, INTEGER n);
 };
 
 // The arithmetic nodes brought into heat balance after a transient step by
@@ -157,9 +142,8 @@ struct TransientOutput {
 bool TRANS(Zef& z, const TransientOutput& out);
 
 // One explicit step of the diffusion nodes from the current temperatures
-// to TNEW and T, with the cursors at the first entries of node NDIFF+1,
-// then SS1 when there are arithmetic nodes; the passes are made as
-// lists.passes says.
+// to TNEW and T, made as lists.passes says, with the cursors at the first
+// entries of node NDIFF+1, then SS1 when there are arithmetic nodes.
 NodeFault explicit_step(Zef& z, NodeLists& lists);
 
 // The steady-state solution of the model the reader loaded: iterations

@@ -49,11 +49,7 @@ bool root_argument(REAL v) {
 }
 
 // The temperature x of a node with radiation sum gr and linear sum gl that
-// balances the heat s.  Arranged (kWritten false), the three divisions by
-// powers of two are made as multiplications by their reciprocals, which are
-// exact: the quotient and the product are the same real number, rounded
-// once, for every operand, zeros, infinities and subnormals included.
-template <bool kWritten>
+// balances the heat s.
 NodeFault::Kind balance(REAL gr, REAL gl, REAL s, REAL& x) {
     if (gr == 0.0f && gl == 0.0f) return NodeFault::NoConductance;
     REAL r;
@@ -83,9 +79,9 @@ NodeFault::Kind balance(REAL gr, REAL gl, REAL s, REAL& x) {
         // resolvent's small root can round below zero; 0 is its limit there
         // and gives the radiation-only balance.
         if (z < 0.0f) z = 0.0f;
-        const REAL h = kWritten ? std::sqrt(z) / -2.0f : std::sqrt(z) * -0.5f;
-        const REAL k = kWritten ? z / -4.0f : z * -0.25f;
-        const REAL e = (kWritten ? z * z / 4.0f : z * z * 0.25f) - c;
+        const REAL h = std::sqrt(z) / -2.0f;
+        const REAL k = z / -4.0f;
+        const REAL e = z * z / 4.0f - c;
         if (!root_argument(e)) return NodeFault::NoRoot;
         const REAL v = std::sqrt(e) + k;
         if (!root_argument(v)) return NodeFault::NoRoot;
@@ -99,14 +95,7 @@ NodeFault::Kind balance(REAL gr, REAL gl, REAL s, REAL& x) {
 // One sweep over the arithmetic nodes, over their packed lists; the
 // largest change goes to dtmax.  On a fault the node is returned and the
 // cursors are left past its entries, as the walk of LLIST leaves them.
-//
-// Arranged (kWritten false), the first sweep of a step makes the blocks of
-// the explicit step as its nodes come to need them: a node's balance waits
-// on the one before it, and the blocks are made in the time it leaves.
-// Every block is made before the sweep ends or returns a fault, as the
-// explicit step in the order written has them all made before SS1 begins.
-template <bool kWritten>
-NodeFault sweep(Model& m, NodeLists& lists, REAL& dtmax) {
+NodeFault sweep(Model& m, const NodeLists& lists, REAL& dtmax) {
     dtmax = 1.0E-10f;
     REAL* const t = &m.T(1);
     REAL* const tnew = &m.TNEW(1);
@@ -115,10 +104,7 @@ NodeFault sweep(Model& m, NodeLists& lists, REAL& dtmax) {
     const REAL* const glsum = &m.GLSUM(1);
     const NodeLists::Entry* const lin = lists.lin.data();
     const NodeLists::Entry* const rad = lists.rad.data();
-    const INTEGER* const needs = lists.needs.data() - (m.NDIFF + 1);
-    const INTEGER all = static_cast<INTEGER>(lists.blocks.size());
     for (int i = m.NDIFF + 1; i <= m.NDIFF + m.NARITH; ++i) {
-        if (!kWritten && lists.made < needs[i]) lists.make_blocks(m, needs[i]);
         REAL sl = 0.0f;
         for (INTEGER e = lists.lbeg[i]; e < lists.lbeg[i + 1]; ++e) sl += lin[e].g * t[lin[e].j];
         REAL sr = 0.0f;
@@ -128,9 +114,8 @@ NodeFault sweep(Model& m, NodeLists& lists, REAL& dtmax) {
         }
         const REAL s = sl + sr + q[i - 1];
         REAL x = 0.0f;
-        const NodeFault::Kind kind = balance<kWritten>(grsum[i - 1], glsum[i - 1], s, x);
+        const NodeFault::Kind kind = balance(grsum[i - 1], glsum[i - 1], s, x);
         if (kind != NodeFault::None) {
-            lists.make_blocks(m, all);
             m.NLLIST = lists.lbeg[i + 1] + 1;
             m.NRLIST = lists.rbeg[i + 1] + 1;
             return NodeFault{kind, i};
@@ -140,7 +125,6 @@ NodeFault sweep(Model& m, NodeLists& lists, REAL& dtmax) {
         if (change > dtmax) dtmax = change;
         t[i - 1] = x;
     }
-    lists.make_blocks(m, all);
     m.NLLIST = lists.lbeg[m.NACT + 1] + 1;
     m.NRLIST = lists.rbeg[m.NACT + 1] + 1;
     return NodeFault{};
@@ -204,9 +188,7 @@ NodeFault SS1(Zef& z, NodeLists& lists) {
         REAL dtmax = 0.0f;
         for (int n = 1; n <= kSweeps; ++n) {
             ++lists.sweeps;
-            const NodeFault f = lists.passes == NodeLists::Passes::InOrder
-                                    ? sweep<true>(m, lists, dtmax)
-                                    : sweep<false>(m, lists, dtmax);
+            const NodeFault f = sweep(m, lists, dtmax);
             if (f.kind != NodeFault::None) return f;
             if (dtmax <= m.RELAX) return NodeFault{};
         }

@@ -175,15 +175,15 @@ void diffusion_in_order(Model& m, const NodeLists& lists) {
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
 }
 
-// The arrays one block of the explicit step reads and writes; node indices
-// from 0.
+// The arrays the blocks of the explicit step read and write, node indices
+// from 0, and the step's length.
 struct BlockPass {
     const NodeLists& lists;
-    const REAL* told;
+    const REAL* t;
     const REAL* cap;
     const REAL* q;
     REAL* tnew;
-    REAL* t;
+    REAL dt;
 };
 
 constexpr int kLanes = NodeLists::kLanes;
@@ -196,10 +196,10 @@ void block_portable(const BlockPass& p, INTEGER b) {
     const NodeLists& l = p.lists;
     const NodeLists::Block& blk = l.blocks[b];
     const INTEGER first = b * kLanes;
-    const REAL dt = l.dt;
+    const REAL dt = p.dt;
     REAL ti[kLanes], ql[kLanes], qr[kLanes];
     for (int k = 0; k < blk.lanes; ++k) {
-        ti[k] = p.told[first + k];
+        ti[k] = p.t[first + k];
         ql[k] = 0.0f;
         qr[k] = 0.0f;
     }
@@ -207,21 +207,19 @@ void block_portable(const BlockPass& p, INTEGER b) {
         const INTEGER* const j = &l.bj[static_cast<std::size_t>(row) * kLanes];
         const REAL* const g = &l.bg[static_cast<std::size_t>(row) * kLanes];
         for (int k = 0; k < blk.lanes; ++k)
-            if ((l.bfull[row] >> k) & 1) ql[k] += (p.told[j[k]] - ti[k]) * g[k];
+            if ((l.bfull[row] >> k) & 1) ql[k] += (p.t[j[k]] - ti[k]) * g[k];
     }
     for (INTEGER row = blk.row + blk.lrows; row < blk.row + blk.lrows + blk.rrows; ++row) {
         const INTEGER* const j = &l.bj[static_cast<std::size_t>(row) * kLanes];
         const REAL* const g = &l.bg[static_cast<std::size_t>(row) * kLanes];
         for (int k = 0; k < blk.lanes; ++k) {
             if (!((l.bfull[row] >> k) & 1)) continue;
-            const REAL tj = p.told[j[k]];
+            const REAL tj = p.t[j[k]];
             qr[k] += (tj - ti[k]) * (((ti[k] * ti[k] + tj * tj) * g[k]) * (ti[k] + tj));
         }
     }
     for (int k = 0; k < blk.lanes; ++k) {
-        const REAL v = (dt / p.cap[first + k]) * (ql[k] + qr[k] + p.q[first + k]) + ti[k];
-        p.tnew[first + k] = v;
-        p.t[first + k] = v;
+        p.tnew[first + k] = (dt / p.cap[first + k]) * (ql[k] + qr[k] + p.q[first + k]) + ti[k];
     }
 }
 
@@ -236,7 +234,7 @@ void block_portable(const BlockPass& p, INTEGER b) {
     const NodeLists::Block& blk = l.blocks[b];
     const INTEGER first = b * kLanes;
     const __mmask16 lanes = static_cast<__mmask16>((1u << blk.lanes) - 1u);
-    const __m512 ti = _mm512_maskz_loadu_ps(lanes, p.told + first);
+    const __m512 ti = _mm512_maskz_loadu_ps(lanes, p.t + first);
     __m512 ql = _mm512_setzero_ps();
     __m512 qr = _mm512_setzero_ps();
     const INTEGER* j = &l.bj[static_cast<std::size_t>(blk.row) * kLanes];
@@ -244,7 +242,7 @@ void block_portable(const BlockPass& p, INTEGER b) {
     const std::uint16_t* full = &l.bfull[static_cast<std::size_t>(blk.row)];
     for (INTEGER r = 0; r < blk.lrows; ++r, j += kLanes, g += kLanes) {
         const __m512 tj = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), full[r],
-                                                   _mm512_loadu_si512(j), p.told, 4);
+                                                   _mm512_loadu_si512(j), p.t, 4);
         const __m512 term = _mm512_mul_ps(_mm512_sub_ps(tj, ti), _mm512_loadu_ps(g));
         ql = _mm512_mask_add_ps(ql, full[r], ql, term);
     }
@@ -252,23 +250,44 @@ void block_portable(const BlockPass& p, INTEGER b) {
     const __m512 ti2 = _mm512_mul_ps(ti, ti);
     for (INTEGER r = 0; r < blk.rrows; ++r, j += kLanes, g += kLanes) {
         const __m512 tj = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), full[r],
-                                                   _mm512_loadu_si512(j), p.told, 4);
+                                                   _mm512_loadu_si512(j), p.t, 4);
         const __m512 sq = _mm512_add_ps(ti2, _mm512_mul_ps(tj, tj));
         const __m512 rg = _mm512_mul_ps(_mm512_mul_ps(sq, _mm512_loadu_ps(g)), _mm512_add_ps(ti, tj));
         qr = _mm512_mask_add_ps(qr, full[r], qr, _mm512_mul_ps(_mm512_sub_ps(tj, ti), rg));
     }
     const __m512 cap = _mm512_maskz_loadu_ps(lanes, p.cap + first);
     const __m512 q = _mm512_maskz_loadu_ps(lanes, p.q + first);
-    const __m512 rate = _mm512_maskz_div_ps(lanes, _mm512_set1_ps(l.dt), cap);
+    const __m512 rate = _mm512_maskz_div_ps(lanes, _mm512_set1_ps(p.dt), cap);
     const __m512 v =
         _mm512_add_ps(_mm512_mul_ps(rate, _mm512_add_ps(_mm512_add_ps(ql, qr), q)), ti);
     _mm512_mask_storeu_ps(p.tnew + first, lanes, v);
-    _mm512_mask_storeu_ps(p.t + first, lanes, v);
 }
 
 bool has_avx512() {
     static const bool yes = __builtin_cpu_supports("avx512f");
     return yes;
+}
+
+// The explicit step of the diffusion nodes, block by block: every block
+// reads the old temperatures and writes TNEW, which is then copied to T, as
+// diffusion_in_order does.
+void diffusion_step(Model& m, const NodeLists& lists) {
+    if (lists.passes == NodeLists::Passes::InOrder) {
+        diffusion_in_order(m, lists);
+        return;
+    }
+    if (m.NDIFF == 0) return;
+    const BlockPass p{lists, &m.T(1), &m.CAP(1), &m.Q(1), &m.TNEW(1), m.TORB - m.TPREV};
+    const bool vector = lists.passes == NodeLists::Passes::Arranged && has_avx512();
+    for (INTEGER b = 0; b < static_cast<INTEGER>(lists.blocks.size()); ++b) {
+        // A block of a few nodes costs all its rows in the vector pass,
+        // whatever its lanes: a few nodes are quicker one by one.
+        if (vector && lists.blocks[b].lanes > kLanes / 4)
+            block_avx512(p, b);
+        else
+            block_portable(p, b);
+    }
+    std::copy(p.tnew, p.tnew + m.NDIFF, &m.T(1));
 }
 
 // One step from TORB; false when the run has to stop.  The step is DTIME,
@@ -415,9 +434,8 @@ void NodeLists::build(const Model& m, INTEGER first, INTEGER nllist, INTEGER nrl
     sweeps = 0;
 }
 
-// The diffusion nodes' entries across nodes, block by block, and the
-// blocks each arithmetic node's balance reads.  Lists that start after the
-// diffusion nodes have no blocks.
+// The diffusion nodes' entries across nodes, block by block.  Lists that
+// start after the diffusion nodes have no blocks.
 void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
     blocks.clear();
     bj.clear();
@@ -425,7 +443,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
     bfull.clear();
     lslot.assign(first == 1 ? static_cast<std::size_t>(lbeg[m.NDIFF + 1]) : 0, 0);
     rslot.assign(first == 1 ? static_cast<std::size_t>(rbeg[m.NDIFF + 1]) : 0, 0);
-    span = first == 1 ? m.NDIFF : 0;
     const INTEGER ndiff = first == 1 ? m.NDIFF : 0;
     // The k-th entries of nodes i..i+lanes-1 of one kind as the rows of a block.
     auto rows = [&](const std::vector<Entry>& list, const std::vector<INTEGER>& beg,
@@ -434,7 +451,7 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
         for (INTEGER n = 0; n < lanes; ++n) most = std::max(most, beg[i + n + 1] - beg[i + n]);
         const std::size_t row0 = bfull.size();
         bfull.resize(row0 + static_cast<std::size_t>(most), 0);
-        // An empty slot reads node 0, which every model has, with no weight.
+        // An empty slot is never read: its lane is masked out of the row.
         bj.resize(bfull.size() * kLanes, 0);
         bg.resize(bfull.size() * kLanes, 0.0f);
         for (INTEGER n = 0; n < lanes; ++n)
@@ -445,7 +462,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
                 bg[at] = list[e].g;
                 bfull[row] = static_cast<std::uint16_t>(bfull[row] | (1u << n));
                 slot[e] = static_cast<INTEGER>(at);
-                span = std::max(span, list[e].j + 1);
             }
         return most;
     };
@@ -457,16 +473,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
         b.rrows = rows(rad, rbeg, rslot, i, b.lanes);
         blocks.push_back(b);
     }
-    needs.assign(static_cast<std::size_t>(std::max<INTEGER>(m.NARITH, 0)), 0);
-    for (int i = std::max(first, m.NDIFF + 1); i <= m.NDIFF + m.NARITH; ++i) {
-        INTEGER& need = needs[static_cast<std::size_t>(i - m.NDIFF - 1)];
-        for (INTEGER e = lbeg[i]; e < lbeg[i + 1]; ++e)
-            if (lin[e].j < ndiff) need = std::max(need, lin[e].j / kLanes + 1);
-        for (INTEGER e = rbeg[i]; e < rbeg[i + 1]; ++e)
-            if (rad[e].j < ndiff) need = std::max(need, rad[e].j / kLanes + 1);
-    }
-    told.assign(static_cast<std::size_t>(span), 0.0f);
-    made = static_cast<INTEGER>(blocks.size());
 }
 
 void NodeLists::refresh(const Model& m) {
@@ -480,43 +486,13 @@ void NodeLists::refresh(const Model& m) {
     }
 }
 
-void NodeLists::begin_step(Model& m) {
-    dt = m.TORB - m.TPREV;
-    // The cursors at the first entries of node NDIFF+1, where SS1 starts.
-    m.NLLIST = lbeg[m.NDIFF + 1] + 1;
-    m.NRLIST = rbeg[m.NDIFF + 1] + 1;
-    if (passes == Passes::InOrder) {
-        diffusion_in_order(m, *this);
-        made = static_cast<INTEGER>(blocks.size());
-        return;
-    }
-    if (span > 0) {
-        m.T.reserve(span);
-        const REAL* const t = &m.T(1);
-        std::copy(t, t + span, told.begin());
-    }
-    made = 0;
-}
-
-void NodeLists::make_blocks(Model& m, INTEGER n) {
-    if (made >= n) return;
-    const BlockPass p{*this, told.data(), &m.CAP(1), &m.Q(1), &m.TNEW(1), &m.T(1)};
-    const bool vector = passes == Passes::Arranged && has_avx512();
-    for (; made < n; ++made) {
-        if (vector)
-            block_avx512(p, made);
-        else
-            block_portable(p, made);
-    }
-}
-
 NodeFault explicit_step(Zef& z, NodeLists& lists) {
     Model& m = z.m;
-    lists.begin_step(m);
-    if (m.NARITH == 0) {
-        lists.make_blocks(m, static_cast<INTEGER>(lists.blocks.size()));
-        return NodeFault{};
-    }
+    diffusion_step(m, lists);
+    // The cursors at the first entries of node NDIFF+1, where SS1 starts.
+    m.NLLIST = lists.lbeg[m.NDIFF + 1] + 1;
+    m.NRLIST = lists.rbeg[m.NDIFF + 1] + 1;
+    if (m.NARITH == 0) return NodeFault{};
     return SS1(z, lists);
 }
 
