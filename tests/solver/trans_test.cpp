@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "solver/solver.h"
@@ -13,6 +16,7 @@
 
 using namespace zef;
 using model::Model;
+using solver::NodeFault;
 
 namespace {
 
@@ -217,5 +221,178 @@ TEST(Trans, RunsThatCannotGoOnAreReported) {
         EXPECT_EQ(r.dir.read("r.fin"), "");
         EXPECT_EQ(out.find("NaN"), std::string::npos);
         EXPECT_NE(r.screen.str().find("ERROR -->"), std::string::npos);
+    }
+}
+
+namespace {
+
+// A random network for the explicit step: ndiff diffusion, narith
+// arithmetic and three boundary nodes, linear and radiation conductors
+// between random pairs (a few nodes with only one kind, or none), the
+// per-node lists as the transient run builds them, and one step of length
+// dt from TPREV 0.  fault: 1 gives an arithmetic node no conductor, 2 an
+// arithmetic node a heat load no temperature can balance.
+struct RandomStep : zef::testing::ScriptedZef {
+    zef::testing::TempFolder dir{"rs"};
+    solver::NodeLists lists;
+
+    RandomStep(unsigned seed, int ndiff, int narith, float dt, int fault) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        model::clear_for_input(m);
+        m.LUOUT = 2;
+        m.LUCON = 0;
+        m.SIGMA = 1.0f;
+        m.RELAX = 1.0e-3f;
+        m.NDIFF = ndiff;
+        m.NARITH = narith;
+        m.NBOUND = 3;
+        m.NACT = ndiff + narith;
+        m.NTOT = m.NACT + 3;
+        for (int i = 1; i <= m.NTOT; ++i) {
+            m.NODNUM(i) = i;
+            m.T(i) = 250.0f + 100.0f * u(rng);
+            if (i <= ndiff) m.CAP(i) = 0.5f + 10.0f * u(rng);
+            m.Q(i) = u(rng) < 0.3f ? 5.0f * u(rng) : 0.0f;
+        }
+        std::uniform_int_distribution<int> any(1, m.NTOT);
+        const int lonely = fault == 1 ? ndiff + 1 + static_cast<int>(rng() % narith) : 0;
+        const int per = 2 + static_cast<int>(rng() % 10);
+        for (int n = 0; n < per * m.NTOT; ++n) {
+            int a = any(rng), b = any(rng);
+            if (a == b || a == lonely || b == lonely || (a > m.NACT && b > m.NACT)) continue;
+            // Nodes 2 and NDIFF+1 with linear conductors only, node 3 radiation only.
+            const bool linear = a == 3 || b == 3 ? false
+                                : a == 2 || b == 2 || a == ndiff + 1 || b == ndiff + 1
+                                    ? true
+                                    : u(rng) < 0.5f;
+            if (linear) {
+                ++m.NLIN;
+                m.LINA(m.NLIN) = a;
+                m.LINB(m.NLIN) = b;
+                m.GLIN(m.NLIN) = 0.05f + 2.0f * u(rng);
+                m.GLSUM(a) += m.GLIN(m.NLIN);
+                m.GLSUM(b) += m.GLIN(m.NLIN);
+            } else {
+                ++m.NRAD;
+                m.RADA(m.NRAD) = a;
+                m.RADB(m.NRAD) = b;
+                m.GRAD(m.NRAD) = 1.0e-9f * (0.05f + 2.0f * u(rng));
+                m.GRSUM(a) += m.GRAD(m.NRAD);
+                m.GRSUM(b) += m.GRAD(m.NRAD);
+            }
+        }
+        if (fault == 2) m.Q(ndiff + 1 + static_cast<int>(rng() % narith)) = -1.0e9f;
+        int nl = 0, nr = 0;
+        for (int i = 1; i <= m.NACT; ++i) {
+            m.LCNT(i) = 0;
+            for (int k = 1; k <= m.NLIN; ++k)
+                if (m.LINA(k) == i || m.LINB(k) == i) {
+                    m.LLIST(++nl) = k;
+                    ++m.LCNT(i);
+                }
+            m.RCNT(i) = 0;
+            for (int k = 1; k <= m.NRAD; ++k)
+                if (m.RADA(k) == i || m.RADB(k) == i) {
+                    m.RLIST(++nr) = k;
+                    ++m.RCNT(i);
+                }
+        }
+        m.TPREV = 0.0f;
+        m.TORB = dt;
+        EXPECT_EQ(z->units.open(2, (dir / "r.out").string(), fortio::Status::Replace), 0);
+        lists.build(m, 1, 1, 1);
+    }
+
+    // A variable conductor of each kind at node 1 whose conductance moves
+    // after the lists are built, as VARG and VARR move it before a step.
+    void vary() {
+        for (int k = 1; k <= m.NLIN; ++k)
+            if (m.LINA(k) == 1 || m.LINB(k) == 1) {
+                m.NVARG = 1;
+                m.VGSLOT(1) = k;
+                break;
+            }
+        for (int k = 1; k <= m.NRAD; ++k)
+            if (m.RADA(k) == 1 || m.RADB(k) == 1) {
+                m.NVARR = 1;
+                m.VRSLOT(1) = k;
+                break;
+            }
+        lists.build(m, 1, 1, 1);
+        if (m.NVARG == 1) m.GLIN(m.VGSLOT(1)) = m.GLIN(m.VGSLOT(1)) * 3.0f;
+        if (m.NVARR == 1) m.GRAD(m.VRSLOT(1)) = m.GRAD(m.VRSLOT(1)) * 0.25f;
+        lists.refresh(m);
+    }
+
+    struct Outcome {
+        int kind, node;
+        bool stopped;  // the program stopped at the question after 30 sweeps
+        bool operator==(const Outcome&) const = default;
+    };
+    // One step made the given way.
+    Outcome step(solver::NodeLists::Passes passes) {
+        lists.passes = passes;
+        try {
+            const NodeFault f = solver::explicit_step(*z, lists);
+            return {f.kind, f.node, false};
+        } catch (const fortio::ProgramStop&) {
+            return {0, 0, true};
+        }
+    }
+};
+
+std::vector<std::uint32_t> bits(const model::Model& m, const model::Tab<float, model::MXNODE>& t) {
+    std::vector<std::uint32_t> out;
+    for (int i = 1; i <= m.NTOT; ++i) {
+        std::uint32_t b;
+        std::memcpy(&b, &t(i), sizeof b);
+        out.push_back(b);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The explicit step and SS1 made across nodes (with and without the vector
+// instructions) give every bit of T and TNEW, the cursors, the sweeps and
+// the fault the step made node after node in the order written gives: on
+// blocks of every size (a few lanes, full, one over), with variable
+// conductors, on steps so long they leave the finite numbers, and with the
+// nodes that cannot be balanced.
+TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
+    using Passes = solver::NodeLists::Passes;
+    struct Case {
+        const char* id;
+        int ndiff, narith;
+        float dt;
+        int fault;
+    };
+    const Case cases[] = {
+        {"one diffusion node", 1, 2, 0.01f, 0},    {"a short block", 3, 3, 0.01f, 0},
+        {"a block of five", 5, 1, 0.05f, 0},       {"a full block", 16, 4, 0.01f, 0},
+        {"one over a block", 17, 6, 0.02f, 0},     {"blocks and a tail", 45, 20, 0.01f, 0},
+        {"no arithmetic nodes", 40, 0, 0.01f, 0},  {"a step too long", 33, 8, 1.0e6f, 0},
+        {"a node with no conductor", 20, 9, 0.01f, 1},
+        {"a heat no temperature balances", 36, 12, 0.01f, 2},
+    };
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(c.id) + ", seed " + std::to_string(seed));
+            RandomStep ref(seed, c.ndiff, c.narith, c.dt, c.fault);
+            ref.vary();
+            const RandomStep::Outcome want = ref.step(Passes::InOrder);
+            if (c.fault != 0) EXPECT_NE(want.kind, NodeFault::None);
+            for (Passes passes : {Passes::Arranged, Passes::Portable}) {
+                RandomStep got(seed, c.ndiff, c.narith, c.dt, c.fault);
+                got.vary();
+                EXPECT_TRUE(got.step(passes) == want);
+                EXPECT_EQ(bits(got.m, got.m.T), bits(ref.m, ref.m.T));
+                EXPECT_EQ(bits(got.m, got.m.TNEW), bits(ref.m, ref.m.TNEW));
+                EXPECT_EQ(got.m.NLLIST, ref.m.NLLIST);
+                EXPECT_EQ(got.m.NRLIST, ref.m.NRLIST);
+                EXPECT_EQ(got.lists.sweeps, ref.lists.sweeps);
+            }
+        }
     }
 }
