@@ -100,6 +100,7 @@ struct NodeLists {
     std::vector<REAL> bg;               // by row and lane: the conductance
     std::vector<std::uint16_t> bfull;   // by row: the lanes that hold an entry
     std::vector<INTEGER> lslot, rslot;  // where each diffusion node entry is in bj and bg
+    INTEGER reach = 0;                  // the blocks read nodes 0..reach-1
 
     // How the explicit step is made: arranged for the machine (the vector
     // instructions where it has them, or without them), or node after node

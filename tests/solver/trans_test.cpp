@@ -239,6 +239,7 @@ struct RandomStep : zef::testing::ScriptedZef {
     RandomStep(unsigned seed, int ndiff, int narith, float dt, int fault) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        model::set_limits(m, model::kLargeLimits);
         model::clear_for_input(m);
         m.LUOUT = 2;
         m.LUCON = 0;
@@ -298,6 +299,7 @@ struct RandomStep : zef::testing::ScriptedZef {
                     ++m.RCNT(i);
                 }
         }
+        model::reserve_for_model(m);
         m.TPREV = 0.0f;
         m.TORB = dt;
         EXPECT_EQ(z->units.open(2, (dir / "r.out").string(), fortio::Status::Replace), 0);
@@ -357,7 +359,8 @@ std::vector<std::uint32_t> bits(const model::Model& m, const model::Tab<float, m
 // The explicit step and SS1 made across nodes (with and without the vector
 // instructions) give every bit of T and TNEW, the cursors, the sweeps and
 // the fault the step made node after node in the order written gives: on
-// blocks of every size (a few lanes, full, one over), with variable
+// blocks of every size (a few lanes, full, one over), networks whose
+// temperatures the vector pass holds in registers or gathers, with variable
 // conductors, on steps so long they leave the finite numbers, and with the
 // nodes that cannot be balanced.
 TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
@@ -373,6 +376,8 @@ TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
         {"a block of five", 5, 1, 0.05f, 0},       {"a full block", 16, 4, 0.01f, 0},
         {"one over a block", 17, 6, 0.02f, 0},     {"blocks and a tail", 45, 20, 0.01f, 0},
         {"no arithmetic nodes", 40, 0, 0.01f, 0},  {"a step too long", 33, 8, 1.0e6f, 0},
+        {"more nodes than the registers hold", 240, 20, 0.01f, 0},
+        {"all the nodes the registers hold", 200, 53, 0.01f, 0},
         {"a node with no conductor", 20, 9, 0.01f, 1},
         {"a heat no temperature balances", 36, 12, 0.01f, 2},
     };
