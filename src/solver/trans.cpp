@@ -383,7 +383,12 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
     VARG(z);
     VARR(z, 0);
     lists.refresh(m);
-    for (int i = 1; i <= m.NACT; ++i) m.Q(i) = m.QCON(i);
+    if (m.NACT > 0) {
+        // The last entries first: both tables then hold 1..NACT.
+        (void)m.Q(m.NACT);
+        (void)m.QCON(m.NACT);
+        std::copy(&m.QCON(1), &m.QCON(1) + m.NACT, &m.Q(1));
+    }
     if (m.NFLUX != 0) FLUX1(z, 0);
     if (m.NPOWER != 0) FLUX2(z);
     if (m.NHTR != 0) PHTR(z);
@@ -402,9 +407,15 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
             return false;
         }
     }
-    for (int i = 1; i <= m.NACT; ++i) {
-        if (!std::isfinite(m.T(i))) {
-            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
+    // The first node whose temperature is not finite, over the table
+    // directly once it holds 1..NACT.
+    if (m.NACT > 0) {
+        (void)m.T(m.NACT);
+        const REAL* const t = &m.T(1);
+        const REAL* const bad =
+            std::find_if(t, t + m.NACT, [](REAL v) { return !std::isfinite(v); });
+        if (bad != t + m.NACT) {
+            stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(static_cast<int>(bad - t) + 1)) +
                             " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
             return false;
         }
