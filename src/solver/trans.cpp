@@ -231,7 +231,7 @@ void block_portable(const BlockPass& p, INTEGER b) {
 struct Gather {
     const REAL* t;
     [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 operator()(__m512i j,
-                                                                          __mmask16 k) const {
+                                                                            __mmask16 k) const {
         return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), k, j, t, 4);
     }
 };
@@ -242,7 +242,7 @@ struct Pick {
         for (int n = 0; n < 2 * kPairs; ++n) tab[n] = _mm512_loadu_ps(t + 16 * n);
     }
     [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 operator()(__m512i j,
-                                                                          __mmask16) const {
+                                                                            __mmask16) const {
         __m512 r = _mm512_permutex2var_ps(tab[0], j, tab[1]);
         for (int n = 1; n < kPairs; ++n)
             r = _mm512_mask_mov_ps(r, _mm512_cmpge_epi32_mask(j, _mm512_set1_epi32(32 * n)),
@@ -280,7 +280,8 @@ template <class Lookup>
     for (INTEGER r = 0; r < blk.rrows; ++r, j += kLanes, g += kLanes) {
         const __m512 tj = tj_of(_mm512_loadu_si512(j), full[r]);
         const __m512 sq = _mm512_add_ps(ti2, _mm512_mul_ps(tj, tj));
-        const __m512 rg = _mm512_mul_ps(_mm512_mul_ps(sq, _mm512_loadu_ps(g)), _mm512_add_ps(ti, tj));
+        const __m512 rg =
+            _mm512_mul_ps(_mm512_mul_ps(sq, _mm512_loadu_ps(g)), _mm512_add_ps(ti, tj));
         qr = _mm512_mask_add_ps(qr, full[r], qr, _mm512_mul_ps(_mm512_sub_ps(tj, ti), rg));
     }
     const __m512 cap = _mm512_maskz_loadu_ps(lanes, p.cap + first);

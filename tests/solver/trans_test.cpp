@@ -372,10 +372,14 @@ TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
         int fault;
     };
     const Case cases[] = {
-        {"one diffusion node", 1, 2, 0.01f, 0},    {"a short block", 3, 3, 0.01f, 0},
-        {"a block of five", 5, 1, 0.05f, 0},       {"a full block", 16, 4, 0.01f, 0},
-        {"one over a block", 17, 6, 0.02f, 0},     {"blocks and a tail", 45, 20, 0.01f, 0},
-        {"no arithmetic nodes", 40, 0, 0.01f, 0},  {"a step too long", 33, 8, 1.0e6f, 0},
+        {"one diffusion node", 1, 2, 0.01f, 0},
+        {"a short block", 3, 3, 0.01f, 0},
+        {"a block of five", 5, 1, 0.05f, 0},
+        {"a full block", 16, 4, 0.01f, 0},
+        {"one over a block", 17, 6, 0.02f, 0},
+        {"blocks and a tail", 45, 20, 0.01f, 0},
+        {"no arithmetic nodes", 40, 0, 0.01f, 0},
+        {"a step too long", 33, 8, 1.0e6f, 0},
         {"more nodes than the registers hold", 240, 20, 0.01f, 0},
         {"all the nodes the registers hold", 200, 53, 0.01f, 0},
         {"a node with no conductor", 20, 9, 0.01f, 1},
