@@ -113,6 +113,7 @@ struct NodeLists {
     void build(const model::Model& m, INTEGER first, INTEGER nllist, INTEGER nrlist);
     // GLIN and GRAD of the variable conductors into their entries.
     void refresh(const model::Model& m);
+    // The diffusion nodes' blocks from the lists (build makes them).
     void lay_out_blocks(const model::Model& m, INTEGER first);
 };
 

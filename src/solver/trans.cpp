@@ -13,7 +13,10 @@
 // The lists are built once per run, packed (each entry the other node and
 // the conductance side by side), with the entries of the variable
 // conductors refreshed after VARG and VARR; the cursors NLLIST and NRLIST
-// are left where a walk of LLIST and RLIST leaves them.
+// are left where a walk of LLIST and RLIST leaves them.  The explicit step
+// makes the diffusion nodes sixteen at a time, side by side, each node's
+// sums in its own list order, so every temperature has the bits of the
+// node-by-node step.
 //
 // A run that cannot go on (a diffusion node with no conductance, a step that
 // no longer advances time, a node SS1 cannot balance, a temperature that is
