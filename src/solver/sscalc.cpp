@@ -389,9 +389,9 @@ bool bad_pivot(REAL pivot) {
     return pivot == 0.0f || !std::isfinite(pivot);
 }
 
-}  // namespace
-
-[[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER invert_conductances(Model& m) {
+// The inversion, built for each vector unit; invert_conductances below is
+// its plain entry, which every compiler can call from another file.
+[[gnu::target_clones("avx512f", "avx2", "default")]] INTEGER invert_cloned(Model& m) {
     const int n = m.NACT;
     if (n == 0) return 0;
     const int s = (n + kLanes - 1) / kLanes * kLanes;
@@ -451,6 +451,12 @@ bool bad_pivot(REAL pivot) {
     if (made > 0)
         for (int c = 1; c <= n + 1; ++c) m.NONZ(c) = w.nonz[c];
     return fault;
+}
+
+}  // namespace
+
+INTEGER invert_conductances(Model& m) {
+    return invert_cloned(m);
 }
 
 namespace {
