@@ -381,12 +381,17 @@ TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
         const model::INTEGER want = invert_one_pivot_at_a_time(*b);
         ASSERT_EQ(got, want);
         (want == 0 ? whole : faults) += 1;
+        // Every bit, except that any two NaNs match: which NaN an operation
+        // on two NaNs gives is the compiler's choice of operand order, and a
+        // NaN never reaches a file (the solver stops on it).
+        const auto same = [](float x, float y) {
+            return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y) ||
+                   (std::isnan(x) && std::isnan(y));
+        };
         int differ = 0;
         for (int col = 1; col <= model::MXNODE + 1; ++col)
             for (int r = 1; r <= model::MXNODE; ++r)
-                if (std::bit_cast<std::uint32_t>(a->AMAT(r, col)) !=
-                        std::bit_cast<std::uint32_t>(b->AMAT(r, col)) &&
-                    ++differ <= 3)
+                if (!same(a->AMAT(r, col), b->AMAT(r, col)) && ++differ <= 3)
                     ADD_FAILURE() << "AMAT(" << r << "," << col << ") " << a->AMAT(r, col)
                                   << " against " << b->AMAT(r, col);
         ASSERT_EQ(differ, 0);
