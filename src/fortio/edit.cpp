@@ -26,43 +26,43 @@ namespace zef::fortio {
 
 namespace {
 
-std::string stars(int w) {
-    return std::string(static_cast<std::size_t>(w), '*');
-}
-
-bool filled(const std::string& s) {
-    return !s.empty() && s.find_first_not_of('*') == std::string::npos;
+void stars(std::string& out, int w) {
+    out.append(static_cast<std::size_t>(w), '*');
 }
 
 // The n characters at s right-justified in a field of w, or asterisks when
 // they do not fit.
-std::string right(const char* s, std::size_t n, int w) {
-    if (static_cast<int>(n) > w) return stars(w);
-    std::string out(static_cast<std::size_t>(w) - n, ' ');
+void right(std::string& out, const char* s, std::size_t n, int w) {
+    if (static_cast<int>(n) > w) return stars(out, w);
+    out.append(static_cast<std::size_t>(w) - n, ' ');
     out.append(s, n);
-    return out;
 }
 
-std::string right(const std::string& s, int w) {
-    return right(s.data(), s.size(), w);
+void right(std::string& out, std::string_view s, int w) {
+    right(out, s.data(), s.size(), w);
 }
 
-// v = odd 2^q with odd an odd integer; v finite and not zero.
-void binary_form(double v, std::uint64_t& odd, int& q) {
-    int e = 0;
-    const double mant = std::frexp(std::fabs(v), &e);  // in [0.5, 1)
-    const auto m = static_cast<std::uint64_t>(std::ldexp(mant, 53));
+// v = odd 2^q with odd an odd integer; v finite and not zero.  e is the
+// exponent of frexp: 2^(e-1) <= |v| < 2^e.
+void binary_form(double v, std::uint64_t& odd, int& q, int& e) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int q0 = -1074;  // a subnormal: m 2^-1074
+    if (biased != 0) {
+        m |= std::uint64_t{1} << 52;
+        q0 = biased - 1075;
+    }
+    e = static_cast<int>(std::bit_width(m)) + q0;
     const int zeros = std::countr_zero(m);
     odd = m >> zeros;
-    q = e - 53 + zeros;
+    q = q0 + zeros;
 }
 
 // True when v is exactly halfway between two decimals whose last digit is
-// that of 10^(p+1), p being the place of the first digit dropped.
-bool tie_at(double v, int p) {
-    std::uint64_t odd = 0;
-    int q = 0;
-    binary_form(v, odd, q);
+// that of 10^(p+1), p being the place of the first digit dropped; odd and q
+// are v's binary form.
+bool tie_at(std::uint64_t odd, int q, int p) {
     if (q != p) return false;
     if (p < 0) return true;
     // 5^(p+1) must divide odd < 2^53 < 5^23.
@@ -70,6 +70,19 @@ bool tie_at(double v, int p) {
     std::uint64_t f = 1;
     for (int i = 0; i <= p; ++i) f *= 5;
     return odd % f == 0;
+}
+
+bool tie_at(double v, int p) {
+    std::uint64_t odd = 0;
+    int q = 0, e = 0;
+    binary_form(v, odd, q, e);
+    return tie_at(odd, q, p);
+}
+
+// floor(n log10 2) for |n| <= 1650, the way the shortest-digits printers
+// take it.
+constexpr int floor_log10_pow2(int n) {
+    return (n * 78913) >> 18;
 }
 
 double away(double v) {
@@ -80,33 +93,44 @@ double away(double v) {
 // largest double's 309 integer digits.
 constexpr int kFixedRoom = 330;
 
-std::string special(double v, int w) {
-    if (std::isnan(v)) return w >= 3 ? right("NaN", w) : stars(w);
-    if (v > 0) return w >= 8 ? right("Infinity", w) : w >= 3 ? right("Inf", w) : stars(w);
-    return w >= 9 ? right("-Infinity", w) : w >= 4 ? right("-Inf", w) : stars(w);
-}
-
-std::string strip_blanks(std::string_view f) {
-    std::string s;
-    for (char c : f)
-        if (c != ' ') s += c;
-    return s;
+void special(std::string& out, double v, int w) {
+    if (std::isnan(v)) return w >= 3 ? right(out, "NaN", w) : stars(out, w);
+    if (v > 0)
+        return w >= 8 ? right(out, "Infinity", w) : w >= 3 ? right(out, "Inf", w) : stars(out, w);
+    return w >= 9 ? right(out, "-Infinity", w) : w >= 4 ? right(out, "-Inf", w) : stars(out, w);
 }
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-}  // namespace
-
-std::string edit_int(std::int64_t v, int w) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return right(buf, static_cast<std::size_t>(r.ptr - buf), w);
+// Calls fn with the field's characters, blanks left out; on the stack for
+// the widths of real records.
+template <class Fn>
+bool without_blanks(std::string_view f, Fn fn) {
+    char small[128];
+    std::string big;
+    char* buf = small;
+    if (f.size() > sizeof small) {
+        big.resize(f.size());
+        buf = big.data();
+    }
+    std::size_t n = 0;
+    for (char c : f)
+        if (c != ' ') buf[n++] = c;
+    return fn(std::string_view(buf, n));
 }
 
-std::string edit_fixed(double v, int w, int d) {
-    if (!std::isfinite(v)) return special(v, w);
+}  // namespace
+
+void put_int(std::string& out, std::int64_t v, int w) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    right(out, buf, static_cast<std::size_t>(r.ptr - buf), w);
+}
+
+void put_fixed(std::string& out, double v, int w, int d) {
+    if (!std::isfinite(v)) return special(out, v, w);
     // The first digit dropped is that of 10^-(d+1).
     if (v != 0.0 && tie_at(v, -(d + 1))) v = away(v);
     std::string big;
@@ -119,7 +143,7 @@ std::string edit_fixed(double v, int w, int d) {
         room = big.size() - 1;
     }
     const auto r = std::to_chars(buf, buf + room, v, std::chars_format::fixed, d);
-    if (r.ec != std::errc()) return stars(w);
+    if (r.ec != std::errc()) return stars(out, w);
     char* end = r.ptr;
     if (d == 0) *end++ = '.';  // the point is always written
     char* s = buf;
@@ -132,28 +156,27 @@ std::string edit_fixed(double v, int w, int d) {
             --n;
         }
     }
-    return right(s, n, w);
+    right(out, s, n, w);
 }
 
-std::string edit_exp(double v, int w, int d) {
-    if (!std::isfinite(v)) return special(v, w);
+void put_exp(std::string& out, double v, int w, int d) {
+    if (!std::isfinite(v)) return special(out, v, w);
     const bool neg = std::signbit(v);
     // d digits after the point; no digits at all keeps the C library's
     // default of six for an omitted precision.
     const int prec = d - 1 >= 0 ? d - 1 : 6;
-    // Four scratch fields, each room for the digits, a point, a sign and
+    // Three scratch fields, each room for the digits, a point, a sign and
     // the exponent: on the stack for the usual widths.
     const std::size_t room = static_cast<std::size_t>(std::max(d, 7)) + 16;
-    char stack[4 * 64];
+    char stack[3 * 64];
     std::string heap;
     char* probe = stack;
-    if (4 * room > sizeof stack) {
-        heap.resize(4 * room);
+    if (3 * room > sizeof stack) {
+        heap.resize(3 * room);
         probe = heap.data();
     }
     char* const digits = probe + room;
     char* const body = probe + 2 * room;
-    char* const out = probe + 3 * room;
     std::size_t n = 0;
     body[n++] = '.';
     int exp10 = 0;
@@ -161,122 +184,205 @@ std::string edit_exp(double v, int w, int d) {
         for (int i = 0; i < d; ++i) body[n++] = '0';
     } else {
         double a = std::fabs(v);
-        // The place of the first digit dropped, from the digits one further
-        // on (exact whenever a is a tie, so its exponent is too).
-        auto r = std::to_chars(probe, probe + room, a, std::chars_format::scientific, d);
-        const char* e = r.ptr;
-        while (*--e != 'e') {
+        // a is a tie only when its binary place q is that of the first digit
+        // dropped, x - d, x being the decimal exponent of a written with d
+        // digits after the point: floor(log10 a), or one more when those
+        // digits round up to a power of ten.  From 2^(e-1) <= a < 2^e,
+        // x lies in [floor((e-1) log10 2), floor(e log10 2) + 1]; with a
+        // margin of one for the integer estimate of the floors, q + d
+        // outside that range means no tie, no change to a, and no need of
+        // the digits that find x.
+        std::uint64_t odd = 0;
+        int q = 0, e = 0;
+        binary_form(a, odd, q, e);
+        const int lo = floor_log10_pow2(e - 1) - 1;
+        const int hi = floor_log10_pow2(e) + 2;
+        if (q + d >= lo && q + d <= hi) {
+            // The place of the first digit dropped, from the digits one
+            // further on (exact whenever a is a tie, so its exponent is too).
+            const auto r = std::to_chars(probe, probe + room, a, std::chars_format::scientific, d);
+            const char* x_at = r.ptr;
+            while (*--x_at != 'e') {
+            }
+            int x = 0;
+            std::from_chars(x_at + 1 + (x_at[1] == '+' ? 1 : 0), r.ptr, x);
+            if (tie_at(odd, q, x - d)) a = away(a);
         }
-        int x = 0;
-        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, x);
-        if (tie_at(a, x - d)) a = away(a);
-        r = std::to_chars(digits, digits + room, a, std::chars_format::scientific, prec);
+        const auto r = std::to_chars(digits, digits + room, a, std::chars_format::scientific, prec);
         const char* p = digits;
         for (; p < r.ptr && *p != 'e'; ++p)
             if (*p != '.') body[n++] = *p;
+        int x = 0;
         std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, x);
         exp10 = x + 1;
     }
     const int mag = std::abs(exp10);
-    if (mag > 999) return stars(w);
+    if (mag > 999) return stars(out, w);
     if (mag <= 99) body[n++] = 'E';
     body[n++] = exp10 < 0 ? '-' : '+';
     if (mag > 99) body[n++] = static_cast<char>('0' + mag / 100);
     body[n++] = static_cast<char>('0' + mag / 10 % 10);
     body[n++] = static_cast<char>('0' + mag % 10);
-    std::size_t k = 0;
-    if (neg) out[k++] = '-';
-    if (static_cast<int>(k + 1 + n) <= w) out[k++] = '0';
-    for (std::size_t i = 0; i < n; ++i) out[k++] = body[i];
-    return right(out, k, w);
+    // The sign, and the 0 before the point when the field has room for it.
+    const std::size_t k = (neg ? 1 : 0) + (static_cast<int>((neg ? 1 : 0) + 1 + n) <= w ? 1 : 0);
+    if (static_cast<int>(k + n) > w) return stars(out, w);
+    out.append(static_cast<std::size_t>(w) - k - n, ' ');
+    if (neg) out.push_back('-');
+    if (k > (neg ? 1u : 0u)) out.push_back('0');
+    out.append(body, n);
+}
+
+void put_fixed_fit(std::string& out, double v, int w, int d) {
+    const std::size_t at = out.size();
+    auto filled = [&] {
+        return out.size() > at && out.find_first_not_of('*', at) == std::string::npos;
+    };
+    put_fixed(out, v, w, d);
+    for (int k = d - 1; k >= 0 && filled(); --k) {
+        out.resize(at);
+        put_fixed(out, v, w, k);
+    }
+    for (int k = w; k >= 1 && filled(); --k) {
+        out.resize(at);
+        put_exp(out, v, w, k);
+    }
+}
+
+void put_chars(std::string& out, std::string_view s, int w) {
+    const auto n = static_cast<int>(s.size());
+    if (w >= n) {
+        out.append(static_cast<std::size_t>(w - n), ' ');
+        out.append(s);
+    } else {
+        out.append(s.substr(0, static_cast<std::size_t>(w)));
+    }
+}
+
+std::string edit_int(std::int64_t v, int w) {
+    std::string s;
+    put_int(s, v, w);
+    return s;
+}
+
+std::string edit_fixed(double v, int w, int d) {
+    std::string s;
+    put_fixed(s, v, w, d);
+    return s;
+}
+
+std::string edit_exp(double v, int w, int d) {
+    std::string s;
+    put_exp(s, v, w, d);
+    return s;
 }
 
 std::string edit_fixed_fit(double v, int w, int d) {
-    std::string s = edit_fixed(v, w, d);
-    for (int k = d - 1; k >= 0 && filled(s); --k) s = edit_fixed(v, w, k);
-    for (int k = w; k >= 1 && filled(s); --k) s = edit_exp(v, w, k);
+    std::string s;
+    put_fixed_fit(s, v, w, d);
     return s;
 }
 
 std::string edit_chars(std::string_view s, int w) {
-    const auto n = static_cast<int>(s.size());
-    if (w >= n) return std::string(static_cast<std::size_t>(w - n), ' ') + std::string(s);
-    return std::string(s.substr(0, static_cast<std::size_t>(w)));
+    std::string out;
+    put_chars(out, s, w);
+    return out;
 }
 
 bool read_int(std::string_view field, std::int32_t& out) {
-    const std::string s = strip_blanks(field);
-    std::size_t i = 0;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-    if (i == s.size()) {
-        if (i != 0) return false;  // a sign alone
-        out = 0;
+    return without_blanks(field, [&](std::string_view s) {
+        std::size_t i = 0;
+        bool neg = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+        if (i == s.size()) {
+            if (i != 0) return false;  // a sign alone
+            out = 0;
+            return true;
+        }
+        std::int64_t v = 0;
+        for (; i < s.size(); ++i) {
+            if (!is_digit(s[i])) return false;
+            v = v * 10 + (s[i] - '0');
+            if (v > 2147483648LL) return false;
+        }
+        if (neg) v = -v;
+        if (v > 2147483647LL || v < -2147483648LL) return false;
+        out = static_cast<std::int32_t>(v);
         return true;
-    }
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (!is_digit(s[i])) return false;
-        v = v * 10 + (s[i] - '0');
-        if (v > 2147483648LL) return false;
-    }
-    if (neg) v = -v;
-    if (v > 2147483647LL || v < -2147483648LL) return false;
-    out = static_cast<std::int32_t>(v);
-    return true;
+    });
 }
 
 bool read_real(std::string_view field, int d, float& out) {
-    const std::string s = strip_blanks(field);
-    std::size_t i = 0;
-    std::string sign;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) sign = (s[i++] == '-') ? "-" : "";
-    std::string digits;
-    long frac = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (is_digit(c)) {
-            digits += c;
-            if (point) ++frac;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
+    return without_blanks(field, [&](std::string_view s) {
+        // The number is converted from the text sign, digits, "e", scale:
+        // room for the field's characters and the scale.
+        char small[128 + 32];
+        std::string big;
+        char* text = small;
+        if (s.size() + 32 > sizeof small) {
+            big.resize(s.size() + 32);
+            text = big.data();
         }
-    }
-    long exponent = 0;
-    if (i < s.size()) {
-        const char c = s[i];
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-            ++i;
-        } else if (c != '+' && c != '-') {
-            return false;
-        }
-        bool eneg = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
-        if (i == s.size()) return false;
+        std::size_t n = 0;
+        std::size_t i = 0;
+        bool minus = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        if (minus) text[n++] = '-';
+        const std::size_t first_digit = n;
+        long frac = 0;
+        bool point = false;
         for (; i < s.size(); ++i) {
-            if (!is_digit(s[i])) return false;
-            if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+            const char c = s[i];
+            if (is_digit(c)) {
+                text[n++] = c;
+                if (point) ++frac;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
         }
-        if (eneg) exponent = -exponent;
-        if (digits.empty()) return false;
-    }
-    if (digits.empty()) {
-        // An empty field or a sign alone reads as 0; a point, signed or not,
-        // as a zero of that sign, as "-0." does.
-        out = (point && sign == "-") ? -0.0f : 0.0f;
+        const bool no_digits = n == first_digit;
+        long exponent = 0;
+        if (i < s.size()) {
+            const char c = s[i];
+            if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+                ++i;
+            } else if (c != '+' && c != '-') {
+                return false;
+            }
+            bool eneg = false;
+            if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+            if (i == s.size()) return false;
+            for (; i < s.size(); ++i) {
+                if (!is_digit(s[i])) return false;
+                if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+            }
+            if (eneg) exponent = -exponent;
+            if (no_digits) return false;
+        }
+        if (no_digits) {
+            // An empty field or a sign alone reads as 0; a point, signed or
+            // not, as a zero of that sign, as "-0." does.
+            out = (point && minus) ? -0.0f : 0.0f;
+            return true;
+        }
+        const long scale = exponent - (point ? frac : d);
+        text[n++] = 'e';
+        n = static_cast<std::size_t>(std::to_chars(text + n, text + n + 24, scale).ptr - text);
+        // from_chars and strtof both round the decimal value correctly to
+        // nearest, ties to even; from_chars refuses a value beyond the
+        // float range, which strtof gives as infinity, or zero or a
+        // subnormal as rounded, so those go to strtof.
+        float v = 0;
+        const auto r = std::from_chars(text, text + n, v);
+        if (r.ec != std::errc() || r.ptr != text + n) {
+            text[n] = '\0';
+            v = std::strtof(text, nullptr);
+        }
+        if (std::isinf(v)) return false;
+        out = v;
         return true;
-    }
-    const long scale = exponent - (point ? frac : d);
-    const std::string text = sign + digits + "e" + std::to_string(scale);
-    errno = 0;
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (std::isinf(v)) return false;
-    out = v;
-    return true;
+    });
 }
 
 }  // namespace zef::fortio

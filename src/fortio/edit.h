@@ -33,6 +33,14 @@ std::string edit_fixed_fit(double v, int w, int d);
 // Character output: w > length right-justifies, w < length keeps the first w.
 std::string edit_chars(std::string_view s, int w);
 
+// The same edits appended to out: the record writer puts each field straight
+// into the record it builds.
+void put_int(std::string& out, std::int64_t v, int w);
+void put_fixed(std::string& out, double v, int w, int d);
+void put_exp(std::string& out, double v, int w, int d);
+void put_fixed_fit(std::string& out, double v, int w, int d);
+void put_chars(std::string& out, std::string_view s, int w);
+
 bool read_int(std::string_view field, std::int32_t& out);
 bool read_real(std::string_view field, int d, float& out);
 

@@ -8,6 +8,7 @@
 // loop and passed as one argument.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,6 +90,64 @@ private:
         items.push_back(std::move(o));
         return *this;
     }
+};
+
+// A list item as the record writer takes it: the value, or a view of the
+// characters, which the caller keeps alive for the write.  len >= 0 is a
+// piece of a character variable: the characters blank-padded to len.
+struct Item {
+    Out::Kind kind = Out::Int;
+    bool fit = false;
+    int len = -1;
+    std::int64_t i = 0;
+    double r = 0.0;
+    std::string_view s;
+};
+
+// The items of a write in a buffer the caller reuses, so a write allocates
+// nothing once the buffer has grown; the same items, in the same order, as
+// OutList makes of the same arguments.
+class ItemList {
+public:
+    explicit ItemList(std::vector<Item>& v) : v_(v) { v_.clear(); }
+
+    ItemList& add(int v) { return push(Item{Out::Int, false, -1, v, 0.0, {}}); }
+    ItemList& add(long v) { return push(Item{Out::Int, false, -1, v, 0.0, {}}); }
+    ItemList& add(long long v) { return push(Item{Out::Int, false, -1, v, 0.0, {}}); }
+    ItemList& add(float v) {
+        return push(Item{Out::Real, false, -1, 0, static_cast<double>(v), {}});
+    }
+    ItemList& add(double v) { return push(Item{Out::Real, false, -1, 0, v, {}}); }
+    ItemList& add(Fitted v) { return push(Item{Out::Real, true, -1, 0, v.v, {}}); }
+    // By reference: the view is of the caller's character.
+    ItemList& add(const char& c) { return push(Item{Out::Char, false, -1, 0, 0.0, {&c, 1}}); }
+    ItemList& add(std::string_view v) { return push(Item{Out::Char, false, -1, 0, 0.0, v}); }
+    ItemList& add(const char* v) { return add(std::string_view(v)); }
+    ItemList& add(const std::string& v) { return add(std::string_view(v)); }
+    ItemList& add(const OutList& l) {
+        for (const Out& o : l.items) push(Item{o.kind, o.fit, -1, o.i, o.r, o.s});
+        return *this;
+    }
+    // Piece k is the text from k * len, cut to len; the writer pads it.
+    ItemList& add(const Pieces& p) {
+        const std::size_t size = p.text.size();
+        for (int k = 0; k < p.count; ++k) {
+            const auto from = std::min(size, static_cast<std::size_t>(k) * p.len);
+            push(Item{Out::Char, false, p.len, 0, 0.0,
+                      p.text.substr(from, static_cast<std::size_t>(p.len))});
+        }
+        return *this;
+    }
+    ItemList& add(bool) = delete;
+
+    const std::vector<Item>& items() const { return v_; }
+
+private:
+    ItemList& push(const Item& t) {
+        v_.push_back(t);
+        return *this;
+    }
+    std::vector<Item>& v_;
 };
 
 class InList {

@@ -3,6 +3,7 @@
 // list.
 #include "fortio/record.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "fortio/edit.h"
@@ -30,9 +31,12 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(const OutList& l) : list_(l.items) {}
+    Writer(const std::vector<Item>& items, Records& out) : list_(items), out_(out.text), ends_(out.ends) {
+        out_.clear();
+        ends_.clear();
+    }
 
-    std::vector<std::string> run(const Program& p) {
+    void run(const Program& p) {
         if (walk(p.items, 0)) {
             while (next_ < list_.size()) {
                 if (!p.revert_has_data)
@@ -41,14 +45,13 @@ public:
                 if (!walk(p.items, p.reversion)) break;
             }
         }
-        records_.push_back(std::move(cur_));
-        return std::move(records_);
+        end_record();
     }
 
 private:
     void end_record() {
-        records_.push_back(std::move(cur_));
-        cur_.clear();
+        ends_.push_back(out_.size());
+        out_.push_back('\n');
     }
 
     // False once the list is exhausted at a data descriptor.
@@ -60,8 +63,8 @@ private:
                     for (int r = 0; r < n.repeat; ++r)
                         if (!walk(n.kids, 0)) return false;
                     break;
-                case Op::Lit: cur_ += n.text; break;
-                case Op::X: cur_.append(static_cast<std::size_t>(n.w), ' '); break;
+                case Op::Lit: out_ += n.text; break;
+                case Op::X: out_.append(static_cast<std::size_t>(n.w), ' '); break;
                 case Op::Slash:
                     for (int r = 0; r < n.repeat; ++r) end_record();
                     break;
@@ -76,30 +79,59 @@ private:
         return true;
     }
 
-    void edit(const Node& n, const Out& o) {
+    void edit(const Node& n, const Item& o) {
         switch (n.op) {
             case Op::I:
                 if (o.kind != Out::Int) throw FormatError("I edit of a non-integer item");
-                cur_ += edit_int(o.i, n.w);
+                put_int(out_, o.i, n.w);
                 break;
             case Op::F:
                 if (o.kind != Out::Real) throw FormatError("F edit of a non-real item");
-                cur_ += o.fit ? edit_fixed_fit(o.r, n.w, n.d) : edit_fixed(o.r, n.w, n.d);
+                if (o.fit)
+                    put_fixed_fit(out_, o.r, n.w, n.d);
+                else
+                    put_fixed(out_, o.r, n.w, n.d);
                 break;
             case Op::E:
                 if (o.kind != Out::Real) throw FormatError("E edit of a non-real item");
-                cur_ += edit_exp(o.r, n.w, n.d);
+                put_exp(out_, o.r, n.w, n.d);
                 break;
             default:
                 if (o.kind != Out::Char) throw FormatError("A edit of a non-character item");
-                cur_ += n.w == 0 ? o.s : edit_chars(o.s, n.w);
+                if (o.len < 0) {
+                    if (n.w == 0)
+                        out_ += o.s;
+                    else
+                        put_chars(out_, o.s, n.w);
+                } else {
+                    put_piece(o.s, static_cast<std::size_t>(o.len), n.w);
+                }
         }
     }
 
-    const std::vector<Out>& list_;
+    // A piece: s blank-padded to len (s is never longer), then as a
+    // character item of that length.
+    void put_piece(std::string_view s, std::size_t len, int w) {
+        const std::size_t pad = len - s.size();
+        if (w == 0 || static_cast<std::size_t>(w) == len) {
+            out_ += s;
+            out_.append(pad, ' ');
+        } else if (static_cast<std::size_t>(w) > len) {
+            out_.append(static_cast<std::size_t>(w) - len, ' ');
+            out_ += s;
+            out_.append(pad, ' ');
+        } else if (static_cast<std::size_t>(w) <= s.size()) {
+            out_ += s.substr(0, static_cast<std::size_t>(w));
+        } else {
+            out_ += s;
+            out_.append(static_cast<std::size_t>(w) - s.size(), ' ');
+        }
+    }
+
+    const std::vector<Item>& list_;
     std::size_t next_ = 0;
-    std::vector<std::string> records_;
-    std::string cur_;
+    std::string& out_;
+    std::vector<std::size_t>& ends_;
 };
 
 class Reader {
@@ -121,20 +153,19 @@ public:
 
 private:
     bool next_record() {
-        auto r = src_.next();
-        if (!r) {
+        if (!src_.next_into(rec_)) {
             status_ = ReadStatus{ReadStatus::End, "end of file"};
             return false;
         }
-        rec_ = std::move(*r);
         pos_ = 0;
         return true;
     }
 
-    std::string field(int w) {
-        std::string f;
-        if (pos_ < rec_.size()) f = rec_.substr(pos_, static_cast<std::size_t>(w));
-        f.resize(static_cast<std::size_t>(w), ' ');
+    // The next w columns of the record, as far as the record goes: the
+    // rest of the field is blank.
+    std::string_view field(int w) {
+        std::string_view f;
+        if (pos_ < rec_.size()) f = std::string_view(rec_).substr(pos_, static_cast<std::size_t>(w));
         pos_ += static_cast<std::size_t>(w);
         return f;
     }
@@ -182,18 +213,17 @@ private:
                     if (t.len < 0) throw FormatError("A without width needs a character length");
                     w = t.len;
                 }
-                std::string f = field(w);
-                if (t.len >= 0) {
-                    const auto len = static_cast<std::size_t>(t.len);
-                    if (f.size() >= len)
-                        f = f.substr(f.size() - len);
-                    else
-                        f.resize(len, ' ');
-                }
-                if (t.append)
-                    *t.s += f;
-                else
-                    *t.s = f;
+                // The field is blank-padded to w; a target of len characters
+                // takes its last len, or the field and blanks to len.
+                const std::string_view f = field(w);
+                const auto width = static_cast<std::size_t>(w);
+                const std::size_t len = t.len >= 0 ? static_cast<std::size_t>(t.len) : width;
+                const std::size_t from = len <= width ? width - len : 0;
+                std::string& to = *t.s;
+                if (!t.append) to.clear();
+                if (from < f.size()) to.append(f.substr(from));
+                to.append(width - std::max(from, f.size()), ' ');
+                if (len > width) to.append(len - width, ' ');
                 return true;
             }
         }
@@ -214,10 +244,21 @@ private:
 
 }  // namespace
 
-std::vector<std::string> write_records(const Program& p, const OutList& list) {
-    if (!list.items.empty() && !p.has_data)
+void write_items(const Program& p, const std::vector<Item>& items, Records& out) {
+    if (!items.empty() && !p.has_data)
         throw FormatError("format " + p.text + " has no data descriptor for the list");
-    return Writer(list).run(p);
+    Writer(items, out).run(p);
+}
+
+std::vector<std::string> write_records(const Program& p, const OutList& list) {
+    std::vector<Item> items;
+    ItemList(items).add(list);
+    Records out;
+    write_items(p, items, out);
+    std::vector<std::string> recs;
+    recs.reserve(out.size());
+    for (std::size_t k = 0; k < out.size(); ++k) recs.emplace_back(out.record(k));
+    return recs;
 }
 
 ReadStatus read_records(const Program& p, InList& list, RecordSource& src) {

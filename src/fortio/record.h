@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fortio/format.h"
@@ -37,10 +38,34 @@ struct ReadStatus {
 
 std::vector<std::string> write_records(const Program& p, const OutList& list);
 
+// The records of one write in one buffer, each followed by a line end
+// (as a disk file stores them); ends[k] is where record k's line end is.
+struct Records {
+    std::string text;
+    std::vector<std::size_t> ends;
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view record(std::size_t k) const {
+        const std::size_t from = k == 0 ? 0 : ends[k - 1] + 1;
+        return std::string_view(text).substr(from, ends[k] - from);
+    }
+};
+
+// The records of p over items, written into out (emptied first); the same
+// records as write_records makes.
+void write_items(const Program& p, const std::vector<Item>& items, Records& out);
+
 class RecordSource {
 public:
     virtual ~RecordSource() = default;
     virtual std::optional<std::string> next() = 0;
+    // The next record into rec, whose storage is reused; false at the end.
+    virtual bool next_into(std::string& rec) {
+        auto r = next();
+        if (!r) return false;
+        rec = std::move(*r);
+        return true;
+    }
 };
 
 ReadStatus read_records(const Program& p, InList& list, RecordSource& src);

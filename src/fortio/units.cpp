@@ -109,7 +109,12 @@ constexpr const char* kTooLong = "record longer than 65536 bytes";
 class Units::Source : public RecordSource {
 public:
     Source(Units& u, int unit, bool blank_at_end) : u_(u), unit_(unit), blank_(blank_at_end) {}
-    std::optional<std::string> next() override { return u_.next_line(unit_, blank_); }
+    std::optional<std::string> next() override {
+        std::string line;
+        if (!u_.next_line(unit_, blank_, line)) return std::nullopt;
+        return line;
+    }
+    bool next_into(std::string& rec) override { return u_.next_line(unit_, blank_, rec); }
 
 private:
     Units& u_;
@@ -429,11 +434,16 @@ void Units::write_failed(int unit, int err) {
 }
 
 void Units::write_list(int unit, FormatText fmt, const OutList& l) {
+    ItemList(items_).add(l);
+    write_items(unit, fmt);
+}
+
+void Units::write_items(int unit, FormatText fmt) {
     stop_if_signalled();
-    const std::vector<std::string> recs = write_records(compile(fmt.text()), l);
+    fortio::write_items(compile(fmt.text()), items_, records_);
     if (is_console(unit)) {
         std::string bytes;
-        for (const auto& r : recs) bytes += carriage(r);
+        for (std::size_t k = 0; k < records_.size(); ++k) bytes += carriage(records_.record(k));
         term_.put(bytes);
         return;
     }
@@ -443,25 +453,28 @@ void Units::write_list(int unit, FormatText fmt, const OutList& l) {
                           "zef1: write to unit " + std::to_string(unit) +
                               (u.f == nullptr ? ", which is not open"
                                               : ", which is open for reading, file " + u.path));
-    for (const auto& r : recs) {
-        errno = 0;
-        if (std::fwrite(r.data(), 1, r.size(), u.f) != r.size() || std::fputc('\n', u.f) == EOF)
-            write_failed(unit, errno != 0 ? errno : EIO);
-    }
+    // The records with their line ends, in one piece.
+    const std::string& text = records_.text;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), u.f) != text.size())
+        write_failed(unit, errno != 0 ? errno : EIO);
 }
 
-std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
+bool Units::next_line(int unit, bool blank_at_end, std::string& line) {
+    line.clear();
     if (is_console(unit)) {
         stop_if_signalled();
-        auto line = term_.get_line();
+        auto got = term_.get_line();
         stop_if_signalled();
-        if (line) return line;
-        if (blank_at_end) return std::string();
+        if (got) {
+            line = std::move(*got);
+            return true;
+        }
+        if (blank_at_end) return true;
         throw ProgramStop(kStopEndOfInput, "zef1: end of console input");
     }
     Unit& u = disk(unit);
-    if (u.f == nullptr || u.writing || u.ended) return std::nullopt;
-    std::string line;
+    if (u.f == nullptr || u.writing || u.ended) return false;
     int c;
     while ((c = getc_unlocked(u.f)) != EOF) {
         if (c == 26) {
@@ -470,7 +483,7 @@ std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
         }
         if (c == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+            return true;
         }
         // The rest of such a record is not read: it may have no end.
         if (line.size() >= kMaxRecord) {
@@ -479,9 +492,9 @@ std::optional<std::string> Units::next_line(int unit, bool blank_at_end) {
         }
         line += static_cast<char>(c);
     }
-    if (line.empty()) return std::nullopt;
+    if (line.empty()) return false;
     if (line.back() == '\r') line.pop_back();
-    return line;
+    return true;
 }
 
 ReadStatus Units::read_list(int unit, FormatText fmt, InList& l, bool blank_at_end) {
@@ -515,6 +528,12 @@ public:
         used_ = true;
         return std::string(t_);
     }
+    bool next_into(std::string& rec) override {
+        if (used_) return false;
+        used_ = true;
+        rec.assign(t_);
+        return true;
+    }
 
 private:
     std::string_view t_;
@@ -522,6 +541,15 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> write_string_items(FormatText fmt, const std::vector<Item>& items) {
+    Records out;
+    write_items(compile(fmt.text()), items, out);
+    std::vector<std::string> recs;
+    recs.reserve(out.size());
+    for (std::size_t k = 0; k < out.size(); ++k) recs.emplace_back(out.record(k));
+    return recs;
+}
 
 ReadStatus read_string_list(std::string_view text, FormatText fmt, InList& l) {
     StringSource src(text);

@@ -127,15 +127,16 @@ public:
 
     template <class... A>
     void write(int unit, FormatText fmt, const A&... a) {
-        OutList l;
+        ItemList l(items_);
         (l.add(a), ...);
-        write_list(unit, fmt, l);
+        write_items(unit, fmt);
     }
     void write_list(int unit, FormatText fmt, const OutList& l);
 
     template <class... A>
     ReadStatus read(int unit, FormatText fmt, A&&... a) {
         InList l;
+        l.items.reserve(sizeof...(A));
         (l.add(a), ...);
         return read_list(unit, fmt, l, false);
     }
@@ -144,6 +145,7 @@ public:
     template <class... A>
     ReadStatus read_or_blank(int unit, FormatText fmt, A&&... a) {
         InList l;
+        l.items.reserve(sizeof...(A));
         (l.add(a), ...);
         return read_list(unit, fmt, l, true);
     }
@@ -166,13 +168,20 @@ private:
 
     static bool is_console(int unit) { return unit == 0 || unit == 5; }
     Unit& disk(int unit);
-    std::optional<std::string> next_line(int unit, bool blank_at_end);
+    // The items_ of a write, as records to the unit.
+    void write_items(int unit, FormatText fmt);
+    // The next record of a unit into line; false at the end of a file.
+    bool next_line(int unit, bool blank_at_end, std::string& line);
     [[noreturn]] void write_failed(int unit, int err);
     void release(int unit, bool keep);
     std::string release_all(bool keep);
 
     Terminal& term_;
     Unit units_[kMaxUnit + 1];
+    // Reused by every write, so that a write allocates nothing once they
+    // have grown: the items of the list and the records made of them.
+    std::vector<Item> items_;
+    Records records_;
 };
 
 // Writes a whole file at once the way a unit writes a file Complete: under
@@ -190,11 +199,14 @@ int read_text_file(const std::string& path, std::string& text);
 // Internal files: records made from a format without a unit, and a record
 // read back with a format (a slash or reversion past the one record is the
 // end of the file).
+std::vector<std::string> write_string_items(FormatText fmt, const std::vector<Item>& items);
 template <class... A>
 std::vector<std::string> write_string(FormatText fmt, const A&... a) {
-    OutList l;
+    std::vector<Item> items;
+    items.reserve(sizeof...(A));
+    ItemList l(items);
     (l.add(a), ...);
-    return write_records(compile(fmt.text()), l);
+    return write_string_items(fmt, items);
 }
 ReadStatus read_string_list(std::string_view text, FormatText fmt, InList& l);
 template <class... A>
