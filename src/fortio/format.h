@@ -54,13 +54,37 @@ constexpr bool is_data(Op op) {
     return op == Op::I || op == Op::F || op == Op::E || op == Op::A;
 }
 
+// One step of a format laid out flat: a data descriptor, a slash, or a
+// literal (nX as that many blanks, neighbouring literals joined) whose
+// text is chars [at, at + len) of the program's literal pool.
+struct Step {
+    Op op = Op::Lit;
+    int w = 0;
+    int d = 0;
+    std::uint32_t at = 0;
+    std::uint32_t len = 0;
+};
+
 struct Program {
     std::string text;
     std::vector<Node> items;       // outermost list
     std::size_t reversion = 0;     // index into items where reversion resumes
     bool has_data = false;         // any I, F, E or A anywhere
     bool revert_has_data = false;  // any data descriptor from the reversion point on
+    // The same program with its groups and repeat counts written out, in
+    // the order the tree is walked, when that stays small: the record writer
+    // and reader then run down a list instead of walking the tree.  Joining
+    // literals changes nothing, since processing can only stop at a data
+    // descriptor; they are not joined across the reversion point.
+    bool flat_ok = false;
+    std::vector<Step> flat;
+    std::size_t flat_reversion = 0;  // index into flat of items[reversion]
+    std::string pool;
 };
+
+// The limits of a flat layout; a format beyond them is walked as a tree.
+inline constexpr std::size_t kMaxFlatSteps = 4096;
+inline constexpr std::size_t kMaxFlatPool = 65536;
 
 namespace detail {
 
@@ -149,6 +173,20 @@ public:
             if (p.items[i].op == Op::Group) p.reversion = i;
         p.has_data = any_data(p.items, 0);
         p.revert_has_data = any_data(p.items, p.reversion);
+        p.flat_ok = true;
+        bool joinable = false;
+        for (std::size_t i = 0; i < p.items.size() && p.flat_ok; ++i) {
+            if (i == p.reversion) {
+                p.flat_reversion = p.flat.size();
+                joinable = false;
+            }
+            p.flat_ok = lay_out(p, p.items[i], joinable);
+        }
+        if (!p.flat_ok) {
+            p.flat.clear();
+            p.pool.clear();
+            p.flat_reversion = 0;
+        }
         return p;
     }
 
@@ -170,6 +208,51 @@ private:
     constexpr void fail(const char* why) const {
         if (why == nullptr) return;
         format_error(s_, why);
+    }
+
+    // Appends node n to p's flat steps; false when they grow too large.
+    // joinable: the last step is a literal that more text may extend.
+    static constexpr bool lay_out(Program& p, const Node& n, bool& joinable) {
+        auto literal = [&](std::string_view text, std::size_t times) {
+            const std::size_t len = text.size() * times;
+            if (p.pool.size() + len > kMaxFlatPool) return false;
+            for (std::size_t r = 0; r < times; ++r) p.pool += text;
+            if (joinable) {
+                p.flat.back().len += static_cast<std::uint32_t>(len);
+            } else {
+                Step st;
+                st.at = static_cast<std::uint32_t>(p.pool.size() - len);
+                st.len = static_cast<std::uint32_t>(len);
+                p.flat.push_back(st);
+                joinable = true;
+            }
+            return true;
+        };
+        switch (n.op) {
+            case Op::Group:
+                for (int r = 0; r < n.repeat; ++r)
+                    for (const Node& k : n.kids)
+                        if (!lay_out(p, k, joinable)) return false;
+                break;
+            case Op::Lit:
+                if (!literal(n.text, 1)) return false;
+                break;
+            case Op::X:
+                if (!literal(" ", static_cast<std::size_t>(n.w))) return false;
+                break;
+            case Op::BN: break;
+            default:
+                for (int r = 0; r < n.repeat; ++r) {
+                    Step st;
+                    st.op = n.op;
+                    st.w = n.w;
+                    st.d = n.d;
+                    p.flat.push_back(st);
+                    if (p.flat.size() > kMaxFlatSteps) return false;
+                }
+                joinable = false;
+        }
+        return p.flat.size() <= kMaxFlatSteps && p.pool.size() <= kMaxFlatPool;
     }
 
     static constexpr bool any_data(const std::vector<Node>& nodes, std::size_t from) {

@@ -86,7 +86,10 @@ public:
     OutList& add(bool) = delete;
 
 private:
+    // Room for a record's worth of items at the first, not a growth by
+    // doubling from one.
     OutList& push(Out o) {
+        if (items.capacity() == 0) items.reserve(16);
         items.push_back(std::move(o));
         return *this;
     }
@@ -166,6 +169,7 @@ public:
 
 private:
     InList& push(In t) {
+        if (items.capacity() == 0) items.reserve(16);
         items.push_back(t);
         return *this;
     }

@@ -37,12 +37,12 @@ public:
     }
 
     void run(const Program& p) {
-        if (walk(p.items, 0)) {
+        if (p.flat_ok ? steps(p, 0) : walk(p.items, 0)) {
             while (next_ < list_.size()) {
                 if (!p.revert_has_data)
                     throw FormatError("format " + p.text + " has no data descriptor for the list");
                 end_record();
-                if (!walk(p.items, p.reversion)) break;
+                if (!(p.flat_ok ? steps(p, p.flat_reversion) : walk(p.items, p.reversion))) break;
             }
         }
         end_record();
@@ -79,7 +79,26 @@ private:
         return true;
     }
 
-    void edit(const Node& n, const Item& o) {
+    // The flat form of walk.
+    bool steps(const Program& p, std::size_t from) {
+        const Step* st = p.flat.data();
+        const std::size_t count = p.flat.size();
+        const char* pool = p.pool.data();
+        for (std::size_t k = from; k < count; ++k) {
+            const Step& n = st[k];
+            switch (n.op) {
+                case Op::Lit: out_.append(pool + n.at, n.len); break;
+                case Op::Slash: end_record(); break;
+                default:
+                    if (next_ >= list_.size()) return false;
+                    edit(n, list_[next_++]);
+            }
+        }
+        return true;
+    }
+
+    template <class N>
+    void edit(const N& n, const Item& o) {
         switch (n.op) {
             case Op::I:
                 if (o.kind != Out::Int) throw FormatError("I edit of a non-integer item");
@@ -140,12 +159,12 @@ public:
 
     ReadStatus run(const Program& p) {
         if (!next_record()) return status_;
-        if (walk(p.items, 0)) {
+        if (p.flat_ok ? steps(p, 0) : walk(p.items, 0)) {
             while (next_ < list_.size()) {
                 if (!p.revert_has_data)
                     throw FormatError("format " + p.text + " has no data descriptor for the list");
                 if (!next_record()) return status_;
-                if (!walk(p.items, p.reversion)) break;
+                if (!(p.flat_ok ? steps(p, p.flat_reversion) : walk(p.items, p.reversion))) break;
             }
         }
         return status_;
@@ -195,7 +214,27 @@ private:
         return true;
     }
 
-    bool edit(const Node& n, In& t) {
+    // The flat form of walk.
+    bool steps(const Program& p, std::size_t from) {
+        const Step* st = p.flat.data();
+        const std::size_t count = p.flat.size();
+        for (std::size_t k = from; k < count; ++k) {
+            const Step& n = st[k];
+            switch (n.op) {
+                case Op::Lit: pos_ += n.len; break;
+                case Op::Slash:
+                    if (!next_record()) return false;
+                    break;
+                default:
+                    if (next_ >= list_.size()) return false;
+                    if (!edit(n, list_[next_++])) return false;
+            }
+        }
+        return true;
+    }
+
+    template <class N>
+    bool edit(const N& n, In& t) {
         switch (n.op) {
             case Op::I:
                 if (t.kind != In::Int) throw FormatError("I edit of a non-integer target");
