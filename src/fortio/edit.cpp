@@ -85,6 +85,126 @@ constexpr int floor_log10_pow2(int n) {
     return (n * 78913) >> 18;
 }
 
+__extension__ using u128 = unsigned __int128;
+
+constexpr std::uint64_t kPow10[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+
+int bits(u128 v) {
+    const auto hi = static_cast<std::uint64_t>(v >> 64);
+    return static_cast<int>(hi != 0 ? 64 + std::bit_width(hi)
+                                    : std::bit_width(static_cast<std::uint64_t>(v)));
+}
+
+// Exact decimal digits without the printer of the library: odd 2^q
+// divided by 10^s in integers, when numerator and divisor stay below 2^126.
+// trunc is the quotient cut, n the quotient rounded to nearest, an exact
+// half to the even one: the rounding of std::to_chars with a precision, as
+// printf rounds, on the exact binary value.
+bool divide(std::uint64_t odd, int q, int s, u128& trunc, u128& n) {
+    if (s > 19 || s < -19 || q > 120 || q < -120) return false;
+    u128 num = odd;
+    const int up = q > 0 ? q : 0;
+    const int z = q < 0 ? -q : 0;
+    const u128 ten = s >= 0 ? kPow10[s] : kPow10[-s];
+    if (bits(num) + up + (s < 0 ? bits(ten) : 0) > 125) return false;
+    if (z + (s > 0 ? bits(ten) : 0) > 125) return false;
+    num <<= up;
+    if (s < 0) num *= ten;
+    const u128 den = (s > 0 ? ten : u128{1}) << z;
+    u128 quot = num >> z;
+    if (s > 0) {
+        // A quotient in 64 bits takes the machine's own division.
+        if ((quot >> 64) == 0)
+            quot = static_cast<std::uint64_t>(quot) / static_cast<std::uint64_t>(ten);
+        else
+            quot /= ten;
+    }
+    trunc = quot;
+    const u128 twice_rem = (num - quot * den) << 1;
+    if (twice_rem > den || (twice_rem == den && (quot & 1) != 0)) ++quot;
+    n = quot;
+    return true;
+}
+
+// The digits std::to_chars(a, scientific, p - 1) gives for a > 0: p
+// significant digits n and the decimal exponent x, or false.
+bool scientific_digits(double a, int p, std::uint64_t& n, int& x) {
+    if (p < 1 || p > 19) return false;
+    std::uint64_t odd = 0;
+    int q = 0, e = 0;
+    binary_form(a, odd, q, e);
+    x = floor_log10_pow2(e - 1);
+    for (int tries = 0; tries < 3; ++tries) {
+        // The quotient a / 10^(x - p + 1), cut, has p digits exactly when
+        // 10^x <= a < 10^(x + 1).
+        u128 t = 0, r = 0;
+        if (!divide(odd, q, x - p + 1, t, r)) return false;
+        if (t >= kPow10[p]) {
+            ++x;
+            continue;
+        }
+        if (t < kPow10[p - 1]) {
+            --x;
+            continue;
+        }
+        // Rounded up to 10^p: one digit fewer after the point moves.
+        if (r == kPow10[p]) {
+            r = kPow10[p - 1];
+            ++x;
+        }
+        n = static_cast<std::uint64_t>(r);
+        return true;
+    }
+    return false;
+}
+
+// The text std::to_chars(v, fixed, d) gives for finite v, into buf (room
+// for a sign, 20 digits, a point and d digits), or nullptr.
+char* fixed_digits(double v, int d, char* buf) {
+    if (d > 19) return nullptr;
+    u128 r = 0;
+    if (v != 0.0) {
+        std::uint64_t odd = 0;
+        int q = 0, e = 0;
+        binary_form(v, odd, q, e);
+        u128 t = 0;
+        if (!divide(odd, q, -d, t, r) || r >= (u128{1} << 64)) return nullptr;
+    }
+    const auto n = static_cast<std::uint64_t>(r);
+    char* p = buf;
+    if (std::signbit(v)) *p++ = '-';
+    p = std::to_chars(p, p + 20, n / kPow10[d]).ptr;
+    if (d > 0) {
+        *p++ = '.';
+        std::uint64_t f = n % kPow10[d];
+        for (int i = d - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + f % 10);
+            f /= 10;
+        }
+        p += d;
+    }
+    return p;
+}
+
 double away(double v) {
     return std::nextafter(v, v > 0 ? INFINITY : -INFINITY);
 }
@@ -142,9 +262,12 @@ void put_fixed(std::string& out, double v, int w, int d) {
         buf = big.data();
         room = big.size() - 1;
     }
-    const auto r = std::to_chars(buf, buf + room, v, std::chars_format::fixed, d);
-    if (r.ec != std::errc()) return stars(out, w);
-    char* end = r.ptr;
+    char* end = fixed_digits(v, d, buf);
+    if (end == nullptr) {
+        const auto r = std::to_chars(buf, buf + room, v, std::chars_format::fixed, d);
+        if (r.ec != std::errc()) return stars(out, w);
+        end = r.ptr;
+    }
     if (d == 0) *end++ = '.';  // the point is always written
     char* s = buf;
     auto n = static_cast<std::size_t>(end - s);
@@ -208,12 +331,22 @@ void put_exp(std::string& out, double v, int w, int d) {
             std::from_chars(x_at + 1 + (x_at[1] == '+' ? 1 : 0), r.ptr, x);
             if (tie_at(odd, q, x - d)) a = away(a);
         }
-        const auto r = std::to_chars(digits, digits + room, a, std::chars_format::scientific, prec);
-        const char* p = digits;
-        for (; p < r.ptr && *p != 'e'; ++p)
-            if (*p != '.') body[n++] = *p;
+        std::uint64_t sig = 0;
         int x = 0;
-        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, x);
+        if (scientific_digits(a, prec + 1, sig, x)) {
+            for (int i = prec; i >= 0; --i) {
+                body[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + sig % 10);
+                sig /= 10;
+            }
+            n += static_cast<std::size_t>(prec + 1);
+        } else {
+            const auto r =
+                std::to_chars(digits, digits + room, a, std::chars_format::scientific, prec);
+            const char* p = digits;
+            for (; p < r.ptr && *p != 'e'; ++p)
+                if (*p != '.') body[n++] = *p;
+            std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, x);
+        }
         exp10 = x + 1;
     }
     const int mag = std::abs(exp10);
