@@ -214,7 +214,8 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         if (!exists) return kNotFound;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return status_of(errno);
-        u = Unit{f, path, false, false, {}};
+        u = Unit{f, path, false, false, {}, {}};
+        buffer(u);
         return 0;
     }
     if (status == Status::New && exists) return EEXIST;
@@ -251,13 +252,29 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
             }
         }
         if (exists) ::fchmod(fileno(f), mode);
-        u = Unit{f, path, true, false, part};
+        u = Unit{f, path, true, false, part, {}};
+        buffer(u);
         return 0;
     }
     const int rc = open_locked(path, mode, f, target.in_place);
     if (rc != 0) return rc;
-    u = Unit{f, path, true, false, {}};
+    u = Unit{f, path, true, false, {}, {}};
+    buffer(u);
     return 0;
+}
+
+void Units::buffer(Unit& u) {
+    // Only a disk file: a terminal or a pipe keeps the C library's choice,
+    // so that what is written there shows as it always did.  Before the
+    // first transfer, as setvbuf requires; the stream keeps its own buffer
+    // if this one cannot be set.
+    struct stat st {};
+    if (::fstat(fileno(u.f), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    u.buffer.resize(kUnitBuffer);
+    if (std::setvbuf(u.f, u.buffer.data(), _IOFBF, u.buffer.size()) != 0) {
+        u.buffer.clear();
+        u.buffer.shrink_to_fit();
+    }
 }
 
 int read_text_file(const std::string& path_in, std::string& text) {

@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fortio/format.h"
 #include "fortio/list.h"
@@ -91,6 +92,9 @@ inline constexpr int kNotFound = 20;
 // The open status of a file that another program is writing.
 inline constexpr int kLocked = EWOULDBLOCK;
 inline constexpr std::size_t kMaxRecord = 65536;
+// The buffer of a disk unit: a listing or a deck goes to and from the
+// system in pieces of this size, not of the C library's default page.
+inline constexpr std::size_t kUnitBuffer = 65536;
 
 // The bytes a console record makes on the screen.
 std::string carriage(std::string_view record);
@@ -163,7 +167,10 @@ private:
         bool writing = false;
         bool ended = false;  // DOS end-of-file byte met
         std::string part;    // the temporary name while written Complete
+        std::vector<char> buffer;  // the stream's buffer, kept until it is closed
     };
+    // Gives a newly opened unit its buffer.
+    static void buffer(Unit& u);
     class Source;
 
     static bool is_console(int unit) { return unit == 0 || unit == 5; }
