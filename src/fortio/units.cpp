@@ -214,8 +214,7 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         if (!exists) return kNotFound;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return status_of(errno);
-        u = Unit{f, path, false, false, {}, {}};
-        buffer(u);
+        u = Unit{f, path, false, false, {}, std::vector<char>(kUnitBuffer), 0, 0};
         return 0;
     }
     if (status == Status::New && exists) return EEXIST;
@@ -252,13 +251,13 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
             }
         }
         if (exists) ::fchmod(fileno(f), mode);
-        u = Unit{f, path, true, false, part, {}};
+        u = Unit{f, path, true, false, part, {}, 0, 0};
         buffer(u);
         return 0;
     }
     const int rc = open_locked(path, mode, f, target.in_place);
     if (rc != 0) return rc;
-    u = Unit{f, path, true, false, {}, {}};
+    u = Unit{f, path, true, false, {}, {}, 0, 0};
     buffer(u);
     return 0;
 }
@@ -492,22 +491,35 @@ bool Units::next_line(int unit, bool blank_at_end, std::string& line) {
     }
     Unit& u = disk(unit);
     if (u.f == nullptr || u.writing || u.ended) return false;
-    int c;
-    while ((c = getc_unlocked(u.f)) != EOF) {
-        if (c == 26) {
-            u.ended = true;
-            break;
+    while (true) {
+        if (u.at == u.end) {
+            u.at = 0;
+            u.end = std::fread(u.buffer.data(), 1, u.buffer.size(), u.f);
+            if (u.end == 0) break;  // the end of the file, or a read error
         }
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
-        }
+        const char* from = u.buffer.data() + u.at;
+        const char* to = u.buffer.data() + u.end;
+        const auto* nl = static_cast<const char*>(std::memchr(from, '\n', to - from));
+        const char* stop = nl != nullptr ? nl : to;
+        const auto* dos = static_cast<const char*>(std::memchr(from, 26, stop - from));
+        if (dos != nullptr) stop = dos;
+        const auto n = static_cast<std::size_t>(stop - from);
         // The rest of such a record is not read: it may have no end.
-        if (line.size() >= kMaxRecord) {
+        if (line.size() + n > kMaxRecord) {
             u.ended = true;
             throw RecordTooLong{};
         }
-        line += static_cast<char>(c);
+        line.append(from, n);
+        u.at += n;
+        if (dos != nullptr) {
+            u.ended = true;
+            break;
+        }
+        if (nl != nullptr) {
+            ++u.at;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
     }
     if (line.empty()) return false;
     if (line.back() == '\r') line.pop_back();

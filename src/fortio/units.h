@@ -167,7 +167,10 @@ private:
         bool writing = false;
         bool ended = false;  // DOS end-of-file byte met
         std::string part;    // the temporary name while written Complete
-        std::vector<char> buffer;  // the stream's buffer, kept until it is closed
+        // Written: the stream's buffer, kept until it is closed.  Read: the
+        // unit's own buffer, bytes [at, end) not yet taken.
+        std::vector<char> buffer;
+        std::size_t at = 0, end = 0;
     };
     // Gives a newly opened unit its buffer.
     static void buffer(Unit& u);
