@@ -214,7 +214,8 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         if (!exists) return kNotFound;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return status_of(errno);
-        u = Unit{f, path, false, false, {}, std::vector<char>(kUnitBuffer), 0, 0};
+        u = Unit{f, path, false, false, {}, std::make_unique_for_overwrite<char[]>(kUnitBuffer), 0,
+                 0};
         return 0;
     }
     if (status == Status::New && exists) return EEXIST;
@@ -269,11 +270,8 @@ void Units::buffer(Unit& u) {
     // if this one cannot be set.
     struct stat st {};
     if (::fstat(fileno(u.f), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    u.buffer.resize(kUnitBuffer);
-    if (std::setvbuf(u.f, u.buffer.data(), _IOFBF, u.buffer.size()) != 0) {
-        u.buffer.clear();
-        u.buffer.shrink_to_fit();
-    }
+    u.buffer = std::make_unique_for_overwrite<char[]>(kUnitBuffer);
+    if (std::setvbuf(u.f, u.buffer.get(), _IOFBF, kUnitBuffer) != 0) u.buffer.reset();
 }
 
 int read_text_file(const std::string& path_in, std::string& text) {
@@ -494,11 +492,11 @@ bool Units::next_line(int unit, bool blank_at_end, std::string& line) {
     while (true) {
         if (u.at == u.end) {
             u.at = 0;
-            u.end = std::fread(u.buffer.data(), 1, u.buffer.size(), u.f);
+            u.end = std::fread(u.buffer.get(), 1, kUnitBuffer, u.f);
             if (u.end == 0) break;  // the end of the file, or a read error
         }
-        const char* from = u.buffer.data() + u.at;
-        const char* to = u.buffer.data() + u.end;
+        const char* from = u.buffer.get() + u.at;
+        const char* to = u.buffer.get() + u.end;
         const auto* nl = static_cast<const char*>(std::memchr(from, '\n', to - from));
         const char* stop = nl != nullptr ? nl : to;
         const auto* dos = static_cast<const char*>(std::memchr(from, 26, stop - from));

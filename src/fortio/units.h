@@ -34,6 +34,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -169,7 +170,8 @@ private:
         std::string part;    // the temporary name while written Complete
         // Written: the stream's buffer, kept until it is closed.  Read: the
         // unit's own buffer, bytes [at, end) not yet taken.
-        std::vector<char> buffer;
+        // Not cleared when made: its pages are touched only as it fills.
+        std::unique_ptr<char[]> buffer;
         std::size_t at = 0, end = 0;
     };
     // Gives a newly opened unit its buffer.
