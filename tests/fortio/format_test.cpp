@@ -73,11 +73,33 @@ TEST(FormatWrite, Records) {
         {"pieces", "(1X,3A4,'|')", OutList().add(pieces("ABCDEFGHI", 3, 4)), {" ABCDEFGHI   |"}},
         {"A wider than item", "(A5,A2)", OutList().add("ab").add("xyz"), {"   abxy"}},
         {"empty list, data first", "(I5)", {}, {""}},
+        {"reversion after joined literals",
+         "('<',1X,'>',2('[',I2,']'))",
+         OutList().add(1).add(2).add(3),
+         {"< >[ 1][ 2]", "[ 3]["}},
+        // Repeats too large to lay out flat are walked as they stand.
+        {"long repeats", "(1X,70000('-'),'|')", {}, {" " + std::string(70000, '-') + "|"}},
+        {"many items", "(5000(I1),'|')", OutList().add(1).add(2).add(3), {"123"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(write_records(compile(c.fmt), c.list), c.want);
     }
+}
+
+// Reversion to the last outermost group, with its repeat count, in a format
+// too long to lay out flat, read and written.
+TEST(FormatWrite, ReversionInALongFormat) {
+    OutList l;
+    for (int k = 0; k < 20001; ++k) l.add(k % 10);
+    const char* fmt = "('<',2(5000(I1),'|'))";
+    const auto recs = write_records(compile(fmt), l);
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].size(), 1u + 2 * 5001);
+    EXPECT_EQ(recs[0].substr(0, 4), "<012");
+    EXPECT_EQ(recs[0].substr(5000, 4), "9|01");
+    EXPECT_EQ(recs[1].size(), 2u * 5001);
+    EXPECT_EQ(recs[2], "0");
 }
 
 TEST(FormatWrite, ItemTypeMismatchIsAProgramFault) {
@@ -113,6 +135,21 @@ TEST(FormatWrite, NumericFields) {
         {"(E10.3)", 9.9996, " 0.100E+02"},
         {"(E10.3)", 0.125, " 0.125E+00"},
         {"(E9.2)", 0.125, " 0.13E+00"},
+        // Exact ties either side, a carry into the next power of ten, the
+        // ends of double precision, and more digits than 64 bits hold.
+        {"(F6.1)", 0.25, "   0.3"},
+        {"(F6.1)", -0.75, "  -0.8"},
+        {"(F6.0)", 2.5, "    3."},
+        {"(F5.2)", 0.005, " 0.01"},
+        {"(F10.3)", -0.0, "    -0.000"},
+        {"(E10.3)", 0.0625, " 0.625E-01"},
+        {"(E10.3)", 99950.0, " 0.100E+06"},
+        {"(E10.3)", -99949.99, "-0.999E+05"},
+        {"(E12.5)", 1.7976931348623157e308, " 0.17977+309"},
+        {"(E12.5)", 4.9406564584124654e-324, " 0.49407-323"},
+        {"(E30.22)", 1.0 / 3.0, "  0.3333333333333333148296E+00"},
+        {"(F30.22)", 2.0 / 3.0, "      0.6666666666666666296592"},
+        {"(F25.3)", 1.0e20, "100000000000000000000.000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fmt) + " " + std::to_string(c.v));
@@ -196,6 +233,19 @@ TEST(FormatRead, Fields) {
         {"  3.5E-2", "(F10.0)", true, 0.035},
         {"12", "(F10.0)", true, 12.0},
         {"12345678901", "(F10.0)", true, 1234567890.0},
+        // The edges of single precision: the largest float, a value that
+        // rounds to it, one beyond, the smallest subnormal, and values that
+        // round to it or to zero.
+        {"3.4028235E38", "(F20.0)", true, 3.4028235e38},
+        {"3.40282356E38", "(F20.0)", true, 3.4028235e38},
+        {"3.4028236E38", "(F20.0)", false, 0},
+        {"1.4E-45", "(F20.0)", true, 1.4e-45},
+        {"8E-46", "(F20.0)", true, 1.4e-45},
+        {"7E-46", "(F20.0)", true, 0.0},
+        {"1E-60", "(F20.0)", true, 0.0},
+        {"-1E-60", "(F20.0)", true, -0.0},
+        {"0.000000000000000000000000000000000000000000001", "(F60.0)", true, 1e-45},
+        {"123456789012345678901234567890E-20", "(F40.0)", true, 1234567890.1234567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fmt) + " [" + c.text + "]");
