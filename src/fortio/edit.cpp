@@ -121,10 +121,27 @@ int bits(u128 v) {
 // printf rounds, on the exact binary value.
 bool divide(std::uint64_t odd, int q, int s, u128& trunc, u128& n) {
     if (s > 19 || s < -19 || q > 120 || q < -120) return false;
-    u128 num = odd;
     const int up = q > 0 ? q : 0;
     const int z = q < 0 ? -q : 0;
-    const u128 ten = s >= 0 ? kPow10[s] : kPow10[-s];
+    const std::uint64_t ten64 = s >= 0 ? kPow10[s] : kPow10[-s];
+    const auto ten_bits = static_cast<int>(std::bit_width(ten64));
+    if (static_cast<int>(std::bit_width(odd)) + up + (s < 0 ? ten_bits : 0) <= 63 &&
+        z + (s > 0 ? ten_bits : 0) <= 63) {
+        // The same integers in 64 bits (numerator and divisor below 2^63,
+        // so twice the remainder fits too).
+        std::uint64_t num = odd << up;
+        if (s < 0) num *= ten64;
+        const std::uint64_t den = (s > 0 ? ten64 : 1) << z;
+        std::uint64_t quot = num >> z;
+        if (s > 0) quot /= ten64;
+        trunc = quot;
+        const std::uint64_t twice_rem = (num - quot * den) << 1;
+        if (twice_rem > den || (twice_rem == den && (quot & 1) != 0)) ++quot;
+        n = quot;
+        return true;
+    }
+    u128 num = odd;
+    const u128 ten = ten64;
     if (bits(num) + up + (s < 0 ? bits(ten) : 0) > 125) return false;
     if (z + (s > 0 ? bits(ten) : 0) > 125) return false;
     num <<= up;
