@@ -31,7 +31,8 @@ namespace {
 
 class Writer {
 public:
-    Writer(const std::vector<Item>& items, Records& out) : list_(items), out_(out.text), ends_(out.ends) {
+    Writer(const std::vector<Item>& items, Records& out)
+        : list_(items), out_(out.text), ends_(out.ends) {
         out_.clear();
         ends_.clear();
     }
@@ -184,7 +185,8 @@ private:
     // rest of the field is blank.
     std::string_view field(int w) {
         std::string_view f;
-        if (pos_ < rec_.size()) f = std::string_view(rec_).substr(pos_, static_cast<std::size_t>(w));
+        if (pos_ < rec_.size())
+            f = std::string_view(rec_).substr(pos_, static_cast<std::size_t>(w));
         pos_ += static_cast<std::size_t>(w);
         return f;
     }

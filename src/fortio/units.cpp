@@ -214,8 +214,8 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         if (!exists) return kNotFound;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return status_of(errno);
-        u = Unit{f, path, false, false, {}, std::make_unique_for_overwrite<char[]>(kUnitBuffer), 0,
-                 0};
+        u = Unit{f, path, false, false, {}, std::make_unique_for_overwrite<char[]>(kUnitBuffer),
+                 0, 0};
         return 0;
     }
     if (status == Status::New && exists) return EEXIST;

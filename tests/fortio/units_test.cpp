@@ -73,16 +73,17 @@ TEST_F(UnitsTest, ReadingLineEndsAndEndOfFileByte) {
 // Records that cross the unit's buffer, and the longest record there is
 // next to one a byte too long, wherever they fall in the file.
 TEST_F(UnitsTest, RecordsAcrossTheUnitBuffer) {
-    for (const std::size_t lead : {std::size_t{0}, kUnitBuffer - 3, kUnitBuffer - 2, kUnitBuffer - 1}) {
+    for (const std::size_t lead :
+         {std::size_t{0}, kUnitBuffer - 3, kUnitBuffer - 2, kUnitBuffer - 1}) {
         SCOPED_TRACE(lead);
         const std::string longest(kMaxRecord, 'L');
-        const std::string text = std::string(lead, 'a') + "\r\nshort\r\n" + longest + "\n" +
-                                 "X" + longest + "\nnever read\n";
+        const std::string text = std::string(lead, 'a') + "\r\nshort\r\n" + longest + "\n" + "X" +
+                                 longest + "\nnever read\n";
         const std::string p = file("long.inp", text);
         ASSERT_EQ(units.open(6, p, Status::Old), 0);
         std::string line;
-        ASSERT_TRUE(units.read(6, FormatText::runtime("(A" + std::to_string(lead + 1) + ")"), line)
-                        .ok());
+        ASSERT_TRUE(
+            units.read(6, FormatText::runtime("(A" + std::to_string(lead + 1) + ")"), line).ok());
         EXPECT_EQ(line, std::string(lead, 'a') + " ");
         ASSERT_TRUE(units.read(6, "(A6)", line).ok());
         EXPECT_EQ(line, "short ");
