@@ -10,6 +10,13 @@
 // ends in 5 followed by p zeros only when 5^(p+1) divides m and q = p.  So v
 // lies halfway between two values whose last digit is that of 10^(p+1)
 // exactly when q = p, and for p >= 0 also 5^(p+1) divides m.
+//
+// The digits themselves come from integers where they fit: v = m 2^q scaled
+// by a power of ten is a quotient of integers below 2^126, cut and then
+// rounded to nearest with exact halves to even, which is by definition what
+// std::to_chars gives with a precision (the exact value correctly rounded,
+// as printf does).  So the text is the library's, byte for byte; values
+// and precisions beyond those integers go to the library itself.
 #include "fortio/edit.h"
 
 #include <algorithm>
