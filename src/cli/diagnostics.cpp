@@ -63,13 +63,26 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
+int DeckDiagnostics::records_of(std::string_view format, std::size_t items) {
+    const auto same = [&](const Span& s) { return s.items == items && s.format == format; };
+    if (last_span_ < spans_.size() && same(spans_[last_span_])) return spans_[last_span_].records;
+    for (std::size_t k = 0; k < spans_.size(); ++k) {
+        if (same(spans_[k])) {
+            last_span_ = k;
+            return spans_[k].records;
+        }
+    }
+    int records = 1;
+    exporter::fields_of_read(format, items, records);
+    last_span_ = spans_.size();
+    spans_.push_back({std::string(format), items, records});
+    return records;
+}
+
 void DeckDiagnostics::read(std::string_view format, std::size_t items,
                            const fortio::ReadStatus& status) {
-    int records = 1;
-    const std::vector<exporter::DeckField> fields =
-        exporter::fields_of_read(format, items, records);
     if (status.ok()) {
-        record_ += records;
+        record_ += records_of(format, items);
         std::int32_t first = 0;
         at_end_ = record_ <= static_cast<int>(lines_.size()) &&
                   fortio::read_int(lines_[record_ - 1].substr(0, 5), first) && first > 22220;
@@ -81,6 +94,9 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items,
     }
     read_failed_ = true;
     ++errors_;
+    int records = 1;
+    const std::vector<exporter::DeckField> fields =
+        exporter::fields_of_read(format, items, records);
     const int first = record_;
     for (const exporter::DeckField& f : fields) {
         const int index = first + f.record;

@@ -46,6 +46,17 @@ private:
     std::vector<std::string> lines_;
     std::ostream& err_;
     int located(const std::string& message) const;
+    int records_of(std::string_view format, std::size_t items);
+
+    // The records a read spans, by its format's text and number of items: a
+    // deck is read with a few dozen formats, most of them many times over.
+    struct Span {
+        std::string format;
+        std::size_t items;
+        int records;
+    };
+    std::vector<Span> spans_;
+    std::size_t last_span_ = 0;
 
     int record_ = 0;       // records of the deck read so far
     int block_start_ = 0;  // the first record after the last end-of-block record
