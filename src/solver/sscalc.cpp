@@ -171,6 +171,39 @@ struct Work {
     INTEGER nonz[model::MXNODE + 2];
 };
 
+// kLanes floats or masks from p, and kLanes floats to p.
+template <class V>
+[[gnu::always_inline]] inline void load(V& v, const void* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void store(REAL* p, const Vec& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// One pivot's update of kLanes elements v: v - pc * f where mask m is set,
+// the bits of v where it is not.
+[[gnu::always_inline]] inline void minus_where(Vec& v, REAL pc, const Vec& f, const Mask& m) {
+    const Vec u = v - pc * f;
+    v = m ? u : v;
+}
+
+// The same on the kLanes elements at x.
+[[gnu::always_inline]] inline void update_at(REAL* x, REAL pc, const Vec& f, const Mask& m) {
+    Vec v;
+    load(v, x);
+    minus_where(v, pc, f, m);
+    store(x, v);
+}
+
+// The multipliers and masks of both pivots for the kLanes rows from r.
+[[gnu::always_inline]] inline void load_block(const Work& w, int r, Vec& f1, Vec& f2, Mask& m1,
+                                              Mask& m2) {
+    load(f1, w.f1 + r);
+    load(f2, w.f2 + r);
+    load(m1, w.t1 + r);
+    load(m2, w.t2 + r);
+}
+
 // The first and the last row where mask t (or u) is set, found from each
 // end: the rows a pass updates lie between them.  *hi < 0 when none is.
 [[gnu::always_inline]] inline void mask_span(const std::int32_t* t, const std::int32_t* u, int s,
@@ -219,16 +252,11 @@ struct Work {
     for (int r = r0; r < r1; r += kLanes) {
         Vec f1;
         Mask m1;
-        std::memcpy(&f1, w.f1 + r, sizeof f1);
-        std::memcpy(&m1, w.t1 + r, sizeof m1);
+        load(f1, w.f1 + r);
+        load(m1, w.t1 + r);
         for (int k = 0; k < n1; ++k) {
             const int j = w.only1[k];
-            REAL* const x = a + j * s + r;
-            Vec v;
-            std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.rp[j] * f1;
-            v = m1 ? u : v;
-            std::memcpy(x, &v, sizeof v);
+            update_at(a + j * s + r, w.rp[j], f1, m1);
         }
     }
 }
@@ -311,76 +339,49 @@ struct Work {
     for (; r + 2 * kLanes <= r1; r += 2 * kLanes) {
         Vec f1, f2, g1, g2;
         Mask m1, m2, n1m, n2m;
-        std::memcpy(&f1, w.f1 + r, sizeof f1);
-        std::memcpy(&f2, w.f2 + r, sizeof f2);
-        std::memcpy(&m1, w.t1 + r, sizeof m1);
-        std::memcpy(&m2, w.t2 + r, sizeof m2);
-        std::memcpy(&g1, w.f1 + r + kLanes, sizeof g1);
-        std::memcpy(&g2, w.f2 + r + kLanes, sizeof g2);
-        std::memcpy(&n1m, w.t1 + r + kLanes, sizeof n1m);
-        std::memcpy(&n2m, w.t2 + r + kLanes, sizeof n2m);
+        load_block(w, r, f1, f2, m1, m2);
+        load_block(w, r + kLanes, g1, g2, n1m, n2m);
         for (int k = 0; k < nb; ++k) {
             const int j = w.both[k];
             const REAL p1 = w.rp[j], p2 = w.rq[j];
             REAL* const x = a + j * s + r;
             Vec v, y;
-            std::memcpy(&v, x, sizeof v);
-            std::memcpy(&y, x + kLanes, sizeof y);
-            const Vec u = v - p1 * f1;
-            v = m1 ? u : v;
-            const Vec uy = y - p1 * g1;
-            y = n1m ? uy : y;
-            const Vec u2 = v - p2 * f2;
-            v = m2 ? u2 : v;
-            const Vec uy2 = y - p2 * g2;
-            y = n2m ? uy2 : y;
-            std::memcpy(x, &v, sizeof v);
-            std::memcpy(x + kLanes, &y, sizeof y);
+            load(v, x);
+            load(y, x + kLanes);
+            minus_where(v, p1, f1, m1);
+            minus_where(y, p1, g1, n1m);
+            minus_where(v, p2, f2, m2);
+            minus_where(y, p2, g2, n2m);
+            store(x, v);
+            store(x + kLanes, y);
         }
     }
     for (; r < r1; r += kLanes) {
         Vec f1, f2;
         Mask m1, m2;
-        std::memcpy(&f1, w.f1 + r, sizeof f1);
-        std::memcpy(&f2, w.f2 + r, sizeof f2);
-        std::memcpy(&m1, w.t1 + r, sizeof m1);
-        std::memcpy(&m2, w.t2 + r, sizeof m2);
+        load_block(w, r, f1, f2, m1, m2);
         for (int k = 0; k < nb; ++k) {
             const int j = w.both[k];
             REAL* const x = a + j * s + r;
             Vec v;
-            std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.rp[j] * f1;
-            v = m1 ? u : v;
-            const Vec u2 = v - w.rq[j] * f2;
-            v = m2 ? u2 : v;
-            std::memcpy(x, &v, sizeof v);
+            load(v, x);
+            minus_where(v, w.rp[j], f1, m1);
+            minus_where(v, w.rq[j], f2, m2);
+            store(x, v);
         }
     }
+    // The columns only one pivot updates.
     for (r = r0; r < r1; r += kLanes) {
         Vec f1, f2;
         Mask m1, m2;
-        std::memcpy(&f1, w.f1 + r, sizeof f1);
-        std::memcpy(&f2, w.f2 + r, sizeof f2);
-        std::memcpy(&m1, w.t1 + r, sizeof m1);
-        std::memcpy(&m2, w.t2 + r, sizeof m2);
+        load_block(w, r, f1, f2, m1, m2);
         for (int k = 0; k < n1; ++k) {
             const int j = w.only1[k];
-            REAL* const x = a + j * s + r;
-            Vec v;
-            std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.rp[j] * f1;
-            v = m1 ? u : v;
-            std::memcpy(x, &v, sizeof v);
+            update_at(a + j * s + r, w.rp[j], f1, m1);
         }
         for (int k = 0; k < n2; ++k) {
             const int j = w.only2[k];
-            REAL* const x = a + j * s + r;
-            Vec v;
-            std::memcpy(&v, x, sizeof v);
-            const Vec u = v - w.rq[j] * f2;
-            v = m2 ? u : v;
-            std::memcpy(x, &v, sizeof v);
+            update_at(a + j * s + r, w.rq[j], f2, m2);
         }
     }
 }
