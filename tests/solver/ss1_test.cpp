@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "console/screen_model.h"
 #include "solver/solver.h"
+#include "support/node_lists.h"
 #include "support/scripted_zef.h"
 #include "support/temp_folder.h"
 
@@ -80,21 +81,7 @@ struct Net : zef::testing::ScriptedZef {
     // The per-node lists of nodes 1..NACT, and the cursors at the first
     // entries of node NDIFF+1.
     void lists() {
-        int nl = 0, nr = 0;
-        for (int i = 1; i <= m.NACT; ++i) {
-            m.LCNT(i) = 0;
-            for (int k = 1; k <= m.NLIN; ++k)
-                if (m.LINA(k) == i || m.LINB(k) == i) {
-                    m.LLIST(++nl) = k;
-                    ++m.LCNT(i);
-                }
-            m.RCNT(i) = 0;
-            for (int k = 1; k <= m.NRAD; ++k)
-                if (m.RADA(k) == i || m.RADB(k) == i) {
-                    m.RLIST(++nr) = k;
-                    ++m.RCNT(i);
-                }
-        }
+        zef::testing::scan_conductor_lists(m);
         m.NLLIST = 1;
         m.NRLIST = 1;
         for (int i = 1; i <= m.NDIFF; ++i) {

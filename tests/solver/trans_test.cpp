@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "solver/solver.h"
+#include "support/node_lists.h"
 #include "support/scripted_zef.h"
 #include "support/temp_folder.h"
 
@@ -284,21 +285,7 @@ struct RandomStep : zef::testing::ScriptedZef {
             }
         }
         if (fault == 2) m.Q(ndiff + 1 + static_cast<int>(rng() % narith)) = -1.0e9f;
-        int nl = 0, nr = 0;
-        for (int i = 1; i <= m.NACT; ++i) {
-            m.LCNT(i) = 0;
-            for (int k = 1; k <= m.NLIN; ++k)
-                if (m.LINA(k) == i || m.LINB(k) == i) {
-                    m.LLIST(++nl) = k;
-                    ++m.LCNT(i);
-                }
-            m.RCNT(i) = 0;
-            for (int k = 1; k <= m.NRAD; ++k)
-                if (m.RADA(k) == i || m.RADB(k) == i) {
-                    m.RLIST(++nr) = k;
-                    ++m.RCNT(i);
-                }
-        }
+        zef::testing::scan_conductor_lists(m);
         model::reserve_for_model(m);
         m.TPREV = 0.0f;
         m.TORB = dt;
