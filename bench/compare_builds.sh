@@ -15,23 +15,12 @@ old=$(realpath "$1")
 new=$(realpath "$2")
 src=$(realpath "${3:-.}")
 deckgen=${4:-$(dirname "$new")/../bench/deckgen}
-export SOURCE_DATE_EPOCH=615546330 LC_ALL=C LANG=C
-unset ZEF_CHARSET
+# shellcheck source=../tests/guard/run_entry.sh
+. "$(dirname "$0")/../tests/guard/run_entry.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zef-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/decks"
-
-# The initial temperatures file a deck asks for, when it asks for one.
-init_answer() {
-    local deck=$1 line rec
-    line=$(grep -n '^....2222' "$deck" | head -1 | cut -d: -f1)
-    [ -n "$line" ] || return 0
-    rec=$(sed -n "$((line + 2))p" "$deck")
-    local flag=${rec:35:5}
-    flag=${flag// /}
-    if [ -n "$flag" ] && [ "$flag" != 0 ]; then echo START.TMP; fi
-}
 
 # The generated networks: nodes, then linear and radiation conductors, six
 # of each per node; transient runs of 100 time units with output every 10
@@ -53,17 +42,14 @@ differ=0
 for deck in "$src"/tests/fixtures/*.INP "$src"/examples/*.INP "${generated[@]}"; do
     root=$(basename "$deck" .INP)
     for entry in 1 2; do
-        answers=$(printf '\n%s\n%s\n%s\n' "$entry" "$root" "$(init_answer "$deck")")
         for side in old new; do
             run=$work/$side/$root.$entry
             mkdir -p "$run"
             cp "$src"/tests/fixtures/* "$src"/examples/* "$run"/ 2>/dev/null
             cp "$deck" "$run/"
-            rm -f "$run/$root.OUT" "$run/$root.FIN" "$run/$root.PLT"
             zef=$old
             [ "$side" = new ] && zef=$new
-            (cd "$run" && printf '%s' "$answers" | timeout 120 "$zef" >"$run/.screen" 2>"$run/.stderr")
-            echo $? >"$run/.status"
+            run_entry "$zef" "$deck" "$entry" "$run" . 120
         done
         runs=$((runs + 1))
         a=$work/old/$root.$entry

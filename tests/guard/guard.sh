@@ -12,22 +12,11 @@ zef=$(realpath "$1")
 src=$(realpath "$2")
 mode=${3:-compare}
 expected=$src/tests/guard/expected
-export SOURCE_DATE_EPOCH=615546330 LC_ALL=C LANG=C
-unset ZEF_CHARSET
+# shellcheck source=run_entry.sh
+. "$(dirname "$0")/run_entry.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zef-guard-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-# The initial temperatures file a deck asks for, when it asks for one.
-init_answer() {
-    local deck=$1 line rec
-    line=$(grep -n '^....2222' "$deck" | head -1 | cut -d: -f1)
-    [ -n "$line" ] || return 0
-    rec=$(sed -n "$((line + 2))p" "$deck")
-    local flag=${rec:35:5}
-    flag=${flag// /}
-    if [ -n "$flag" ] && [ "$flag" != 0 ]; then echo START.TMP; fi
-}
 
 failures=0
 checked=0
@@ -39,10 +28,7 @@ for deck in "$src"/tests/fixtures/*.INP "$src"/examples/*.INP; do
         mkdir -p "$run"
         cp "$src"/tests/fixtures/* "$run"/
         cp "$src"/examples/* "$run"/
-        rm -f "$run/$root.OUT" "$run/$root.FIN" "$run/$root.PLT"
-        answers=$(printf '\n%s\n%s\n%s\n' "$entry" "$root" "$(init_answer "$deck")")
-        (cd "$run" && printf '%s' "$answers" | timeout 60 "$zef" >"$run/screen" 2>"$run/stderr")
-        echo $? >"$run/status"
+        run_entry "$zef" "$deck" "$entry" "$run" "" 60
         case_dir=$expected/$root.$entry
         if [ "$mode" = --update ]; then
             mkdir -p "$case_dir"
