@@ -90,11 +90,15 @@ std::string resolve(const std::string& name) {
     return p.has_parent_path() ? (dir / best).string() : best;
 }
 
+// Whether the file named a is the one sb describes.
+bool names_file(const std::string& a, const struct stat& sb) {
+    struct stat sa {};
+    return ::stat(a.c_str(), &sa) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sb {};
+    return ::stat(b.c_str(), &sb) == 0 && names_file(a, sb);
 }
 
 int status_of(int err) {
@@ -205,10 +209,12 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     Unit& u = disk(unit);
     const std::string name = trim_right(name_in);
     if (name.empty()) return kNotFound;
-    const std::string found = resolve(name);
-    std::string path = found;
+    // The name as typed when it exists, else its match by case.
     struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
+    bool exists = ::stat(name.c_str(), &st) == 0;
+    const std::string found = exists ? name : resolve(name);
+    std::string path = found;
+    if (!exists && found != name) exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
     if (status == Status::Old) {
         if (!exists) return kNotFound;
@@ -222,8 +228,7 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     // Never replace a file that another unit is reading or writing.
     if (exists && S_ISREG(st.st_mode))
         for (int k = 1; k <= kMaxUnit; ++k)
-            if (k != unit && units_[k].f != nullptr && same_file(units_[k].path, path))
-                return EBUSY;
+            if (k != unit && units_[k].f != nullptr && names_file(units_[k].path, st)) return EBUSY;
     const Target target = write_target(found);
     path = target.path;
     exists = ::stat(path.c_str(), &st) == 0;
