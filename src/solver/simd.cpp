@@ -87,24 +87,25 @@ std::vector<Target> available() {
 }
 
 std::string choose(std::string_view want) {
+    const std::vector<Target> here = available();
     if (want.empty()) {
-        in_use = available().front();
+        in_use = here.front();
         return "";
     }
+    std::string runs_here;
+    for (Target t : here) runs_here += std::string(runs_here.empty() ? "" : ", ") + kNames[t];
+    const std::string asked = "ZEF_SIMD=" + std::string(want);
     for (int t = 0; t < kTargets; ++t) {
         if (want != kNames[t]) continue;
-        const Target target = static_cast<Target>(t);
-        if (!built(target))
-            return "ZEF_SIMD=" + std::string(want) + ": this zef1 was built without it";
-        if (!usable(target))
-            return "ZEF_SIMD=" + std::string(want) + ": this processor does not have it";
+        if (!usable(static_cast<Target>(t)))
+            return asked + ": not available " +
+                   (built(static_cast<Target>(t)) ? "on this processor" : "in this build") +
+                   " (available: " + runs_here + ")";
         in_use = t;
         return "";
     }
-    std::string known;
-    for (Target t : available()) known += std::string(known.empty() ? "" : ", ") + kNames[t];
-    return "ZEF_SIMD=" + std::string(want) + " is not a vector target: this processor runs " +
-           known;
+    return asked +
+           ": not a vector target (avx512, avx2, sse4 or portable; available: " + runs_here + ")";
 }
 
 std::string choose_from_environment() {
