@@ -134,15 +134,19 @@ HWY_INLINE void update_at(REAL* x, REAL pc, V f, M m) {
     hn::Store(minus_where(hn::Load(D(), x), pc, f, m), D(), x);
 }
 
-// The first and the last row where mask t (or u) is set, found from each
-// end: the rows a pass updates lie between them.  *hi < 0 when none is.
-HWY_INLINE void mask_span(const std::int32_t* t, const std::int32_t* u, int s, int* lo, int* hi) {
+// The rows a pass updates, in whole vectors of n lanes: from *r0 up to
+// *r1, which hold the first and the last row where mask t (or u) is set,
+// found from each end.  False when no row is.
+HWY_INLINE bool row_span(const std::int32_t* t, const std::int32_t* u, int s, int n, int* r0,
+                         int* r1) {
     int h = s - 1;
     while (h >= 0 && (t[h] | u[h]) == 0) --h;
+    if (h < 0) return false;
     int l = 0;
     while (l < h && (t[l] | u[l]) == 0) ++l;
-    *lo = l;
-    *hi = h;
+    *r0 = l / n * n;
+    *r1 = (h / n + 1) * n;
+    return true;
 }
 
 // Pivot P alone (from 0) on the working copy; its pivot is non-zero and
@@ -175,10 +179,8 @@ HWY_INLINE void one_pivot(Work& w, int n, int s, int P) {
     for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j];
     w.nonz[P + 1] = 0;
     w.nonz[n + 1] = 1;
-    int lo, hi;
-    mask_span(w.t1, w.t1, s, &lo, &hi);
-    if (hi < 0) return;
-    const int r0 = lo / N * N, r1 = (hi / N + 1) * N;
+    int r0, r1;
+    if (!row_span(w.t1, w.t1, s, N, &r0, &r1)) return;
     for (int r = r0; r < r1; r += N) {
         const V f1 = hn::Load(D(), w.f1 + r);
         const M m1 = mask_at(w.t1 + r);
@@ -258,10 +260,8 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
     for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j] >> 1;
     w.nonz[Q + 1] = 0;
     w.nonz[n + 1] = 1;
-    int lo, hi;
-    mask_span(w.t1, w.t2, s, &lo, &hi);
-    if (hi < 0) return;
-    const int r0 = lo / N * N, r1 = (hi / N + 1) * N;
+    int r0, r1;
+    if (!row_span(w.t1, w.t2, s, N, &r0, &r1)) return;
     // The columns both pivots update, two row blocks at a time: the same
     // operations on each element, fewer loads of the column's entries.
     int r = r0;
