@@ -58,24 +58,31 @@ void DiffusionBlocks(const BlockPass& p) {
             const INTEGER* j = &l.bj[row0 * kLanes + static_cast<std::size_t>(k * N)];
             const REAL* g = &l.bg[row0 * kLanes + static_cast<std::size_t>(k * N)];
             const std::uint16_t* full = &l.bfull[row0];
-            // The lanes of this vector with an entry in row r.
-            auto has = [&](INTEGER r) {
-                const std::uint32_t bits = static_cast<std::uint32_t>(full[r]) >> (k * N);
-                return hn::RebindMask(d, hn::TestBit(hn::Set(du, bits), lane_bit));
+            // The lanes of this vector with an entry in row r, as bits; a row
+            // with none of them is passed over.
+            auto bits = [&](INTEGER r) {
+                return (static_cast<std::uint32_t>(full[r]) >> (k * N)) & ((1u << N) - 1u);
+            };
+            auto has = [&](std::uint32_t set) {
+                return hn::RebindMask(d, hn::TestBit(hn::Set(du, set), lane_bit));
             };
             for (INTEGER r = 0; r < blk.lrows; ++r, j += kLanes, g += kLanes) {
+                const std::uint32_t set = bits(r);
+                if (set == 0) continue;
                 const V tj = hn::GatherIndex(d, p.t, hn::LoadU(di, j));
                 const V term = hn::Mul(hn::Sub(tj, ti), hn::LoadU(d, g));
-                ql = hn::IfThenElse(has(r), hn::Add(ql, term), ql);
+                ql = hn::IfThenElse(has(set), hn::Add(ql, term), ql);
             }
             full += blk.lrows;
             const V ti2 = hn::Mul(ti, ti);
             for (INTEGER r = 0; r < blk.rrows; ++r, j += kLanes, g += kLanes) {
+                const std::uint32_t set = bits(r);
+                if (set == 0) continue;
                 const V tj = hn::GatherIndex(d, p.t, hn::LoadU(di, j));
                 const V sq = hn::Add(ti2, hn::Mul(tj, tj));
                 const V rg = hn::Mul(hn::Mul(sq, hn::LoadU(d, g)), hn::Add(ti, tj));
                 const V term = hn::Mul(hn::Sub(tj, ti), rg);
-                qr = hn::IfThenElse(has(r), hn::Add(qr, term), qr);
+                qr = hn::IfThenElse(has(set), hn::Add(qr, term), qr);
             }
             const V cap = hn::MaskedLoad(in, d, p.cap + at);
             const V q = hn::MaskedLoad(in, d, p.q + at);

@@ -395,7 +395,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
     lslot.assign(first == 1 ? static_cast<std::size_t>(lbeg[m.NDIFF + 1]) : 0, 0);
     rslot.assign(first == 1 ? static_cast<std::size_t>(rbeg[m.NDIFF + 1]) : 0, 0);
     const INTEGER ndiff = first == 1 ? m.NDIFF : 0;
-    reach = ndiff;
     // The k-th entries of nodes i..i+lanes-1 of one kind as the rows of a block.
     auto rows = [&](const std::vector<Entry>& list, const std::vector<INTEGER>& beg,
                     std::vector<INTEGER>& slot, INTEGER i, INTEGER lanes) {
@@ -414,7 +413,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
                 bg[at] = list[e].g;
                 bfull[row] = static_cast<std::uint16_t>(bfull[row] | (1u << n));
                 slot[e] = static_cast<INTEGER>(at);
-                reach = std::max(reach, list[e].j + 1);
             }
         return most;
     };
