@@ -119,7 +119,7 @@ Target chosen() {
         const std::string why = choose_from_environment();
         if (!why.empty()) {
             std::fprintf(stderr, "zef1: %s\n", why.c_str());
-            std::exit(2);
+            std::exit(64);
         }
         t = in_use.load();
     }

@@ -1,7 +1,9 @@
 // The targets the vector kernels are built for, included before Highway by
-// every file that names them: AVX-512, AVX2, SSE4 and the portable EMU128
-// (SSSE3 adds nothing the kernels use over the portable one).  Elsewhere than
-// on x86 the portable target alone is built.
+// every file that names them: AVX-512, AVX2, SSE4 and the portable one
+// (Highway's EMU128, or its SCALAR with g++ before 12.3, where Highway
+// holds EMU128 broken).  SSSE3, between the portable target and SSE4, is
+// left out: every x86 processor of the last ten years has SSE4.
+// Elsewhere than on x86 the portable target alone is built.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
