@@ -37,10 +37,24 @@ struct SteadySolution {
 };
 SteadySolution solve_steady(const model::Model& m);
 
+// The linear solver of an implicit run: chosen from the pattern, or asked.
+enum class Linear { automatic, dense, sparse };
+
 struct ImplicitOptions {
     double rtol = 1.0E-5;   // relative tolerance
     double atol = 1.0E-4;   // absolute tolerance, K
     double max_step = 0.0;  // largest step, 0 for none
+    Linear linear = Linear::automatic;
+};
+
+// What an implicit run cost.
+struct ImplicitStats {
+    long steps = 0;           // the integrator's steps
+    long factorisations = 0;  // LU factorisations (each after a Jacobian)
+    long jacobians = 0;       // Jacobian evaluations
+    long restarts = 0;        // restarts at a discontinuity after the first start
+    long roots = 0;           // corners of heaters and property arrays located
+    bool dense = false;       // solved by the dense LU
 };
 
 // The transient as a differential-algebraic system (diffusion nodes
@@ -52,6 +66,6 @@ struct ImplicitOptions {
 // are written as by the explicit run.  steps: the integrator's steps.
 // False when the run had to stop (reported; no final temperatures).
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
-                        long& steps);
+                        long& steps, ImplicitStats* stats = nullptr);
 
 }  // namespace zef::extended
