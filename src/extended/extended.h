@@ -41,8 +41,8 @@ SteadySolution solve_steady(const model::Model& m);
 enum class Linear { automatic, dense, sparse };
 
 struct ImplicitOptions {
-    double rtol = 1.0E-5;   // relative tolerance
-    double atol = 1.0E-4;   // absolute tolerance, K
+    double rtol = 1.0E-8;   // relative tolerance
+    double atol = 1.0E-6;   // absolute tolerance, K
     double max_step = 0.0;  // largest step, 0 for none
     Linear linear = Linear::automatic;
 };

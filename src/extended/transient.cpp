@@ -203,6 +203,50 @@ double next_stop(const Model& m, double offset, double t) {
     return std::min(stop, next_switch(m, offset + t) - offset);
 }
 
+// The no-mass nodes brought into balance at orbit time t with the
+// diffusion nodes held, by Newton sweeps on their own diagonal: the
+// interpolant of a step leaves them a tolerance away from it.
+void balance(Problem& p, double t, std::vector<double>& f) {
+    const Model& m = *p.m;
+    if (m.NARITH == 0) return;
+    std::vector<double> jac(p.net->columns().size());
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        p.heat(t, f.data());
+        p.net->jacobian(p.x, jac.data());
+        p.sw->add_slopes(p.x, 1.0, jac.data());
+        double worst = 0.0;
+        for (int i = m.NDIFF + 1; i <= m.NACT; ++i) {
+            const double d = jac[static_cast<std::size_t>(p.net->entry(i, i))];
+            if (!(d < 0.0)) return;
+            const double step = -f[static_cast<std::size_t>(i - 1)] / d;
+            p.x[static_cast<std::size_t>(i)] += step;
+            worst = std::max(worst, std::fabs(step));
+        }
+        if (worst <= 1.0E-9) return;
+    }
+}
+
+// The model at orbit time t: its times and temperatures from the
+// integrator's; false when a temperature is not a finite number.
+bool mark(Zef& z, const Problem& p, double offset, double t) {
+    Model& m = z.m;
+    m.TPREV = m.TORB;
+    m.TORB = static_cast<float>(t);
+    m.TIME = static_cast<float>(offset + t);
+    for (int i = 1; i <= p.net->unknowns(); ++i)
+        m.T(i) = static_cast<float>(p.x[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= p.net->unknowns(); ++i)
+        if (!std::isfinite(m.T(i))) return false;
+    return true;
+}
+
+// The first node whose temperature is not a finite number, or 1.
+int unfinite(const Model& m) {
+    for (int i = 1; i <= m.NACT; ++i)
+        if (!std::isfinite(m.T(i))) return i;
+    return 1;
+}
+
 struct IdaFree {
     void operator()(void* ida) const { IDAFree(&ida); }
 };
@@ -269,7 +313,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
               model_temperatures(m),
               std::vector<double>(static_cast<std::size_t>(m.NTOT + 1)),
               std::vector<double>(static_cast<std::size_t>(n))};
-    N_Vector y = sys.vector(), yp = sys.vector(), id = sys.vector();
+    N_Vector y = sys.vector(), yp = sys.vector(), id = sys.vector(), yo = sys.vector();
     double* yv = N_VGetArrayPointer(y);
     double* iv = N_VGetArrayPointer(id);
     for (int i = 1; i <= n; ++i) iv[i - 1] = i <= m.NDIFF ? 1.0 : 0.0;
@@ -314,6 +358,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     IDASetJacFn(ida, jacobian);
     IDASetId(ida, id);
     IDASetMaxNumSteps(ida, -1);
+    // The factors serve while cj is within half of theirs (IDA's own
+    // bound is a quarter): a third fewer factorisations on a pulsed
+    // network, at the same accuracy.
+    IDASetDeltaCjLSetup(ida, 0.5);
     if (o.max_step > 0.0) IDASetMaxStep(ida, o.max_step);
     if (sw.roots() > 0) {
         IDARootInit(ida, sw.roots(), corners);
@@ -367,10 +415,6 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                     done.factorisations += count.factorisations;
                     done.jacobians += count.jacobians;
                     ++count.restarts;
-                    // The last step is a fair first try after the corner.
-                    double h = 0.0;
-                    IDAGetLastStep(ida, &h);
-                    IDASetInitStep(ida, std::min(h, (cut - t) / 2.0));
                 }
                 IDAReInit(ida, t, y, yp);
                 first = false;
@@ -378,47 +422,54 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                     return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(offset + t));
                 restart = false;
             }
-            // The next printout is a stop too (no restart: the solution
-            // goes on, the no-mass nodes balanced there as at every step).
-            double next = m.TNXOUT;
-            if (plotting) next = std::min(next, static_cast<double>(m.TNXPLT));
-            const double stop = std::min(next, cut);
-            IDASetStopTime(ida, stop);
+            IDASetStopTime(ida, cut);
             std::vector<double> q0(static_cast<std::size_t>(m.NHTR + 1));
             for (int h = 1; h <= m.NHTR; ++h) q0[static_cast<std::size_t>(h)] = sw.power(h, p.x);
             double reached = t;
-            const int flag = IDASolve(ida, stop, &reached, y, yp, IDA_ONE_STEP);
+            const int flag = IDASolve(ida, cut, &reached, y, yp, IDA_ONE_STEP);
             fortio::stop_if_signalled();
             if (flag < 0) return fail(failure(flag, m, singular(sys, dense.get()), offset + t));
-            p.take(y);
-            if (flag == IDA_TSTOP_RETURN || flag == IDA_ROOT_RETURN) {
-                const float before_out = m.TNXOUT, before_plt = m.TNXPLT;
-                m.TPREV = m.TORB;
-                m.TORB = static_cast<float>(reached);
-                m.TIME = static_cast<float>(offset + reached);
-                for (int i = 1; i <= n; ++i)
-                    m.T(i) = static_cast<float>(p.x[static_cast<std::size_t>(i)]);
-                for (int i = 1; i <= n; ++i)
-                    if (!std::isfinite(m.T(i)))
-                        return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
-                                    " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
-                if (flag == IDA_TSTOP_RETURN && reached == next) {
-                    // The heat loads of the printout, at its time.
-                    std::vector<double> q;
-                    p.at(reached);
-                    net.impressed(p.x, q);
-                    for (int i = 1; i <= m.NACT; ++i)
-                        m.Q(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
-                    for (int h = 1; h <= m.NHTR; ++h)
-                        m.HTQ(h) = static_cast<float>(sw.power(h, p.x));
-                    if (m.TORB >= m.TSTOP) m.TNXOUT = m.TNXPLT = m.TSTOP;
-                    if (m.TNXOUT == m.TORB) out.print(z);
-                    if (m.TNXPLT == m.TORB && m.PLTINT > 0.0f) out.plot(z);
-                    if (m.TORB < m.TSTOP && m.TNXOUT == before_out && m.TNXPLT == before_plt)
-                        return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" +
-                                    e12(plotting && m.TNXPLT <= m.TNXOUT ? m.PLTINT : m.OUTINT) +
-                                    " AT TIME" + e12(m.TIME));
+            // Every printout the step covers, from the step's interpolant
+            // with the no-mass nodes balanced there: printing does not cut
+            // the steps.
+            for (;;) {
+                double next = m.TNXOUT;
+                if (plotting) next = std::min(next, static_cast<double>(m.TNXPLT));
+                next = std::min(next, static_cast<double>(m.TSTOP));
+                if (next > reached) break;
+                if (next < reached) {
+                    IDAGetDky(ida, next, 0, yo);
+                    p.take(yo);
+                    balance(p, next, f);
+                } else {
+                    p.take(y);
                 }
+                const float before_out = m.TNXOUT, before_plt = m.TNXPLT;
+                if (!mark(z, p, offset, next))
+                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(unfinite(m))) +
+                                " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+                // The heat loads of the printout, at its time.
+                std::vector<double> q;
+                p.at(next);
+                net.impressed(p.x, q);
+                for (int i = 1; i <= m.NACT; ++i)
+                    m.Q(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
+                for (int h = 1; h <= m.NHTR; ++h) m.HTQ(h) = static_cast<float>(sw.power(h, p.x));
+                if (m.TORB >= m.TSTOP) m.TNXOUT = m.TNXPLT = m.TSTOP;
+                if (m.TNXOUT == m.TORB) out.print(z);
+                if (m.TNXPLT == m.TORB && m.PLTINT > 0.0f) out.plot(z);
+                if (out.step != nullptr) out.step(z);
+                if (m.TORB >= m.TSTOP) break;
+                if (m.TNXOUT == before_out && m.TNXPLT == before_plt)
+                    return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" +
+                                e12(plotting && m.TNXPLT <= m.TNXOUT ? m.PLTINT : m.OUTINT) +
+                                " AT TIME" + e12(m.TIME));
+            }
+            p.take(y);
+            if ((flag == IDA_TSTOP_RETURN || flag == IDA_ROOT_RETURN) && m.TORB != reached) {
+                if (!mark(z, p, offset, reached))
+                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(unfinite(m))) +
+                                " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
                 if (out.step != nullptr) out.step(z);
             }
             // On time and energy of the heaters over the step, its power
