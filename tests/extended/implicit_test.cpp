@@ -216,6 +216,7 @@ TEST_F(ImplicitCommand, WritesTheFilesOfTheExplicitRun) {
         const char* root;
         const char* args;
         const char* lines;
+        bool defaults;  // the default tolerances: the accuracy line
     };
     for (const Case& c : {
              Case{"BOX", "--rtol 1E-6 --atol 1E-5 --max-step 50 --linear sparse",
@@ -223,23 +224,27 @@ TEST_F(ImplicitCommand, WritesTheFilesOfTheExplicitRun) {
                   " RELATIVE TOLERANCE       =  0.100E-05\n"
                   " ABSOLUTE TOLERANCE       =  0.100E-04\n"
                   " MAXIMUM TIME STEP        =  0.500E+02\n"
-                  " LINEAR SOLVER            = AS ASKED,               "},
+                  " LINEAR SOLVER            = AS ASKED,               ",
+                  false},
              Case{"TRHTR", "--linear dense",
                   " IMPLICIT INTEGRATION: VARIABLE ORDER BDF, DENSE LU SOLVER\n"
                   " RELATIVE TOLERANCE       =  0.100E-07\n"
                   " ABSOLUTE TOLERANCE       =  0.100E-05\n"
                   " MAXIMUM TIME STEP        =       NONE\n"
-                  " LINEAR SOLVER            = AS ASKED,               "},
+                  " LINEAR SOLVER            = AS ASKED,               ",
+                  true},
              Case{"TRARITH", "",
                   " MAXIMUM TIME STEP        =       NONE\n"
-                  " LINEAR SOLVER            = CHOSEN FROM THE PATTERN,"},
+                  " LINEAR SOLVER            = CHOSEN FROM THE PATTERN,",
+                  true},
          }) {
         SCOPED_TRACE(c.root);
         const Outcome r = zef(std::string("transient --method implicit ") + c.args + " " + c.root);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string out = file(std::string(c.root) + ".OUT");
         EXPECT_NE(out.find(c.lines), std::string::npos) << out.substr(0, 3000);
-        EXPECT_EQ(out.find("ACCURACY") == std::string::npos, *c.args == '-' && c.args[2] == 'r');
+        EXPECT_EQ(out.find(" ACCURACY                 = DEFAULT TOLERANCES") != std::string::npos,
+                  c.defaults);
         EXPECT_EQ(out.find("CSGMIN"), std::string::npos);
         EXPECT_NE(out.find(" STEPS\n FACTORISATIONS "), std::string::npos);
         EXPECT_NE(out.find("<<<<< END OF JOB >>>>>"), std::string::npos);
