@@ -8,8 +8,8 @@ namespace zef::extended {
 
 namespace {
 
-// Switches of one heater closer than this (relative to the time) are taken
-// as the same moment.
+// Switches of one heater closer than this part of the orbit are taken as
+// the same moment.
 constexpr double kSameTime = 1.0E-6;
 // A held heater whose control temperature is this far on the other side
 // of HTOFF (a crossing the root finding could not see, having started on
@@ -22,7 +22,8 @@ constexpr double kSlidingBand = 1.0E-3;
 
 }  // namespace
 
-Switching::Switching(const model::Model& m, const Network& net) {
+Switching::Switching(const model::Model& m, const Network& net)
+    : span_(std::fabs(static_cast<double>(m.TSTOP) - m.TSTART)) {
     const auto temp = [&](int i) { return static_cast<double>(m.T(i)); };
     for (int h = 1; h <= m.NHTR; ++h) {
         Heater p{m.HTRNOD(h), m.HTCTL(h),
@@ -96,7 +97,7 @@ void Switching::evaluate(const std::vector<double>& x, double* g) const {
 void Switching::hold(Heater& p, bool on, double t) {
     if (p.on == on) return;
     p.on = on;
-    p.quick = std::fabs(t - p.last) <= kSameTime * std::max(1.0, std::fabs(t)) ? p.quick + 1 : 0;
+    p.quick = std::fabs(t - p.last) <= kSameTime * span_ ? p.quick + 1 : 0;
     p.last = t;
     if (p.quick >= kChatter) p.band = kSlidingBand;
 }

@@ -8,9 +8,10 @@
 // between): its two corners are roots.  A heater without a band jumps at
 // HTOFF: it is held on or off between crossings (a crossing upwards turns it
 // off, downwards on), so the law seen by the integrator is smooth between
-// roots.  A heater that switches on itself again and again at the same time
-// (its control node cannot leave HTOFF) gets a band of a millikelvin, in
-// which it settles at the power that holds the control node.
+// roots.  A heater that switches again and again at the same moment (a
+// millionth of the orbit apart: its control node cannot leave HTOFF) gets
+// a band of a millikelvin, in which it settles at the power that holds the
+// control node.
 //
 // Each breakpoint of a property array is a root of the temperature the
 // array reads: the mean of a variable linear conductor's ends, a variable
@@ -67,6 +68,7 @@ private:
     };
     void hold(Heater& p, bool on, double t);
 
+    double span_;  // the orbit's length
     std::vector<Heater> heaters_;
     std::vector<Root> roots_;
 };

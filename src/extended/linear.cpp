@@ -15,11 +15,12 @@ namespace zef::extended {
 
 namespace {
 
-// A sparse factorisation costs several times a dense one per operation
-// (indirect addressing, one column at a time); measured on random networks
-// of 140 to 1,000 nodes the dense LU wins once KLU's estimate is above a
-// quarter of the dense count.
-constexpr double kSparsePenalty = 4.0;
+// How much dearer an operation of KLU is than one of the dense LU.  The
+// dense LU here is SUNDIALS' own (no LAPACK): on random networks of 146
+// nodes it is slower than KLU even where the factors are 97 % full (0.16 s
+// against 0.10 s a run), so it is chosen only where KLU's own estimate
+// exceeds the dense count.
+constexpr double kSparsePenalty = 1.0;
 // Past this size a dense matrix is never chosen (its n*n storage).
 constexpr long kDenseLimit = 3000;
 

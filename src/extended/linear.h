@@ -1,7 +1,6 @@
 // The linear solver of the implicit transient: KLU on the sparse pattern,
-// or a dense LU where the factors of the pattern are nearly full (a
-// network where every node sees many others at random), chosen once per
-// run from the pattern's symbolic analysis.
+// or a dense LU where KLU's symbolic analysis of the pattern says its
+// factorisation would cost more, chosen once per run.
 #pragma once
 
 #include <sundials/sundials_linearsolver.h>

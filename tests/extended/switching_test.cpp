@@ -3,7 +3,8 @@
 // law applied continuously: a thermostat on a lagged sensor, with a band
 // (every printed temperature within 1E-3 K at the default tolerances,
 // whatever the plot interval) and without one (cycle period and swing
-// within 1 %), and a radiator whose emittance switches over a few kelvin.
+// within 1 %), a relay that cannot leave its set point, and a radiator
+// whose emittance switches over a few kelvin.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -243,6 +244,37 @@ TEST(ImplicitSwitching, SteepPropertyArrayCornersAreLocated) {
     // Ten pulses, each taking the panel up through the steep part and
     // down again.
     EXPECT_GE(stats.roots, 20);
+}
+
+// A relay on its own node cannot leave its set point once there: it holds
+// the node at HTOFF with the power that balances the loss, in a few steps,
+// where switching at every crossing would take millions.  The energy: full
+// power while the plate warms from 10 to 20 C, then G (20 - -20).
+TEST(ImplicitSwitching, RelayOnItsOwnNodeHoldsItsSetPoint) {
+    const char* const deck =
+        "THERMOSTAT ON ITS OWN NODE WITHOUT A BAND\n"
+        " The relay cannot leave its set point.\n"
+        "2222222222\n"
+        "       0.0    2000.0     200.0   5.67E-8   -273.15       0.0     0.001       0.0\n"
+        "       0.0       0.0       0.0    1    0    0    0    0    0  100\n"
+        "2222222222\n"
+        "    1      10.0    1000.0PLATE\n"
+        "   -2     -20.0       0.0SINK\n"
+        "2222222222\n"
+        "    1    1     100.0       0.0      20.0       0.0HEATER\n"
+        "2222222222\n2222222222\n"
+        "    1    2       1.0\n"
+        "2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n2222222222\n"
+        "2222222222\n";
+    Loaded l(deck, 2);
+    g_printed.clear();
+    long steps = 0;
+    ASSERT_TRUE(zef::extended::implicit_transient(
+        *l.z, {}, zef::solver::TransientOutput{print, zef::output::PLOTMP, nullptr}, steps));
+    EXPECT_LT(steps, 1000);
+    EXPECT_NEAR(g_printed.back()[1], 293.15, 2.0E-3);
+    const double warm = 1000.0 * std::log(70.0 / 60.0);  // 10 to 20 C under 100 W
+    EXPECT_NEAR(l.z->m.HTENG(1), 100.0 * warm + 40.0 * (2000.0 - warm), 100.0);
 }
 
 }  // namespace
