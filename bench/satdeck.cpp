@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "netdeck.h"
+
 namespace {
 
 constexpr int kNodes = 140, kBoundaries = 6, kSmall = 12, kNoMass = 14;
@@ -25,22 +27,10 @@ void record(std::string& deck, const char* fmt, auto... v) {
     deck += '\n';
 }
 
-// Pairs in blocks of four to a record, (I5,I5,E10.3) each.
-void conductors(std::string& deck,
-                const std::vector<std::pair<std::pair<int, int>, double>>& list) {
-    std::string line;
-    int n = 0;
-    for (const auto& [ab, g] : list) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%5d%5d%10.3E", ab.first, ab.second, g);
-        line += buf;
-        if (++n % 4 == 0) {
-            deck += line + '\n';
-            line.clear();
-        }
-    }
-    if (!line.empty()) deck += line + '\n';
-    deck += "2222222222\n";
+zef::bench::Conductor conductor(int a, int b, double g) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%10.3E", g);
+    return {a, b, buf};
 }
 
 }  // namespace
@@ -72,20 +62,23 @@ int main(int argc, char** argv) {
         record(deck, "%5d%10.3f%10.3f%s", -(kNodes + 1 + b), walls[b], 0.0, "BOUNDARY");
     deck += "2222222222\n2222222222\n";  // nodes end; no heaters
 
-    std::vector<std::pair<std::pair<int, int>, double>> rad, lin;
-    for (int i = 1; i <= kRadiation; ++i) rad.push_back({{i, wall(rng)}, 0.01 + 0.2 * unit(rng)});
+    std::vector<zef::bench::Conductor> rad, lin;
+    for (int i = 1; i <= kRadiation; ++i) {
+        const int b = wall(rng);
+        rad.push_back(conductor(i, b, 0.01 + 0.2 * unit(rng)));
+    }
     std::set<std::pair<int, int>> used;
     for (int i = 1; i < kNodes; ++i) {  // a chain joins every node
         used.insert({i, i + 1});
-        lin.push_back({{i, i + 1}, 0.05 + 2.0 * unit(rng)});
+        lin.push_back(conductor(i, i + 1, 0.05 + 2.0 * unit(rng)));
     }
     while (static_cast<int>(lin.size()) < kLinear) {
         const int a = any(rng), b = any(rng);
         if (a == b || !used.insert(std::minmax(a, b)).second) continue;
-        lin.push_back({{a, b}, 0.05 + 2.0 * unit(rng)});
+        lin.push_back(conductor(a, b, 0.05 + 2.0 * unit(rng)));
     }
-    conductors(deck, rad);
-    conductors(deck, lin);
+    zef::bench::conductor_block(deck, rad);
+    zef::bench::conductor_block(deck, lin);
     deck += "2222222222\n2222222222\n2222222222\n";  // flows, variables, arrays
     // A heat table cycling over a 1,000 s orbit, on every tenth node.
     const int points = 11;
