@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
     record(deck, "%10.1f%10s%10s%5d%5d%5d%5d%5d%5d%5d", plot, "0.0", "0.0", 1, 0, 0, 0, 0, 0, 200);
     deck += "2222222222\n";
     // Twelve nodes of small capacitance and fourteen of none, every tenth
-    // from the second and the fourth; the rest 200-2000 J/K.
+    // from the second and the fourth; the rest 20-200 J/K.
     for (int i = 1; i <= kNodes; ++i) {
-        const double c = 200.0 + 1800.0 * unit(rng);
+        const double c = 20.0 + 180.0 * unit(rng);
         const bool small = i % 10 == 2 && i / 10 < kSmall, none = i % 10 == 4 && i / 10 < kNoMass;
         const double cap = small ? c / 1000.0 : none ? 0.0 : c;
         record(deck, "%5d%10.3f%10.4f%s", i, 20.0, cap, "NODE");
