@@ -59,12 +59,15 @@ struct ImplicitStats {
 
 // The transient as a differential-algebraic system (diffusion nodes
 // C dT/dt = heat in, arithmetic nodes 0 = heat in) integrated by IDA with
-// KLU, adaptive in step and order, stopping exactly on every output and plot
-// time, orbit end, heat table point and power switching time (restarting
-// at each discontinuity).  The listing gets the same printouts, the plot
-// file the same blocks, and the final temperatures file and heater summary
-// are written as by the explicit run.  steps: the integrator's steps.
-// False when the run had to stop (reported; no final temperatures).
+// KLU or a dense LU, adaptive in step and order, the heaters by their law
+// inside the balance; restarted exactly at every orbit end, heat table
+// point, power switching time and located corner of a heater or property
+// array; output and plot times interpolated from the steps.  The listing
+// gets the same printouts, the plot file the same blocks, and the final
+// temperatures file and heater summary are written as by the explicit run.
+// steps: the integrator's steps; stats, where given, the run's costs.
+// False when the run had to stop (reported; no final temperatures).  A
+// pending signal ends it by the program's stop for the signal.
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
                         long& steps, ImplicitStats* stats = nullptr);
 
