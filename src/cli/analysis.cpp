@@ -111,6 +111,37 @@ int run_limits(bool large, std::ostream& out) {
     return kExitOk;
 }
 
+int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err) {
+    fs::path given(given_name);
+    std::string root = given.filename().string();
+    if (given.has_extension()) {
+        std::string ext = given.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".INP") {
+            err << "zef1 " << what << ": error: " << given_name
+                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+            return kExitUsage;
+        }
+        root = given.stem().string();
+    }
+    if (!root_name_ok(root)) {
+        err << "zef1 " << what << ": error: " << given_name
+            << ": the deck's root name must have no blank or period and at most 76 characters\n";
+        return kExitUsage;
+    }
+    const fs::path dir = given.parent_path();
+    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
+    if (!found || !read_lines(found->string(), deck.lines)) {
+        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
+        return kExitNoInput;
+    }
+    deck.root = root;
+    deck.dir = dir;
+    deck.found = *found;
+    deck.shown = found->string();
+    return kExitOk;
+}
+
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err) {
     const char* const what = o.type == 1 ? "steady" : "transient";
     if ((o.newton || o.implicit) && !have_extended()) {
@@ -125,31 +156,12 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
-    fs::path given(o.deck);
-    std::string root = given.filename().string();
-    if (given.has_extension()) {
-        std::string ext = given.extension().string();
-        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (ext != ".INP") {
-            err << "zef1 " << what << ": error: " << o.deck
-                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
-            return kExitUsage;
-        }
-        root = given.stem().string();
-    }
-    if (!root_name_ok(root)) {
-        err << "zef1 " << what << ": error: " << o.deck
-            << ": the deck's root name must have no blank or period and at most 76 characters\n";
-        return kExitUsage;
-    }
-    const fs::path dir = given.parent_path();
-    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
-    std::vector<std::string> lines;
-    if (!found || !read_lines(found->string(), lines)) {
-        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
-        return kExitNoInput;
-    }
-    const std::string shown = found->string();
+    DeckFile deck;
+    if (const int st = find_deck(o.deck, what, deck, err); st != kExitOk) return st;
+    const std::string& root = deck.root;
+    const fs::path& dir = deck.dir;
+    std::vector<std::string>& lines = deck.lines;
+    const std::string& shown = deck.shown;
 
     int flag_record = 0;
     bool asks = false;
@@ -207,6 +219,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
     DeckDiagnostics watch(shown, std::move(lines), err);
+    watch.set_strict(o.strict);
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;
@@ -221,7 +234,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     try {
         input::INPUTT(z, main::kVersion);
         z.deck_watch = nullptr;
+        if (m.IERR == 0) watch.unreached(m);
         if (m.IERR != 0) {
+            status = kExitRejected;
+        } else if (o.strict && watch.errors() > 0) {
+            // The deck read without an error of the reader's own: the
+            // result files of an earlier run stay as they were.
+            z.units.discard(m.LUFIN);
+            z.units.discard(m.LUPLT);
             status = kExitRejected;
         } else if (o.type == 1 && !o.newton && m.NTOT > model::MXNODE) {
             diagnostic(err, shown, 0, "error",

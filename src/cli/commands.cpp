@@ -70,6 +70,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                     "and variable conductors, 1000 property arrays, 20000 flux tables, 10000 "
                     "electrical powers "
                     "(see zef1 limits)");
+        c->add_flag("--strict", o.strict,
+                    "Treat the deck's warnings (a number without a decimal point, characters "
+                    "running into the next field, a negative conductance or capacitance, a node "
+                    "defined twice, a node no conductor reaches) as errors: nothing is solved "
+                    "and the exit status is 1");
         c->footer(example);
         return c;
     };
@@ -163,6 +168,25 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     for (CLI::App* c : {tab_cmd, plt_cmd}) c->get_option("PLOT")->expected(1);
     exp_cmd->get_option("FILE")->expected(1);
     cmp_cmd->get_option("FIN")->expected(1, 5);
+
+    CheckOptions check;
+    bool check_steady = false;
+    CLI::App* check_cmd = app.add_subcommand(
+        "check", "Read and check a deck without solving it; nothing is written beside it");
+    check_cmd->add_option("DECK", check.deck, "The deck: a root name or ROOT.INP")->required();
+    check_cmd->add_flag("--steady", check_steady,
+                        "Read it as for a steady state (default: as for a transient)");
+    check_cmd
+        ->add_option("--init", check.init,
+                     "The initial temperatures file, when the deck asks for one (default: none "
+                     "loaded)")
+        ->type_name("FILE");
+    check_cmd->add_flag("--large", check.large, "The large program limits (see zef1 limits)");
+    check_cmd->add_flag("--strict", check.strict, "Treat the deck's warnings as errors");
+    check_cmd->footer(
+        "\nExample:\n  zef1 check BOX --strict\n"
+        "Every error and warning is reported as DECK:LINE: error|warning: message.  Exit status "
+        "0: no errors; 1: errors.");
 
     bool large_limits = false;
     CLI::App* limits_cmd =
@@ -284,6 +308,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         return run_sweep(sweep, out, err);
     }
     if (limits_cmd->parsed()) return run_limits(large_limits, out);
+    if (check_cmd->parsed()) {
+        check.type = check_steady ? 1 : 2;
+        check.quiet = quiet;
+        return run_check(check, out, err);
+    }
     return kExitUsage;
 }
 

@@ -99,8 +99,8 @@ void FLUX1(Zef& z, INTEGER flag) {
 // puts orbit 3's step ending at 1200 past an off time of 1200.  The sum is
 // exact in double precision for any run of a practical length and std::fmod
 // always is, so a step that ends on PWON or PWOFF sees in every orbit what
-// it sees in the first.  A position within
-// 1.0E-4 of a period boundary counts as the end of the period.
+// it sees in the first.  A position within 1.0E-4 of a period boundary
+// counts as the end of the period.
 void FLUX2(Zef& z) {
     Model& m = z.m;
     const double time = static_cast<double>(m.IORBIT - 1) * m.TSTOP + m.TORB;

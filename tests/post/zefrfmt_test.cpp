@@ -16,7 +16,8 @@
 //             its heading not repeated
 //   RFBADNOD, RFCUT, RFBADHDR, RFBADTIM, RFEMPTY: records that cannot be
 //             read (letters in a number, the end of the file inside a
-//             block, a node count in words, a time of asterisks, nothing)
+//             block, a node count in words, a time of asterisks, nothing);
+//             the report of an earlier run stays as it was
 // Files of 100, 101 times and 150 nodes are written here with the plot file
 // writer; one of 151 nodes, more than a model holds, line by line.
 #include <gtest/gtest.h>
@@ -95,6 +96,8 @@ public:
         return n;
     }
     Lines report() const { return dir_.lines("REPORT.TXT"); }
+    // A report of an earlier run, which a refused plot file leaves as it is.
+    void earlier_report() { std::ofstream(dir_.path() / "REPORT.TXT") << "AN EARLIER REPORT\n"; }
     const fs::path& dir() const { return dir_.path(); }
 
 private:
@@ -188,8 +191,9 @@ TEST(Zefrfmt, MalformedPlotFilesAreReportedByRecord) {
         SCOPED_TRACE(c.id);
         Session s;
         s.copy(std::string(c.plot) + ".PLT");
+        s.earlier_report();
         ASSERT_TRUE(s.run(script(c.plot, "N", {"1,99999"})));
-        expect_lines(s.report(), file_lines(fixture_path(std::string(c.plot) + ".RPT")));
+        EXPECT_EQ(s.report(), Lines{"AN EARLIER REPORT"});
         const test::ScreenModel& sc = s.screen();
         const std::string message = c.message;
         EXPECT_EQ(sc.text(22, 5, static_cast<int>(message.size())), message);
@@ -246,14 +250,14 @@ TEST(Zefrfmt, NodeAndTimeCapacities) {
         else
             write_plot_text(s.dir() / "BIG.PLT", c.nodes, c.times);
         const std::string last = std::to_string(c.nodes);
+        const std::string refusal = c.refusal;
+        if (!refusal.empty()) s.earlier_report();
         ASSERT_TRUE(s.run(script("big", "N", {last + "," + last})));
         const Lines r = s.report();
-        const std::string refusal = c.refusal;
         const test::ScreenModel& sc = s.screen();
         if (!refusal.empty()) {
             EXPECT_EQ(sc.text(19, 5, static_cast<int>(refusal.size())), refusal);
-            ASSERT_EQ(r.size(), 2u);
-            EXPECT_EQ(r[1], " GENERATED" + std::string(67, ' '));
+            EXPECT_EQ(r, Lines{"AN EARLIER REPORT"});
             continue;
         }
         EXPECT_EQ(sc.text(19, 5, 41), std::string(41, ' '));
