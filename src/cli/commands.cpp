@@ -145,6 +145,19 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     CLI::App* tab_cmd = post("tabulate", "Transient plot file report (menu entry 5)", tab, "PLOT",
                              "The plot file: ROOT or ROOT.PLT",
                              "\nExample:\n  zef1 tabulate ORBIT -o ORBIT.RPT --nodes 1-10,20");
+    double tab_from = 0.0, tab_to = 0.0;
+    CLI::Option* from_opt =
+        tab_cmd->add_option("--from", tab_from, "The first plot time the report holds, as written")
+            ->type_name("T");
+    CLI::Option* to_opt =
+        tab_cmd->add_option("--to", tab_to, "The last plot time the report holds, as written")
+            ->type_name("T");
+    tab_cmd
+        ->add_option("--every", tab.every,
+                     "Every Nth of the plot times chosen, from the first (a report holds at most "
+                     "100 times)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     CLI::App* cmp_cmd =
         post("compare",
              "Steady state parametric report of up to 5 final temperatures files (menu entry 4)",
@@ -290,6 +303,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         }
     }
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
+    if (from_opt->count() > 0) tab.from = tab_from;
+    if (to_opt->count() > 0) tab.to = tab_to;
     steady.quiet = transient.quiet = quiet;
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
     steady.newton =

@@ -571,3 +571,76 @@ TEST_F(CliTest, CheckReadsWithoutSolving) {
     }
     EXPECT_EQ(files(), before);
 }
+
+// A plot file of n nodes (1..n) and the given number of times 10, 20, ...
+void plot_file(const fs::path& path, int nodes, int times) {
+    std::ofstream f(path);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "    1\nGENERATED\n  %10d%14.4f\n", nodes, 1.0);
+    f << buf;
+    for (int j = 1; j <= times; ++j) {
+        std::snprintf(buf, sizeof buf, "  %9.3f\n", 10.0 * j);
+        f << buf;
+        for (int i = 1; i <= nodes; ++i) {
+            if (i % 5 == 1) f << " ";
+            std::snprintf(buf, sizeof buf, "%5d%10.5f", i, i + 0.5 * j);
+            f << buf;
+            if (i % 5 == 0 || i == nodes) f << "\n";
+        }
+    }
+}
+
+// A post-processor that stops leaves the earlier file as it was; tabulate
+// names the count of times and the limit, and --from, --to, --every choose
+// the times; a node of --nodes the file does not hold is named.
+TEST_F(CliTest, PostProcessorsRefuseWithoutTouchingEarlierFiles) {
+    const fs::path d = folder("post");
+    plot_file(d / "T271.PLT", 3, 271);
+    plot_file(d / "N151.PLT", 151, 2);
+    const struct {
+        const char* args;
+        int status;
+        const char* err;  // a part of standard error; "" when none
+        int rows;         // report rows of times; -1: the earlier file kept
+    } cases[] = {
+        {"tabulate T271 -o OUT.RPT --nodes 1-3", 1,
+         "T271.PLT: error: the plot file has 271 times; a report holds at most 100: choose them "
+         "with --from T, --to T or --every N",
+         -1},
+        {"tabulate N151 -o OUT.RPT --nodes 1-3", 1, "151 NODES...TOO MANY", -1},
+        {"tabulate RFBADTIM -o OUT.RPT --nodes 1-10", 1, "RFBADTIM.PLT:", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 1-3 --every 2", 64,
+         "136 of the plot file's 271 times chosen; a report holds 1 to 100", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 1-3 --from 5000", 64, "0 of the plot file's 271", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 7 --every 3", 1,
+         "T271.PLT: error: node 7 of --nodes is not in the plot file", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 2,5-9 --every 3", 1,
+         "none of the nodes 5-9 of --nodes is in the plot file", -1},
+        {"export T271 -o OUT --nodes 4", 1, "node 4 of --nodes is not in the plot file", -1},
+        {"plot T271.PLT -o OUT.SVG --nodes 1,4", 1, "node 4 of --nodes", -1},
+        {"export SSLIN.FIN --csv -o OUT.CSV --nodes 11", 1,
+         "node 11 of --nodes is not in the final temperatures file", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 1-3 --every 3", 0, "", 91},
+        {"tabulate T271 -o OUT.RPT --nodes 1 --from 100 --to 300", 0, "", 21},
+        {"tabulate T271 -o OUT.RPT --nodes 1 --from 100 --to 300 --every 10", 0, "", 3},
+    };
+    ASSERT_EQ(zef(d, "steady SSLIN").status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        for (const char* f : {"OUT.RPT", "OUT.PRN", "OUT.SVG", "OUT.CSV"})
+            std::ofstream(d / f) << "EARLIER\n";
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (*c.err == '\0') EXPECT_EQ(r.err, "");
+        for (const char* f : {"OUT.RPT", "OUT.PRN", "OUT.SVG", "OUT.CSV"}) {
+            if (c.rows >= 0 && std::string(f) == "OUT.RPT") continue;
+            EXPECT_EQ(contents(d / f), "EARLIER\n") << f;
+        }
+        if (c.rows < 0) continue;
+        int rows = 0;
+        for (const std::string& l : zef::testing::lines_of(contents(d / "OUT.RPT")))
+            rows += l.size() > 15 && l[10] == '.' ? 1 : 0;
+        EXPECT_EQ(rows, c.rows);
+    }
+}
