@@ -16,6 +16,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit.h"
+#include "cli/extremes.h"
 #include "cli/progress.h"
 #include "cli/script.h"
 #include "cli/session.h"
@@ -33,9 +34,11 @@ namespace zef::cli {
 namespace {
 
 Progress* g_progress = nullptr;
+RunExtremes* g_extremes = nullptr;
 
 void on_step(Zef& z) {
     if (g_progress != nullptr) g_progress->step(z.m);
+    if (g_extremes != nullptr) g_extremes->sample(z.m);
 }
 
 // The record of the initial temperatures flag (the second control record,
@@ -156,6 +159,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
+    std::vector<NodeRange> chosen;
+    if (!o.nodes.empty()) {
+        std::string why;
+        if (!parse_ranges(o.nodes, chosen, why)) {
+            err << "zef1 " << what << ": error: --nodes " << o.nodes << ": " << why << '\n';
+            return kExitUsage;
+        }
+    }
     DeckFile deck;
     if (const int st = find_deck(o.deck, what, deck, err); st != kExitOk) return st;
     const std::string& root = deck.root;
@@ -223,6 +234,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;
+    RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     const std::string listing = file(".OUT");
@@ -251,8 +263,19 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
                                             : " (this build has no Newton solver)"));
             z.units.discard(m.LUFIN);
             status = kExitUsage;
+        } else if (int missing = 0; !extremes.choose(m, chosen, missing)) {
+            diagnostic(err, shown, 0, "error",
+                       "--nodes " + o.nodes + ": no node " +
+                           (std::to_string(missing) + " (or of its range) in the deck"));
+            z.units.discard(m.LUFIN);
+            z.units.discard(m.LUPLT);
+            status = kExitUsage;
         } else {
             model::reserve_for_model(m);
+            if (o.type == 2) {
+                extremes.sample(m);
+                g_extremes = &extremes;
+            }
             solving = true;
             done = solve(z, o, implicit_steps);
             main::end_of_analysis(z, done);
@@ -289,6 +312,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     }
     progress.clear();
     g_progress = nullptr;
+    g_extremes = nullptr;
     z.deck_watch = nullptr;
 
     if (status == kExitRejected) {
@@ -323,8 +347,10 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";
         out << "; " << hottest_coldest(m) << '\n';
+        for (const std::string& l : extremes.lines(m)) out << "zef1 " << what << ": " << l << '\n';
         out << "zef1 " << what << ": wrote " << listing << ' ' << file(".FIN");
-        if (m.PLTINT != 0.0f) out << ' ' << file(".PLT");
+        // A steady state writes no plot file, whatever the deck's interval.
+        if (o.type == 2 && m.PLTINT != 0.0f) out << ' ' << file(".PLT");
         out << '\n';
     }
     return status;

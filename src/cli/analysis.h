@@ -21,6 +21,7 @@ struct AnalysisOptions {
     bool large = false;         // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)
     bool strict = false;        // --strict: the deck's warnings are errors
+    std::string nodes;          // transient: --nodes, the nodes whose extremes are shown
 };
 
 // A deck named on the command line: ROOT or ROOT.INP in any folder.

@@ -94,6 +94,10 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                      "(the answer 2 of the menu); default 0")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
+    transient_cmd
+        ->add_option("--nodes", transient.nodes,
+                     "Nodes whose maximum and minimum over the run the summary shows, e.g. 1-10,20")
+        ->type_name("RANGES");
 
     std::string steady_solver = "classic", transient_method = "explicit";
     steady_cmd

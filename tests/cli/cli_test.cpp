@@ -303,6 +303,40 @@ TEST_F(CliTest, SummaryAndQuiet) {
     EXPECT_EQ(q.err, "");
 }
 
+// The transient summary gives the extremes over the whole run, not only
+// the final values; a steady state names only the files it writes.
+TEST_F(CliTest, SummariesSayWhatHappened) {
+    const fs::path d = folder("run");
+    const struct {
+        const char* args;
+        int status;
+        std::vector<std::string> lines;  // lines of standard output, in order
+    } cases[] = {
+        {"transient TRHTR --nodes 1,8-9",
+         0,
+         {"zef1 transient: over the run: hottest node 3 at 40 (time 0), coldest node 1 at 10 "
+          "(time 0)",
+          "zef1 transient: node 1: maximum 40 (time 37.5), minimum 10 (time 0)",
+          "zef1 transient: node 9: maximum 10 (time 0), minimum 10 (time 0)",
+          "zef1 transient: node 8: maximum 40 (time 0), minimum 40 (time 0)",
+          "zef1 transient: wrote TRHTR.OUT TRHTR.FIN TRHTR.PLT"}},
+        {"transient TRHTR --nodes 1,5", 64, {}},
+        // The deck has a plot interval; a steady state writes no plot file.
+        {"steady BOX", 0, {"zef1 steady: wrote BOX.OUT BOX.FIN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::size_t at = 0;
+        for (const std::string& l : c.lines) {
+            at = r.out.find(l + "\n", at);
+            EXPECT_NE(at, std::string::npos) << l << "\n" << r.out;
+        }
+    }
+    EXPECT_FALSE(fs::exists(d / "BOX.PLT"));
+}
+
 // On a terminal (script(1) gives the run one) a transient shows the bar on
 // standard error and clears it at the end; quiet, it shows nothing.
 TEST_F(CliTest, ProgressBarOnlyOnATerminal) {
