@@ -182,7 +182,24 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         "\nExample:\n  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-5 --title \"Orbit, hot case\"");
     plt_cmd->add_option("--title", plt.title,
                         "The chart's title (default: the deck title in the plot file)");
+    plt_cmd
+        ->add_option("--deck", plt.deck,
+                     "The deck whose node names the legend shows (default: ROOT.INP beside the "
+                     "plot file, when there is one)")
+        ->type_name("FILE");
+    plt_cmd
+        ->add_option("--time-unit", plt.time_unit,
+                     "The unit the time axis names, e.g. s (default: deck time units)")
+        ->type_name("UNIT");
+    plt_cmd
+        ->add_option("--temperature-unit", plt.temperature_unit,
+                     "The unit the temperature axis names, e.g. \"deg C\" (default: the deck's "
+                     "scale, or deg C with --celsius)")
+        ->type_name("UNIT");
     for (CLI::App* c : {tab_cmd, plt_cmd}) c->get_option("PLOT")->expected(1);
+    for (CLI::App* c : {tab_cmd, cmp_cmd, plt_cmd}) c->get_option("--nodes")->required();
+    exp_cmd->get_option("--nodes")->description(
+        std::string(kRangesHelp) + "; REQUIRED but for a final temperatures file (--csv)");
     exp_cmd->get_option("FILE")->expected(1);
     cmp_cmd->get_option("FIN")->expected(1, 5);
 

@@ -457,8 +457,22 @@ int run_plot(const PostOptions& o, std::ostream& out, std::ostream& err) {
         err << path << ": error: the plot file holds no plot time\n";
         return kExitRejected;
     }
+    exporter::SvgWords words;
+    words.title = o.title.empty() ? p.title : o.title;
+    words.time_unit = o.time_unit;
+    words.temperature_unit = o.temperature_unit;
+    if (!o.deck.empty()) {
+        words.names = exporter::deck_node_names(o.deck);
+        if (words.names.empty()) {
+            err << o.deck << ": error: the deck's node records cannot be read\n";
+            return kExitNoInput;
+        }
+    } else if (const std::optional<fs::path> beside =
+                   find_file(fs::path(path).replace_extension(".INP"))) {
+        words.names = exporter::deck_node_names(beside->string());
+    }
     std::ostringstream svg;
-    exporter::write_svg(svg, p, columns, o.celsius, o.title.empty() ? p.title : o.title);
+    exporter::write_svg(svg, p, columns, o.celsius, words);
     if (!write_whole(o.output, svg.str(), err)) return kExitWrite;
     done(o, "plot", o.output, out);
     return kExitOk;

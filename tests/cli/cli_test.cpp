@@ -678,3 +678,38 @@ TEST_F(CliTest, PostProcessorsRefuseWithoutTouchingEarlierFiles) {
         EXPECT_EQ(rows, c.rows);
     }
 }
+
+// The chart's legend names the nodes from the deck beside the plot file or
+// from --deck; the help marks --nodes required where it is.
+TEST_F(CliTest, PlotNamesAndRequiredNodes) {
+    const fs::path d = folder("plot");
+    fs::create_directory(d / "alone");
+    fs::copy_file(d / "TRHTR.PLT", d / "alone" / "TRHTR.PLT");
+    const struct {
+        const char* args;
+        int status;
+        const char* found;  // in the chart, or on standard error when it fails
+    } cases[] = {
+        {"plot TRHTR.PLT -o X.SVG --nodes 3", 0, ">3 LAMP<"},
+        {"plot alone/TRHTR.PLT -o X.SVG --nodes 3", 0, ">node 3<"},
+        {"plot alone/TRHTR.PLT -o X.SVG --nodes 3 --deck TRHTR.INP --time-unit min", 0,
+         "Time (min)"},
+        {"plot alone/TRHTR.PLT -o X.SVG --nodes 3 --deck NOSUCH.INP", 66, "NOSUCH.INP: error:"},
+        {"plot TRHTR.PLT -o X.SVG", 64, "--nodes is required"},
+        {"tabulate TRHTR -o X.RPT", 64, "--nodes is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(d / "X.SVG");
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string where = c.status == 0 ? contents(d / "X.SVG") : r.err;
+        EXPECT_NE(where.find(c.found), std::string::npos) << where;
+    }
+    for (const char* cmd : {"tabulate", "compare", "plot"})
+        EXPECT_NE(zef(d, std::string(cmd) + " --help").out.find("--nodes RANGES REQUIRED"),
+                  std::string::npos)
+            << cmd;
+    EXPECT_NE(zef(d, "export --help").out.find("REQUIRED but for a final temperatures file"),
+              std::string::npos);
+}
