@@ -190,7 +190,9 @@ void DeckDiagnostics::listed(const std::vector<std::string>& records) {
                        ? rest.substr(rest.find(' ') == std::string::npos ? rest.size()
                                                                          : rest.find(' '))
                        : rest.substr(arrow + 1);
-            const std::size_t more = rest.find_first_not_of("-> ");
+            // After the arrow a minus sign belongs to the message (a node -5).
+            const std::size_t more =
+                rest.find_first_not_of(arrow == std::string::npos ? "-> " : " ");
             message = trimmed(more == std::string::npos ? std::string() : rest.substr(more));
         } else {
             const std::string t = trimmed(r);
