@@ -610,31 +610,13 @@ TEST_F(CliTest, CheckReadsWithoutSolving) {
     EXPECT_EQ(files(), before);
 }
 
-// A plot file of n nodes (1..n) and the given number of times 10, 20, ...
-void plot_file(const fs::path& path, int nodes, int times) {
-    std::ofstream f(path);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "    1\nGENERATED\n  %10d%14.4f\n", nodes, 1.0);
-    f << buf;
-    for (int j = 1; j <= times; ++j) {
-        std::snprintf(buf, sizeof buf, "  %9.3f\n", 10.0 * j);
-        f << buf;
-        for (int i = 1; i <= nodes; ++i) {
-            if (i % 5 == 1) f << " ";
-            std::snprintf(buf, sizeof buf, "%5d%10.5f", i, i + 0.5 * j);
-            f << buf;
-            if (i % 5 == 0 || i == nodes) f << "\n";
-        }
-    }
-}
-
 // A post-processor that stops leaves the earlier file as it was; tabulate
 // names the count of times and the limit, and --from, --to, --every choose
 // the times; a node of --nodes the file does not hold is named.
 TEST_F(CliTest, PostProcessorsRefuseWithoutTouchingEarlierFiles) {
     const fs::path d = folder("post");
-    plot_file(d / "T271.PLT", 3, 271);
-    plot_file(d / "N151.PLT", 151, 2);
+    zef::testing::write_plot_text(d / "T271.PLT", 3, 271, 10.0);
+    zef::testing::write_plot_text(d / "N151.PLT", 151, 2, 10.0);
     const struct {
         const char* args;
         int status;

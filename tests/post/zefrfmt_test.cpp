@@ -47,6 +47,7 @@ using Lines = std::vector<std::string>;
 using zef::testing::expect_lines;
 using zef::testing::file_lines;
 using zef::testing::fixture_path;
+using zef::testing::write_plot_text;
 
 std::string joined(const Lines& answers) {
     std::string s;
@@ -201,25 +202,6 @@ TEST(Zefrfmt, MalformedPlotFilesAreReportedByRecord) {
         EXPECT_EQ(sc.text(22, after, 72 - after),
                   std::string(static_cast<std::size_t>(72 - after), ' '));
         EXPECT_EQ(sc.text(23, 5, 27), "Press RETURN to continue...");
-    }
-}
-
-// The same layout written directly, for more nodes than a model holds.
-void write_plot_text(const fs::path& path, int nodes, int times) {
-    std::ofstream f(path);
-    char buf[64];
-    f << "    1\nGENERATED\n";
-    std::snprintf(buf, sizeof buf, "  %10d%14.4f\n", nodes, 1.0);
-    f << buf;
-    for (int j = 1; j <= times; ++j) {
-        std::snprintf(buf, sizeof buf, "  %9.3f\n", static_cast<double>(j));
-        f << buf;
-        for (int i = 1; i <= nodes; ++i) {
-            if (i % 5 == 1) f << " ";
-            std::snprintf(buf, sizeof buf, "%5d%10.5f", i, i + 0.5 * j);
-            f << buf;
-            if (i % 5 == 0 || i == nodes) f << "\n";
-        }
     }
 }
 
