@@ -114,37 +114,6 @@ int run_limits(bool large, std::ostream& out) {
     return kExitOk;
 }
 
-int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err) {
-    fs::path given(given_name);
-    std::string root = given.filename().string();
-    if (given.has_extension()) {
-        std::string ext = given.extension().string();
-        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (ext != ".INP") {
-            err << "zef1 " << what << ": error: " << given_name
-                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
-            return kExitUsage;
-        }
-        root = given.stem().string();
-    }
-    if (!root_name_ok(root)) {
-        err << "zef1 " << what << ": error: " << given_name
-            << ": the deck's root name must have no blank or period and at most 76 characters\n";
-        return kExitUsage;
-    }
-    const fs::path dir = given.parent_path();
-    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
-    if (!found || !read_lines(found->string(), deck.lines)) {
-        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
-        return kExitNoInput;
-    }
-    deck.root = root;
-    deck.dir = dir;
-    deck.found = *found;
-    deck.shown = found->string();
-    return kExitOk;
-}
-
 int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err) {
     const char* const what = o.type == 1 ? "steady" : "transient";
     if ((o.newton || o.implicit) && !have_extended()) {
@@ -354,6 +323,37 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         out << '\n';
     }
     return status;
+}
+
+int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err) {
+    fs::path given(given_name);
+    std::string root = given.filename().string();
+    if (given.has_extension()) {
+        std::string ext = given.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".INP") {
+            err << "zef1 " << what << ": error: " << given_name
+                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+            return kExitUsage;
+        }
+        root = given.stem().string();
+    }
+    if (!root_name_ok(root)) {
+        err << "zef1 " << what << ": error: " << given_name
+            << ": the deck's root name must have no blank or period and at most 76 characters\n";
+        return kExitUsage;
+    }
+    const fs::path dir = given.parent_path();
+    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
+    if (!found || !read_lines(found->string(), deck.lines)) {
+        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
+        return kExitNoInput;
+    }
+    deck.root = root;
+    deck.dir = dir;
+    deck.found = *found;
+    deck.shown = found->string();
+    return kExitOk;
 }
 
 }  // namespace zef::cli

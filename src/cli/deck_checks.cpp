@@ -4,9 +4,11 @@
 // - a number without a decimal point in a field with implied decimals
 //   ("100" in F10.3 is 0.1, "3000E-4" in E10.3 is 3.0E-4);
 // - a number that runs on from one field into the next (a record shifted
-//   by a column);
+//   by a column): both fields non-blank where they meet and one of them
+//   holding two numbers apart (a full-width value beside another is fine);
 // - a node record with a negative capacitance (read as a no-mass node) or a
-//   node number given before;
+//   node number given before; -1 is not warned of, since the board builder
+//   writes it for its no-mass nodes;
 // - a conductor with a negative conductance;
 // - a boundary node that no conductor reaches.
 #include <cctype>
@@ -29,6 +31,14 @@ bool numeric(const DeckField& f) {
 
 bool number_char(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.';
+}
+
+// Two groups of characters with blanks between them.
+bool split(const std::string& text) {
+    const std::size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return false;
+    const std::size_t gap = text.find(' ', b);
+    return gap != std::string::npos && text.find_first_not_of(' ', gap) != std::string::npos;
 }
 
 std::string columns(const DeckField& f) {
@@ -95,7 +105,7 @@ void DeckDiagnostics::check_record(int index, std::string_view format,
         }
         if (k + 1 < fields.size() && numeric(fields[k + 1]) &&
             fields[k + 1].column == f.column + f.width && number_char(text[k].back()) &&
-            number_char(text[k + 1].front()))
+            number_char(text[k + 1].front()) && (split(text[k]) || split(text[k + 1])))
             warn(index, "characters run from " + columns(f) + " into " + columns(fields[k + 1]) +
                             ": \"" + text[k] + "|" + text[k + 1] + "\"");
     }
@@ -109,7 +119,7 @@ void DeckDiagnostics::check_record(int index, std::string_view format,
             warn(index, "node " + std::to_string(node) + " is defined twice (first at line " +
                             std::to_string(seen.front().index + 1) + ")");
         seen.push_back({index, number < 0 ? 2 : cap > 0.0f ? 0 : 1});
-        if (number > 0 && cap < 0.0f)
+        if (number > 0 && cap < 0.0f && cap != -1.0f)
             warn(index, "node " + std::to_string(number) + " has a negative capacitance (" +
                             shown(cap) + "): it is read as a no-mass node");
     }

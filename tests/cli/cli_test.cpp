@@ -235,8 +235,6 @@ TEST_F(CliTest, DiagnosticsOfTheErrorFixture) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(
         r.err,
-        "ERRORS.INP:9: warning: node 4 has a negative capacitance (-1): it is read as a no-mass "
-        "node\n"
         "ERRORS.INP:13: error: HEATER MUST BE DIFFUSION NODE\n"
         "ERRORS.INP:16: error: 99 NOT FOUND IN NODE DATA\n"
         "ERRORS.INP:16: error: BOUNDARY NODES     5 AND     6 CANNOT BE CONNECTED TOGETHER\n"
@@ -543,11 +541,21 @@ TEST_F(CliTest, DeckMistakesAtTheirLines) {
          0,
          "D.INP:17: warning: negative conductance -1 between nodes 10 and 20\n"},
         {"negative capacitance",
-         {{11, '=', "   40       7.0      -1.0COVER"}},
+         {{11, '=', "   40       7.0      -2.5COVER"}},
          1,
-         "D.INP:11: warning: node 40 has a negative capacitance (-1): it is read as a no-mass "
+         "D.INP:11: warning: node 40 has a negative capacitance (-2.5): it is read as a no-mass "
          "node\n"
          "D.INP:22: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"},
+        // -1 is the board builder's no-mass node.
+        {"capacitance -1",
+         {{11, '=', "   40       7.0      -1.0COVER"}},
+         1,
+         "D.INP:22: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"},
+        {"a full-width value beside another",
+         {{5, '=',
+           "       0.0       0.0       0.00.00390625    -273.0       0.0       0.0       0.0"}},
+         0,
+         ""},
         {"implied decimals",
          {{9, '=', "   20      20.0         4BOARD"},
           {17, '=', "   10   20   3000E-4   20   30       2.0"}},
