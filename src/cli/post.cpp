@@ -225,10 +225,11 @@ constexpr int kReportTimes = 100;
 // --to or --every, a copy in a scratch folder holding only the times
 // chosen (the records of each time as they are).  A file of more times
 // than a report holds is refused here, with its count and the way through.
-// kExitOk with the root name to answer in root (empty: the file itself)
-// and the scratch folder to remove in scratch.
+// kExitOk with the root name to answer in root (empty: the file itself),
+// as seen from run_in, the folder the entry runs in, and the scratch folder
+// to remove in scratch.
 int report_times(const PostOptions& o, const std::string& path, const exporter::PlotData& p,
-                 std::string& root, fs::path& scratch, std::ostream& err) {
+                 const fs::path& run_in, std::string& root, fs::path& scratch, std::ostream& err) {
     const bool choosing = o.from || o.to || o.every > 1;
     const int times = static_cast<int>(p.times.size());
     if (!choosing) {
@@ -262,23 +263,27 @@ int report_times(const PostOptions& o, const std::string& path, const exporter::
             << " times chosen; a report holds 1 to " << kReportTimes << '\n';
         return kExitUsage;
     }
+    // The entry takes the copy by a root name, which has no blank or
+    // period: the system's folder for temporary files when its name can be
+    // typed so, else a folder in the one the entry runs in.
     std::error_code ec;
-    std::string dir = (fs::temp_directory_path(ec) / "zef1-tabulate-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
-        err << dir << ": error: cannot make a scratch folder: " << std::strerror(errno) << '\n';
+    const std::string tmp = fs::temp_directory_path(ec).string();
+    const bool typable = !ec && tmp.find_first_of(" .") == std::string::npos && tmp.size() < 50;
+    std::string dir = typable ? tmp + "/zef1-tabulate-XXXXXX" : "zef1-tabulate-XXXXXX";
+    const fs::path made = run_in / dir;
+    std::string path_made = made.string();
+    if (mkdtemp(path_made.data()) == nullptr) {
+        err << path_made << ": error: cannot make a scratch folder: " << std::strerror(errno)
+            << '\n';
         return kExitWrite;
     }
-    scratch = dir;
-    root = (scratch / "TIMES").string();
-    if (!root_name_ok(fs::path(root).filename().string()) ||
-        root.find_first_of(" .") != std::string::npos || root.size() > 76) {
-        err << dir << ": error: the scratch folder's name cannot be typed as a root name\n";
-        return kExitWrite;
-    }
+    scratch = path_made;
+    root = typable ? (scratch / "TIMES").string()
+                   : (fs::path(path_made).filename() / "TIMES").string();
     std::ofstream f(scratch / "TIMES.PLT", std::ios::binary);
     f << text;
     if (!f.flush()) {
-        err << dir << ": error: the chosen times cannot be written\n";
+        err << path_made << ": error: the chosen times cannot be written\n";
         return kExitWrite;
     }
     return kExitOk;
@@ -309,7 +314,7 @@ int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
     if (exporter::read_plot(in.shown, p, bad_line, why)) {
         if (!nodes_in_file(p.nodes, ranges, in.shown, "plot file", err)) return kExitRejected;
         std::string chosen;
-        const int st = report_times(o, in.shown, p, chosen, scratch, err);
+        const int st = report_times(o, in.shown, p, in.enter, chosen, scratch, err);
         if (st != kExitOk) {
             std::error_code ec;
             if (!scratch.empty()) fs::remove_all(scratch, ec);
