@@ -36,6 +36,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     app.footer(
         std::string(
             "\nExamples:\n"
+            "  zef1 check CASE1                read and check CASE1.INP; nothing written\n"
             "  zef1 steady CASE1               steady state of CASE1.INP\n"
             "  zef1 transient runs/ORBIT.INP   transient; ORBIT.OUT, .FIN, .PLT beside the deck\n"
             "  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-10\n"

@@ -1,3 +1,5 @@
+// The extremes of a transient run, sampled after the reader (the initial
+// temperatures) and after every step; see extremes.h.
 #include "cli/extremes.h"
 
 #include <sstream>

@@ -277,7 +277,9 @@ int report_times(const PostOptions& o, const std::string& path, const exporter::
             << '\n';
         return kExitWrite;
     }
-    scratch = path_made;
+    // Absolute: the entry may run in another folder, and the copy is
+    // removed from there.
+    scratch = fs::absolute(path_made, ec);
     root = typable ? (scratch / "TIMES").string()
                    : (fs::path(path_made).filename() / "TIMES").string();
     std::ofstream f(scratch / "TIMES.PLT", std::ios::binary);

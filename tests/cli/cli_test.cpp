@@ -671,6 +671,19 @@ TEST_F(CliTest, PostProcessorsRefuseWithoutTouchingEarlierFiles) {
             rows += l.size() > 15 && l[10] == '.' ? 1 : 0;
         EXPECT_EQ(rows, c.rows);
     }
+    // A folder for temporary files whose name has a period, a plot file in a
+    // folder whose name has one: the chosen times are copied beside it and
+    // removed.
+    fs::create_directory(d / "run.v1");
+    fs::copy_file(d / "T271.PLT", d / "run.v1" / "T271.PLT");
+    const Outcome r = shell(d, "TMPDIR=/tmp/no.such '" + kZef.string() +
+                                   "' tabulate run.v1/T271 -o run.v1/X.RPT --nodes 1 --every 3");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(d / "run.v1" / "X.RPT"));
+    for (const fs::path& f : {d, d / "run.v1"})
+        for (const auto& e : fs::directory_iterator(f))
+            EXPECT_EQ(e.path().filename().string().rfind("zef1-", 0), std::string::npos)
+                << e.path();
 }
 
 // The chart's legend names the nodes from the deck beside the plot file or
