@@ -221,6 +221,12 @@ int DeckDiagnostics::located(const std::string& message) {
         const int at = isolated_record(n.front());
         return at >= 0 ? at + 1 : here;
     }
+    // The checks of the control block follow its second record; the stop
+    // time and the output interval are on the first.
+    if (block_ == 1 && record_ > 1 &&
+        (message.find("PROBLEM END TIME") != std::string::npos ||
+         message.find("OUTPUT INTERVAL") != std::string::npos))
+        return record_ - 1;
     if (message.find("TO ITSELF") != std::string::npos && !n.empty()) {
         a = b = n.back();
     } else if (message.rfind("BOUNDARY NODES", 0) == 0 && n.size() >= 2) {

@@ -603,7 +603,8 @@ TEST_F(CliTest, CheckReadsWithoutSolving) {
     } cases[] = {
         {"check BOX", 0, "zef1 check: BOX.INP: 5 nodes, no errors, 0 warnings\n", ""},
         {"check ERRORS --steady", 1, "", "ERRORS.INP:34: error: 66 NOT FOUND IN NODE DATA\n"},
-        {"check ERRORS", 1, "", "ERRORS.INP:4: error: NO PROBLEM END TIME\n"},
+        {"check ERRORS", 1, "",
+         "ERRORS.INP:3: error: NO PROBLEM END TIME\nERRORS.INP:3: error: NO OUTPUT INTERVAL\n"},
         {"check SSLIN --steady --strict", 0, "zef1 check: SSLIN.INP: 6 nodes", ""},
         {"check INITT --steady", 0, "zef1 check: INITT.INP", ""},
         {"check NOSUCH", 66, "", "NOSUCH.INP: error: the deck cannot be opened"},
