@@ -80,7 +80,11 @@ bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
     if (o.type == 1 && o.newton) return extended::newton_steady(z);
     if (o.type == 2 && o.implicit)
         return extended::implicit_transient(
-            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},
+            z,
+            extended::ImplicitOptions{o.rtol, o.atol, o.max_step,
+                                      o.linear == "dense"    ? extended::Linear::dense
+                                      : o.linear == "sparse" ? extended::Linear::sparse
+                                                             : extended::Linear::automatic},
             solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
 #endif
     steps = -1;
@@ -126,6 +130,10 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     }
     if (o.tolerances && !o.implicit) {
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
+        return kExitUsage;
+    }
+    if (!o.linear.empty() && !o.implicit) {
+        err << "zef1 " << what << ": error: --linear needs --method implicit\n";
         return kExitUsage;
     }
     std::vector<NodeRange> chosen;
