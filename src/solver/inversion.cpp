@@ -115,6 +115,11 @@ struct Work {
     // The columns a pass updates: those both pivots update and those only
     // one of them does.
     int both[model::MXNODE], only1[model::MXNODE], only2[model::MXNODE];
+    // For the columns both pivots update, in the same order: where each
+    // starts and its entries of the two pivot rows, side by side for the
+    // passes.
+    REAL* start[model::MXNODE];
+    REAL e1[model::MXNODE], e2[model::MXNODE];
     // NONZ as the last pivot made leaves it, by column from 1.
     INTEGER nonz[model::MXNODE + 2];
 };
@@ -277,6 +282,12 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         n1 += in == 1;
         n2 += in == 2;
     }
+    for (int k = 0; k < nb; ++k) {
+        const int j = w.both[k];
+        w.start[k] = a + j * s;
+        w.e1[k] = w.rp[j];
+        w.e2[k] = w.rq[j];
+    }
     for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j] >> 1;
     w.nonz[Q + 1] = 0;
     w.nonz[n + 1] = 1;
@@ -291,9 +302,8 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
         const M n1m = mask_at(w.t1 + r + N), n2m = mask_at(w.t2 + r + N);
         for (int k = 0; k < nb; ++k) {
-            const int j = w.both[k];
-            const REAL p1 = w.rp[j], p2 = w.rq[j];
-            REAL* const x = a + j * s + r;
+            const REAL p1 = w.e1[k], p2 = w.e2[k];
+            REAL* const x = w.start[k] + r;
             V v = hn::Load(D(), x), y = hn::Load(D(), x + N);
             v = minus_where(v, p1, f1, m1);
             y = minus_where(y, p1, g1, n1m);
@@ -307,9 +317,8 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
         const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
         for (int k = 0; k < nb; ++k) {
-            const int j = w.both[k];
-            REAL* const x = a + j * s + r;
-            hn::Store(minus_where(minus_where(hn::Load(D(), x), w.rp[j], f1, m1), w.rq[j], f2, m2),
+            REAL* const x = w.start[k] + r;
+            hn::Store(minus_where(minus_where(hn::Load(D(), x), w.e1[k], f1, m1), w.e2[k], f2, m2),
                       D(), x);
         }
     }
