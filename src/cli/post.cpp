@@ -8,6 +8,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit.h"
+#include "cli/outputs.h"
 #include "cli/script.h"
 #include "cli/session.h"
 #include "export/csv.h"
@@ -196,6 +197,27 @@ int read_plot_data(const std::string& path, exporter::PlotData& p, std::ostream&
     return line == 0 ? kExitNoInput : kExitRejected;
 }
 
+// The output checked before anything runs: named, none of the inputs
+// (64), and writable (2), each reported against the output's own name.
+int output_refused(const std::string& output, const std::vector<std::string>& inputs,
+                   const char* cmd, std::ostream& err) {
+    if (output.empty()) {
+        err << "zef1 " << cmd << ": error: -o names no file\n";
+        return kExitUsage;
+    }
+    for (const std::string& in : inputs)
+        if (same_file(output, in)) {
+            err << "zef1 " << cmd << ": error: -o " << output << " is the input file " << in
+                << "; name another output\n";
+            return kExitUsage;
+        }
+    if (const std::string why = unwritable(output); !why.empty()) {
+        err << output << ": error: cannot be written (" << why << ")\n";
+        return kExitWrite;
+    }
+    return kExitOk;
+}
+
 void done(const PostOptions& o, const char* cmd, const std::string& written, std::ostream& out) {
     if (!o.quiet) out << "zef1 " << cmd << ": wrote " << written << '\n';
 }
@@ -211,6 +233,8 @@ int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
     }
     PlotInput in;
     if (const int st = plot_input(o.inputs.front(), "tabulate", in, err); st != kExitOk) return st;
+    if (const int st = output_refused(o.output, {in.shown}, "tabulate", err); st != kExitOk)
+        return st;
     const std::string report = from_folder(o.output, in.enter);
     if (!fits(report, "report", err)) return kExitUsage;
     if (!enter_folder(in.enter, err)) return kExitNoInput;
@@ -243,6 +267,7 @@ int run_compare(const PostOptions& o, std::ostream& out, std::ostream& err) {
             return kExitNoInput;
         }
     }
+    if (const int st = output_refused(o.output, o.inputs, "compare", err); st != kExitOk) return st;
     ScriptedTerminal t;
     t.answer("filename for output", o.output);
     t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
@@ -264,6 +289,9 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
     }
     std::vector<NodeRange> ranges;
     if ((!fin || !o.nodes.empty()) && !ranges_of(o, "export", ranges, err)) return kExitUsage;
+    if (o.csv)
+        if (const int st = output_refused(o.output, o.inputs, "export", err); st != kExitOk)
+            return st;
 
     if (o.csv) {
         std::ostringstream csv;
@@ -307,6 +335,10 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
                "periods\n";
         return kExitUsage;
     }
+    if (const int st = output_refused(o.output.empty() ? o.output : target.string() + ".PRN",
+                                      {in.shown}, "export", err);
+        st != kExitOk)
+        return st;
     if (!enter_folder(in.enter, err)) return kExitNoInput;
     ScriptedTerminal t;
     t.answer("rootname of .PLT file", in.root);
@@ -321,6 +353,7 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
 int run_plot(const PostOptions& o, std::ostream& out, std::ostream& err) {
     std::vector<NodeRange> ranges;
     if (!ranges_of(o, "plot", ranges, err)) return kExitUsage;
+    if (const int st = output_refused(o.output, o.inputs, "plot", err); st != kExitOk) return st;
     const std::optional<fs::path> found = find_file(o.inputs.front());
     const std::string path = found ? found->string() : o.inputs.front();
     exporter::PlotData p;
