@@ -23,6 +23,7 @@
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
+#include "model/fintemps.h"
 #include "output/output.h"
 #include "solver/solver.h"
 #ifdef ZEF_HAVE_EXTENDED
@@ -102,6 +103,19 @@ int init_refused(const std::string& init, const std::string& listing, const char
         return kExitNoInput;
     }
     return kExitOk;
+}
+
+// Why the initial temperatures file cannot be read, read as the deck
+// reader reads it; "" when it can.
+std::string init_unreadable(const std::string& path) {
+    ScriptedTerminal t;
+    Session s(t);
+    fortio::Units& u = s.z().units;
+    const int unit = s.z().m.LUINIT;
+    if (u.open(unit, path, fortio::Status::Old) != 0) return "it cannot be opened";
+    const fortio::ReadStatus st =
+        model::read_final_temperatures(u, unit, [](model::INTEGER, model::REAL) {});
+    return st.ok() ? std::string() : st.what;
 }
 
 }  // namespace
@@ -296,6 +310,10 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     g_progress = nullptr;
     z.deck_watch = nullptr;
 
+    if (status == kExitRejected && !init_answer.empty() && watch.errors() == 0 &&
+        !watch.read_failed())
+        if (const std::string why = init_unreadable(init_answer); !why.empty())
+            err << o.init << ": error: not a final temperatures file: " << why << '\n';
     if (status == kExitRejected) {
         std::ostringstream sum;
         sum << "zef1: " << shown << " rejected";

@@ -1,6 +1,9 @@
 #include "cli/post.h"
 
+#include <stdlib.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -222,6 +225,43 @@ void done(const PostOptions& o, const char* cmd, const std::string& written, std
     if (!o.quiet) out << "zef1 " << cmd << ": wrote " << written << '\n';
 }
 
+bool device(const std::string& name) {
+    return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0;
+}
+
+int run_lotusref(const PlotInput& in, const std::string& typed,
+                 const std::vector<NodeRange>& ranges, bool celsius, std::ostream& err) {
+    ScriptedTerminal t;
+    t.answer("rootname of .PLT file", in.root);
+    t.answer("rootname for output", typed);
+    t.answer("FAHR to CENT", celsius ? "Y" : "N");
+    answer_pairs(t, ranges);
+    return run_entry(t, post::LOTUSREF, in.shown, err);
+}
+
+// The column file for a device (-o /dev/stdout): the dialogue names a
+// column file by its root name and adds .PRN, so it is written in a
+// scratch folder and its bytes then go to the device as they are.
+int export_to_device(const PostOptions& o, const PlotInput& in,
+                     const std::vector<NodeRange>& ranges, std::ostream& out, std::ostream& err) {
+    std::string scratch = "/tmp/zef1-prn-XXXXXX";
+    if (mkdtemp(scratch.data()) == nullptr) {
+        err << scratch << ": error: cannot make a scratch folder: " << std::strerror(errno) << '\n';
+        return kExitWrite;
+    }
+    const fs::path back = fs::current_path();
+    int st = enter_folder(in.enter, err) ? kExitOk : kExitNoInput;
+    if (st == kExitOk) st = run_lotusref(in, scratch + "/OUT", ranges, o.celsius, err);
+    std::error_code ec;
+    fs::current_path(back, ec);
+    std::string text;
+    if (st == kExitOk && fortio::read_text_file(scratch + "/OUT.PRN", text) != 0) st = kExitWrite;
+    if (st == kExitOk && !write_whole(o.output, text, err)) st = kExitWrite;
+    fs::remove_all(scratch, ec);
+    if (st == kExitOk) done(o, "export", o.output, out);
+    return st;
+}
+
 }  // namespace
 
 int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
@@ -326,6 +366,7 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
 
     PlotInput in;
     if (const int st = plot_input(input, "export", in, err); st != kExitOk) return st;
+    if (device(o.output)) return export_to_device(o, in, ranges, out, err);
     fs::path target = fs::path(o.output).lexically_normal();
     if (upper(target.extension().string()) == ".PRN") target.replace_extension();
     const std::string typed = from_folder(target.string(), in.enter);
@@ -340,12 +381,7 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
         st != kExitOk)
         return st;
     if (!enter_folder(in.enter, err)) return kExitNoInput;
-    ScriptedTerminal t;
-    t.answer("rootname of .PLT file", in.root);
-    t.answer("rootname for output", typed);
-    t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
-    answer_pairs(t, ranges);
-    const int st = run_entry(t, post::LOTUSREF, in.shown, err);
+    const int st = run_lotusref(in, typed, ranges, o.celsius, err);
     if (st == kExitOk) done(o, "export", target.string() + ".PRN", out);
     return st;
 }
