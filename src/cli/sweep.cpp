@@ -286,6 +286,20 @@ std::string cases_text(const Study& st) {
     return c.str();
 }
 
+// Whether a table of cases reads back, as --collect reads the study's
+// cases.csv, as these cases: its first column names them, the others are
+// the placeholders in the order the study keeps.
+bool reads_as_study(const std::string& text, const Study& st) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<int> at;
+    int line = 0;
+    std::string why;
+    if (!exporter::read_csv(text, records, at, line, why) || records.empty()) return false;
+    std::vector<std::string> header{"case"};
+    header.insert(header.end(), st.cases.columns.begin(), st.cases.columns.end());
+    return records[0] == header;
+}
+
 // The study's record; cases.csv only when it is not the table given (which
 // then already says the same).
 bool write_study(const fs::path& dir, const Study& st, bool cases_given_here, std::ostream& err) {
@@ -1039,7 +1053,7 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
     if (!folder_is_the_studys(dir, st, err)) return kExitWrite;
     // The table given may be the study's own cases.csv: it is never rewritten.
     const bool cases_here = same_file(o.cases, dir / kCasesFile);
-    if (cases_here && file_text(o.cases) != cases_text(st)) {
+    if (cases_here && !reads_as_study(file_text(o.cases), st)) {
         err << o.cases
             << ": error: the table of cases is the study's own cases.csv, which the study writes "
                "in its own form; give a copy of it or another folder\n";
