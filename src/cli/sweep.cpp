@@ -80,10 +80,12 @@ public:
         const std::vector<DeckField> fields = exporter::fields_of_read(format, items, records);
         for (const DeckField& f : fields) by_line[record_ + f.record].push_back(f);
         if (status.ok()) record_ += records;
+        if (status.error()) read_error = true;
     }
     void listed(const std::vector<std::string>&) override {}
 
     std::map<int, std::vector<DeckField>> by_line;
+    bool read_error = false;
 
 private:
     int record_ = 0;
@@ -95,8 +97,8 @@ struct Template {
     std::vector<Placeholder> placeholders;
     std::vector<std::string> names;  // of the placeholders, each once, in order of appearance
     std::vector<Slot> slots;
-    std::vector<int> nodes;  // the node numbers the reader found, in its order
-    std::map<int, std::vector<DeckField>> layout;  // the fields the reader read, by line
+    std::vector<int> nodes;   // the node numbers the reader found, in its order
+    bool read_error = false;  // the deck reader met a record it cannot read
 };
 
 bool write_file(const fs::path& path, const std::string& content, std::ostream& err) {
@@ -241,21 +243,8 @@ bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& c
         }
         t.slots.push_back(Slot{p, *under});
     }
-    t.layout = watch.by_line;
+    t.read_error = watch.read_error;
     return true;
-}
-
-bool same_fields(const std::map<int, std::vector<DeckField>>& a,
-                 const std::map<int, std::vector<DeckField>>& b) {
-    const auto same = [](const DeckField& x, const DeckField& y) {
-        return x.record == y.record && x.column == y.column && x.width == y.width && x.op == y.op &&
-               x.decimals == y.decimals;
-    };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](const auto& x, const auto& y) {
-               return x.first == y.first && x.second.size() == y.second.size() &&
-                      std::equal(x.second.begin(), x.second.end(), y.second.begin(), same);
-           });
 }
 
 // Whether a value reads as zero in a number field (1E-46 does in single
@@ -863,8 +852,8 @@ bool folder_is_the_studys(const fs::path& dir, const Study& st, std::ostream& er
 // A value that reads as zero where the layout was learnt from a value that
 // does not (or the other way round) may change how the deck reader reads
 // the records after it: a zero heat there means that a heat table follows.
-// Such a case's deck is read again and refused when its records are read
-// otherwise.
+// Such a case's deck is read again and refused when the reader then meets a
+// record it cannot read.
 int layout_changed(const Template& t, const Cases& cases, std::size_t k,
                    const std::vector<std::string>& deck, const SweepOptions& o, std::ostream& err) {
     for (const Slot& s : t.slots) {
@@ -875,7 +864,7 @@ int layout_changed(const Template& t, const Cases& cases, std::size_t k,
         FieldWatch watch;
         std::vector<int> nodes;
         if (!read_watched(deck, t.root, o.analysis, watch, nodes, err)) return kExitWrite;
-        if (same_fields(watch.by_line, t.layout)) return kExitOk;
+        if (!watch.read_error || t.read_error) return kExitOk;
         std::ostringstream msg;
         msg << "case " << cases.names[k] << ", column " << s.at.name << ": the value "
             << cases.values[k][col] << " reads as zero, and a zero in this field changes how the "
