@@ -97,8 +97,7 @@ struct Template {
     std::vector<Placeholder> placeholders;
     std::vector<std::string> names;  // of the placeholders, each once, in order of appearance
     std::vector<Slot> slots;
-    std::vector<int> nodes;   // the node numbers the reader found, in its order
-    bool read_error = false;  // the deck reader met a record it cannot read
+    std::vector<int> nodes;  // the node numbers the reader found, in its order
 };
 
 bool write_file(const fs::path& path, const std::string& content, std::ostream& err) {
@@ -243,7 +242,6 @@ bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& c
         }
         t.slots.push_back(Slot{p, *under});
     }
-    t.read_error = watch.read_error;
     return true;
 }
 
@@ -849,22 +847,34 @@ bool folder_is_the_studys(const fs::path& dir, const Study& st, std::ostream& er
     return true;
 }
 
-// A value that reads as zero where the layout was learnt from a value that
-// does not (or the other way round) may change how the deck reader reads
-// the records after it: a zero heat there means that a heat table follows.
-// Such a case's deck is read again and refused when the reader then meets a
-// record it cannot read.
+// A heat that reads as zero tells the deck reader that a heat table
+// follows, so the record after it would be read as a table.  The deck of a
+// case with a value that reads as zero in a real field is read; when the
+// reader meets a record it cannot read, and reads the deck with 1 in that
+// field without one, the value is refused before anything is written.
 int layout_changed(const Template& t, const Cases& cases, std::size_t k,
-                   const std::vector<std::string>& deck, const SweepOptions& o, std::ostream& err) {
-    for (const Slot& s : t.slots) {
-        if (s.field.op == fortio::Op::I) continue;
-        std::size_t col = 0;
-        while (cases.columns[col] != s.at.name) ++col;
-        if (reads_zero(cases.values[k][col]) == reads_zero(cases.values[0][col])) continue;
+                   const std::vector<std::string>& texts, const SweepOptions& o,
+                   std::ostream& err) {
+    const auto read_error = [&](const std::vector<std::string>& values, bool& failed) {
         FieldWatch watch;
         std::vector<int> nodes;
-        if (!read_watched(deck, t.root, o.analysis, watch, nodes, err)) return kExitWrite;
-        if (!watch.read_error || t.read_error) return kExitOk;
+        const bool ok = read_watched(exporter::fill_template(t.lines, t.slots, values), t.root,
+                                     o.analysis, watch, nodes, err);
+        failed = watch.read_error;
+        return ok;
+    };
+    for (std::size_t n = 0; n < t.slots.size(); ++n) {
+        const Slot& s = t.slots[n];
+        std::size_t col = 0;
+        while (cases.columns[col] != s.at.name) ++col;
+        if (s.field.op == fortio::Op::I || !reads_zero(cases.values[k][col])) continue;
+        std::vector<std::string> one = texts;
+        std::string why;
+        bool zero_fails = false, one_fails = false;
+        if (!exporter::field_text("1", s.field, one[n], why) || !read_error(texts, zero_fails) ||
+            !read_error(one, one_fails))
+            return kExitWrite;
+        if (!zero_fails || one_fails) continue;
         std::ostringstream msg;
         msg << "case " << cases.names[k] << ", column " << s.at.name << ": the value "
             << cases.values[k][col] << " reads as zero, and a zero in this field changes how the "
@@ -1023,8 +1033,8 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
             texts.push_back(text);
         }
         decks.push_back(exporter::fill_template(t.lines, t.slots, texts));
-        if (const int st_ = layout_changed(t, st.cases, k, decks.back(), o, err); st_ != kExitOk)
-            return st_;
+        if (const int zero = layout_changed(t, st.cases, k, texts, o, err); zero != kExitOk)
+            return zero;
     }
     const fs::path dir = fs::absolute(o.dir).lexically_normal();
     if (o.emit && !emit_texts_ok(dir, o, err)) return kExitUsage;

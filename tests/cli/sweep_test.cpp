@@ -149,30 +149,26 @@ TEST_P(SweepBadValue, IsAnErrorAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SweepBadValue,
-    ::testing::Values(
-        BadValue{"integer_too_wide", "123456,2.5,1,3",
-                 "cases.csv:3: error: case 2, column IT: 123456 does not fit the 5 "
-                 "columns of its field (I5) at "
-                 "PLATE.TPL:6, columns 61-65"},
-        BadValue{"fixed_too_wide", "50,1234567.125,1,3",
-                 "cases.csv:3: error: case 2, column C: 1234567.125 does not fit the "
-                 "10 columns of its field (F10.3)"},
-        BadValue{"exponent_too_wide", "50,2.5,1.2345678E+10,3",
-                 "column G: 1.2345678E+10 does not fit the 10 columns of its field "
-                 "(E10.3) at PLATE.TPL:17, columns "
-                 "11-20"},
-        BadValue{"point_makes_it_too_wide", "50,2.5,1,1234567890",
-                 "column Q: 1234567890. does not fit the 10 columns"},
-        BadValue{"integer_with_a_point", "2.5,2.5,1,3",
-                 "column IT: \"2.5\" is not a whole number (the field is I5)"},
-        BadValue{"not_a_number", "50,abc,1,3", "column C: \"abc\" is not a number"},
-        BadValue{"blank_inside", "50,1 5,1,3", "column C: \"1 5\" is not a number"},
-        BadValue{"empty", "50,,1,3", "column C: no value"},
-        BadValue{"zero_heat", "50,2.5,1,0", "a zero heat there means a heat table"},
-        BadValue{"minus_zero_heat", "50,2.5,1,-0", "the value -0 reads as zero"},
-        BadValue{"heat_below_single_precision", "50,2.5,1,1E-46",
-                 "cases.csv:3: error: case 2, column Q: the value 1E-46 reads as zero"},
-        BadValue{"short_row", "50,2.5,1", "cases.csv:3: error: case 2 has 3 fields, the header 4"}),
+    ::testing::Values(BadValue{"integer_too_wide", "123456,2.5,1,3",
+                               "cases.csv:3: error: case 2, column IT: 123456 does not fit the 5 "
+                               "columns of its field (I5) at "
+                               "PLATE.TPL:6, columns 61-65"},
+                      BadValue{"fixed_too_wide", "50,1234567.125,1,3",
+                               "cases.csv:3: error: case 2, column C: 1234567.125 does not fit the "
+                               "10 columns of its field (F10.3)"},
+                      BadValue{"exponent_too_wide", "50,2.5,1.2345678E+10,3",
+                               "column G: 1.2345678E+10 does not fit the 10 columns of its field "
+                               "(E10.3) at PLATE.TPL:17, columns "
+                               "11-20"},
+                      BadValue{"point_makes_it_too_wide", "50,2.5,1,1234567890",
+                               "column Q: 1234567890. does not fit the 10 columns"},
+                      BadValue{"integer_with_a_point", "2.5,2.5,1,3",
+                               "column IT: \"2.5\" is not a whole number (the field is I5)"},
+                      BadValue{"not_a_number", "50,abc,1,3", "column C: \"abc\" is not a number"},
+                      BadValue{"blank_inside", "50,1 5,1,3", "column C: \"1 5\" is not a number"},
+                      BadValue{"empty", "50,,1,3", "column C: no value"},
+                      BadValue{"short_row", "50,2.5,1",
+                               "cases.csv:3: error: case 2 has 3 fields, the header 4"}),
     [](const auto& i) { return std::string(i.param.id); });
 
 struct BadStudy {
@@ -688,4 +684,30 @@ TEST_F(SweepTest, AskedTwiceASweepEndsItsCases) {
         const Outcome r = run("bash twice.sh");
         EXPECT_EQ(r.status, c.status) << r.err;
     }
+}
+
+// A heat that reads as zero means "a table follows" to the deck reader, so
+// the record after it would be read as a table: such a value is refused
+// before anything is written, whichever case holds it, and a small heat
+// that is not zero in single precision is taken.
+TEST_F(SweepTest, AZeroHeatIsNoTableByAccident) {
+    fs::copy_file(kSource / "examples" / "BOX.TPL", dir_ / "BOX.TPL");
+    for (const char* zero : {"0", "-0", "1E-46", "0.0E0", "+0."}) {
+        for (const bool first : {false, true}) {
+            SCOPED_TRACE(std::string(zero) + (first ? " first" : " second"));
+            write("box.csv", first ? std::string("Q,G\n") + zero + ",1\n10,1\n"
+                                   : std::string("Q,G\n10,1\n") + zero + ",1\n");
+            const Outcome r = zef("sweep BOX.TPL box.csv -o study --emit --steady");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(std::string("column Q: the value ") + zero +
+                                 " reads as zero, and a zero in this field changes how the "
+                                 "records after it are read (a zero heat there means a heat "
+                                 "table follows) at BOX.TPL:45"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fs::exists(dir_ / "study"));
+        }
+    }
+    write("box.csv", "Q,G\n10,1\n1E-30,1\n");
+    EXPECT_EQ(zef("sweep BOX.TPL box.csv -o study --emit --steady").status, 0);
 }
