@@ -682,3 +682,26 @@ TEST_F(CliTest, BoardNextQuestionIsItsText) {
         for (char ch : r.err) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << r.err;
     }
 }
+
+// A classic transient whose output stops are far apart obeys a signal at
+// once, not at its next record: one output interval over the whole orbit
+// and a step of 0.0005 s is millions of steps without a write.
+TEST_F(CliTest, ClassicTransientObeysASignalBetweenOutputStops) {
+    const fs::path d = folder("signal");
+    std::vector<std::string> deck = zef::testing::lines_of(contents(d / "BOX.INP"));
+    ASSERT_EQ(deck[20].substr(0, 30), "       0.0    5400.0     600.0");
+    ASSERT_EQ(deck[21].substr(0, 45), "     300.0       0.0       0.0    1    0    0    2");
+    deck[20].replace(0, 30, "       0.0    5400.0    5400.0");
+    deck[21].replace(0, 45, "       0.0       0.0    0.0005    1    0    0    1");
+    std::ofstream slow(d / "SLOW.INP");
+    for (const std::string& l : deck) slow << l << '\n';
+    slow.close();
+    // The time from the signal to the end, in milliseconds, on standard output.
+    const Outcome r = shell(d, "'" + kZef.string() +
+                                   "' -q transient SLOW & p=$!; sleep 0.3; a=$(date +%s%N); "
+                                   "kill -TERM $p; wait $p; s=$?; echo $(( ($(date +%s%N) - a) / "
+                                   "1000000 )); exit $s");
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_LT(std::stol(r.out), 500) << r.out;
+    EXPECT_FALSE(fs::exists(d / "SLOW.FIN"));
+}
