@@ -690,17 +690,17 @@ TEST_F(CliTest, ClassicTransientObeysASignalBetweenOutputStops) {
     const fs::path d = folder("signal");
     std::vector<std::string> deck = zef::testing::lines_of(contents(d / "BOX.INP"));
     ASSERT_EQ(deck[20].substr(0, 30), "       0.0    5400.0     600.0");
-    ASSERT_EQ(deck[21].substr(0, 45), "     300.0       0.0       0.0    1    0    0    2");
+    ASSERT_EQ(deck[21].substr(0, 50), "     300.0       0.0       0.0    1    0    0    2");
     deck[20].replace(0, 30, "       0.0    5400.0    5400.0");
-    deck[21].replace(0, 45, "       0.0       0.0    0.0005    1    0    0    1");
+    deck[21].replace(0, 50, "       0.0       0.0    0.0005    1    0    0    1");
     std::ofstream slow(d / "SLOW.INP");
     for (const std::string& l : deck) slow << l << '\n';
     slow.close();
     // The time from the signal to the end, in milliseconds, on standard output.
-    const Outcome r = shell(d, "'" + kZef.string() +
+    const Outcome r = shell(d, "{ '" + kZef.string() +
                                    "' -q transient SLOW & p=$!; sleep 0.3; a=$(date +%s%N); "
                                    "kill -TERM $p; wait $p; s=$?; echo $(( ($(date +%s%N) - a) / "
-                                   "1000000 )); exit $s");
+                                   "1000000 )); (exit $s); }");
     EXPECT_EQ(r.status, 143) << r.err;
     EXPECT_LT(std::stol(r.out), 500) << r.out;
     EXPECT_FALSE(fs::exists(d / "SLOW.FIN"));
