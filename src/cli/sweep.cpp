@@ -374,21 +374,19 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
                         (why.empty() ? std::string() : ": " + why);
             return r;
         }
-        {
-            std::size_t hot = 0;
-            for (std::size_t i = 1; i < f.temps.size(); ++i)
-                if (f.temps[i] > f.temps[hot]) hot = i;
-            r.hottest_node = f.nodes[hot];
-            r.hottest_temperature = exporter::shortest(f.temps[hot]);
-            for (int n : st.nodes) {
-                std::string t;
-                for (std::size_t i = 0; i < f.nodes.size(); ++i)
-                    if (f.nodes[i] == n) {
-                        t = exporter::shortest(f.temps[i]);
-                        break;
-                    }
-                r.temperatures.push_back(t);
-            }
+        std::size_t hot = 0;
+        for (std::size_t i = 1; i < f.temps.size(); ++i)
+            if (f.temps[i] > f.temps[hot]) hot = i;
+        r.hottest_node = f.nodes[hot];
+        r.hottest_temperature = exporter::shortest(f.temps[hot]);
+        for (int n : st.nodes) {
+            std::string t;
+            for (std::size_t i = 0; i < f.nodes.size(); ++i)
+                if (f.nodes[i] == n) {
+                    t = exporter::shortest(f.temps[i]);
+                    break;
+                }
+            r.temperatures.push_back(t);
         }
     }
     if (r.status == kExitOk) return r;
