@@ -202,6 +202,8 @@ int read_plot_data(const std::string& path, exporter::PlotData& p, std::ostream&
 
 // The output checked before anything runs: named, none of the inputs
 // (64), and writable (2), each reported against the output's own name.
+// The dialogues of tabulate and compare refuse their inputs themselves
+// (no inputs are given for them here).
 int output_refused(const std::string& output, const std::vector<std::string>& inputs,
                    const char* cmd, std::ostream& err) {
     if (output.empty()) {
@@ -273,8 +275,7 @@ int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
     }
     PlotInput in;
     if (const int st = plot_input(o.inputs.front(), "tabulate", in, err); st != kExitOk) return st;
-    if (const int st = output_refused(o.output, {in.shown}, "tabulate", err); st != kExitOk)
-        return st;
+    if (const int st = output_refused(o.output, {}, "tabulate", err); st != kExitOk) return st;
     const std::string report = from_folder(o.output, in.enter);
     if (!fits(report, "report", err)) return kExitUsage;
     if (!enter_folder(in.enter, err)) return kExitNoInput;
@@ -307,7 +308,7 @@ int run_compare(const PostOptions& o, std::ostream& out, std::ostream& err) {
             return kExitNoInput;
         }
     }
-    if (const int st = output_refused(o.output, o.inputs, "compare", err); st != kExitOk) return st;
+    if (const int st = output_refused(o.output, {}, "compare", err); st != kExitOk) return st;
     ScriptedTerminal t;
     t.answer("filename for output", o.output);
     t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
