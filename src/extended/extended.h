@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "extended/krylov.h"
 #include "model/zef.h"
 #include "solver/solver.h"
 
@@ -21,21 +22,31 @@ namespace zef::extended {
 // when the network cannot be solved: a singular Jacobian (its node named),
 // no progress of the line search, or no convergence within MAX ITERATIONS,
 // reported in the listing and on the console, no final temperatures.
-bool newton_steady(Zef& z);
+bool newton_steady(Zef& z, Linear linear = Linear::Automatic);
 
 // The Newton solution itself, in double precision, the model unchanged.
 struct SteadySolution {
     bool solved = false;
-    int flag = 0;                 // KINSOL's return flag
-    long iterations = 0;          // Newton iterations
-    int singular = 0;             // node index KLU found singular, or 0
-    double balance = 0.0;         // largest imbalance of a node at x
-    double largest = 0.0;         // largest single heat of the balance at x
+    int flag = 0;                    // KINSOL's return flag
+    long iterations = 0;             // Newton and pseudo-time iterations
+    int singular = 0;                // node index KLU found singular, or 0
+    double balance = 0.0;            // how far the worst node is from balanced (1: at the bound)
+    Linear linear = Linear::Sparse;  // the linear solver used
+    double fill = 0.0;               // the factors' estimated entries over the Jacobian's
+    bool continued = false;          // pseudo-transient continuation was needed
+    bool too_large = false;          // a dense LU was asked for a network too large for it
+    bool signalled = false;          // stopped by a signal
+    struct Node {
+        int node;          // node index
+        double imbalance;  // its net heat, W
+        double heats;      // the heats that meet at it, W
+    };
+    std::vector<Node> worst;      // the nodes furthest from balance when not solved
     std::vector<double> x;        // every node's absolute temperature (entry 0 unused)
     std::vector<double> last;     // the unknowns at the start of the last iteration
     std::vector<double> heaters;  // heater powers at x
 };
-SteadySolution solve_steady(const model::Model& m);
+SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::Automatic);
 
 struct ImplicitOptions {
     double rtol = 1.0E-5;   // relative tolerance

@@ -60,6 +60,10 @@ public:
     // The largest single heat of the balance: every conductor's and load's
     // magnitude at x, the scale the residual is measured against.
     double largest_flow(const std::vector<double>& x) const;
+    // The heats that meet at each unknown, in magnitude: s[u] for node u + 1
+    // adds every conductor's heat into it and each load, louver, heater and
+    // flow heat it gets, the scale its own balance is measured against.
+    void heat_scale(const std::vector<double>& x, double* s) const;
     // The heater power of the steady-state law for heater h at x.
     double heater_power(int h, const std::vector<double>& x) const;
     // Linear conductance of conductor k at x (variable ones looked up).
