@@ -74,7 +74,11 @@ std::string hottest_coldest(const model::Model& m) {
 // The solution asked for: the classic solver, or an extended one.
 bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #ifdef ZEF_HAVE_EXTENDED
-    if (o.type == 1 && o.newton) return extended::newton_steady(z);
+    if (o.type == 1 && o.newton)
+        return extended::newton_steady(z, o.linear == "dense"    ? extended::Linear::Dense
+                                          : o.linear == "sparse" ? extended::Linear::Sparse
+                                          : o.linear == "krylov" ? extended::Linear::Krylov
+                                                                 : extended::Linear::Automatic);
     if (o.type == 2 && o.implicit)
         return extended::implicit_transient(
             z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},

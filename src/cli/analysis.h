@@ -18,6 +18,7 @@ struct AnalysisOptions {
     bool tolerances = false;                              // one of them given
     bool large = false;         // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)
+    std::string linear;         // steady: --linear dense|sparse|krylov, empty for the choice
 };
 
 // Whether this build has the extended solvers (SUNDIALS and KLU were found

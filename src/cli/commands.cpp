@@ -100,6 +100,13 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                      "sparse direct solver (default with --large)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"classic", "newton"}));
+    CLI::Option* steady_linear =
+        steady_cmd
+            ->add_option("--linear", steady.linear,
+                         "Linear solver of --solver newton: dense, sparse (KLU) or krylov (GMRES "
+                         "with an incomplete LU); default: KLU unless its factors would fill in")
+            ->type_name("NAME")
+            ->check(CLI::IsMember({"dense", "sparse", "krylov"}));
     transient_cmd
         ->add_option("--method", transient_method,
                      "explicit: the fixed-step explicit run of the menu (default); implicit: "
@@ -270,6 +277,10 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
     steady.newton =
         steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());
+    if (steady_linear->count() > 0 && !steady.newton) {
+        err << "zef1 steady: error: --linear needs --solver newton\n";
+        return kExitUsage;
+    }
     transient.implicit = transient_method == "implicit";
     transient.tolerances = rtol->count() + atol->count() + max_step->count() > 0;
     if (steady_cmd->parsed()) return run_analysis(steady, out, err);

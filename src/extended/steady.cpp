@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdio>
+#include <kinsol/kinsol_ls.h>
 #include <string>
 
 #include "console/screen.h"
@@ -309,13 +311,10 @@ bool set_up(Kinsol& k, Problem& p, N_Vector u, N_Vector limits) {
 // the largest change in change.
 int iterate(Kinsol& k, Problem& p, N_Vector u, N_Vector scale_u, N_Vector scale_f, double& change) {
     p.take(u);
-    std::vector<double> s(static_cast<std::size_t>(p.n()));
-    p.net->heat_scale(p.x, s.data());
-    double big = 0.0;
-    for (double v : s) big = std::max(big, v);
-    double* fs = N_VGetArrayPointer(scale_f);
-    for (int i = 0; i < p.n(); ++i)
-        fs[i] = 1.0 / std::max({s[static_cast<std::size_t>(i)], 1.0E-12 * big, 1.0E-30});
+    // The line search weighs every node's heat alike: scaled node by node
+    // it would chase the smallest nodes' rounding.
+    const double big = p.net->largest_flow(p.x);
+    N_VConst(big > 0.0 ? 1.0 / big : 1.0, scale_f);
     const std::vector<double> before(N_VGetArrayPointer(u), N_VGetArrayPointer(u) + p.n());
     if (!p.damp.empty()) {
         p.base = before;
@@ -405,6 +404,7 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         }
         const Measure b = measure(p, criterion);
         r.balance = b.worst;
+        if (getenv("ZDBG")) { long li=0, lf=0; KINGetNumLinIters(k.mem,&li); KINGetNumLinConvFails(k.mem,&lf); fprintf(stderr, "it %ld flag %d worst %g change %g cont %d dtau %g lin %ld fails %ld\n", r.iterations, flag, b.worst, change, (int)continuing, dtau, li, lf); }
         if (ok && b.worst <= 1.0 && change <= criterion) {
             r.solved = true;
             break;
