@@ -97,9 +97,7 @@ inline std::string network_deck(const NetworkShape& s) {
     // A negative node number has four digits at most: beyond 9,999 nodes the
     // boundary nodes are numbered 1 up and the others after them.
     const bool renumber = s.nodes > 9999;
-    const auto number = [&](int i) {
-        return !renumber ? i : i > nact ? i - nact : i + s.boundary;
-    };
+    const auto number = [&](int i) { return !renumber ? i : i > nact ? i - nact : i + s.boundary; };
     std::string deck = "GENERATED NETWORK FOR TIMING THE STEADY STATE SOLVER\n2222222222\n";
     record(deck, "%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s", 0.0, s.stop, s.output, "5.67E-8",
            "-273.15", "0.01", "0.001", "0.0");

@@ -33,8 +33,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <cstdio>
-#include <kinsol/kinsol_ls.h>
 #include <string>
 
 #include "console/screen.h"
@@ -404,7 +402,6 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         }
         const Measure b = measure(p, criterion);
         r.balance = b.worst;
-        if (getenv("ZDBG")) { long li=0, lf=0; KINGetNumLinIters(k.mem,&li); KINGetNumLinConvFails(k.mem,&lf); fprintf(stderr, "it %ld flag %d worst %g change %g cont %d dtau %g lin %ld fails %ld\n", r.iterations, flag, b.worst, change, (int)continuing, dtau, li, lf); }
         if (ok && b.worst <= 1.0 && change <= criterion) {
             r.solved = true;
             break;

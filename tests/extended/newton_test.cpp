@@ -209,6 +209,107 @@ TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
     EXPECT_GT(old.z->m.ITER, old.z->m.MAXIT);
 }
 
+// A node radiating through a switch 0.001 K wide (emittance 0.1 below
+// 4.7600 C, 0.8 above 4.7610 C) to deep space, with 150 W: the balance has
+// its zero inside the switch, where Newton's steps from either side
+// overshoot.
+const char* const kSwitchDeck =
+    "RADIATION SWITCH 0.001 K WIDE\n"
+    " The emittance climbs from 0.1 to 0.8 between 4.7600 and 4.7610 C.\n"
+    "2222222222\n"
+    "       0.0       0.0       0.0   5.67E-8   -273.15       0.0    0.0001       0.0\n"
+    "       0.0       0.0       0.0    1    0    0    0    0    0  200\n"
+    "2222222222\n"
+    "    1      20.0       0.0PANEL\n"
+    "   -2    -270.0       0.0SPACE\n"
+    "2222222222\n"
+    "2222222222\n"
+    "2222222222\n"
+    "2222222222\n"
+    "2222222222\n"
+    " VARR    1    1    2       1.0                    SWITCH\n"
+    "2222222222\n"
+    "    1\n"
+    "SWITCHED EMITTANCE\n"
+    "    -100.0     -50.0       0.0    4.7600    4.7610      10.0      50.0     100.0\n"
+    "       0.1       0.1       0.1       0.1       0.8       0.8       0.8       0.8\n"
+    "2222222222\n"
+    "2222222222\n"
+    "    1       1.0     150.0CONSTANT\n"
+    "2222222222\n"
+    "2222222222\n";
+
+// The root of a decreasing balance between lo and hi, by bisection.
+double bisect(const std::function<double(double)>& balance, double lo, double hi) {
+    for (int k = 0; k < 200; ++k) (balance((lo + hi) / 2.0) > 0.0 ? lo : hi) = (lo + hi) / 2.0;
+    return (lo + hi) / 2.0;
+}
+
+struct HardCase {
+    const char* id;
+    std::string deck;
+    int node;
+    // The node's absolute temperature, from the model, and the tolerance.
+    std::function<double(const Loaded&)> expected;
+    double tolerance;
+};
+
+std::vector<HardCase> hard_cases() {
+    // A 10 kW stage held to the ambient by 100 W/K, a 10 microwatt sensor
+    // radiating to it and to deep space.
+    Deck stage = deck(
+        1, {{1, 20.0, 0.0}, {2, 20.0, 0.0}, {3, -270.0, 0.0, true}, {4, 20.0, 0.0, true}},
+        {{2, 3, 1.0E-6}, {2, 1, 1.0E-7}}, {{1, 4, 100.0}}, {{1, 1.0, 10000.0}, {2, 1.0, 1.0E-5}});
+    // No heat, radiation to a sink at absolute zero.
+    Deck cold = deck(1, {{1, 20.0, 0.0}, {2, -273.15, 0.0, true}}, {{1, 2, 1.0}}, {}, {});
+    return {
+        {"MicrowattSensorBesideTenKilowattStage", stage.text(), 2,
+         [](const Loaded& l) {
+             const Model& m = l.z->m;
+             double t1 = t(l, 1) + q(l, 1) / m.GLIN(1), t2 = 0.0;
+             for (int k = 0; k < 20; ++k) {
+                 t2 = bisect(
+                     [&](double x) {
+                         return q(l, 2) + m.GRAD(1) * (fourth(t(l, 3)) - fourth(x)) +
+                                m.GRAD(2) * (fourth(t1) - fourth(x));
+                     },
+                     1.0, 1000.0);
+                 t1 = t(l, 4) + (q(l, 1) + m.GRAD(2) * (fourth(t2) - fourth(t1))) / m.GLIN(1);
+             }
+             return t2;
+         },
+         1.0E-4},
+        {"RadiationSwitchOneMillikelvinWide", kSwitchDeck, 1,
+         [](const Loaded& l) {
+             const Model& m = l.z->m;
+             return bisect(
+                 [&](double x) {
+                     const double c = x + m.TABS;
+                     const double e = c <= 4.76    ? 0.1
+                                      : c >= 4.761 ? 0.8
+                                                   : 0.1 + 0.7 * (c - 4.76) / 0.001;
+                     return m.FLXQ(1, 1) + m.Q(1) - m.VRMULT(1) * e * (fourth(x) - fourth(t(l, 2)));
+                 },
+                 200.0, 400.0);
+         },
+         1.0E-4},
+        {"AnswerAtAbsoluteZero", cold.text(), 1, [](const Loaded&) { return 0.0; }, 1.0E-4},
+    };
+}
+
+// Networks the balance against the largest heat or plain Newton steps got
+// wrong: each node within its own heats, the answer within the criterion.
+TEST(NewtonSteady, HardNetworksBalancedNodeByNode) {
+    for (const HardCase& c : hard_cases()) {
+        SCOPED_TRACE(c.id);
+        Loaded l(c.deck);
+        const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
+        ASSERT_TRUE(r.solved) << "flag " << r.flag << " after " << r.iterations;
+        EXPECT_LE(r.balance, 1.0);
+        EXPECT_NEAR(r.x[static_cast<std::size_t>(l.index(c.node))], c.expected(l), c.tolerance);
+    }
+}
+
 TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
     Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {},
                   {{1, 4, 1.0}, {2, 3, 1.0}}, {{2, 1.0, 5.0}});
