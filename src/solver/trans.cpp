@@ -49,6 +49,10 @@ std::string e12(REAL v) {
     return fortio::write_string("(E12.5)", v).front();
 }
 
+// Degrees on the deck's scale, absolute: no temperature of a thermal network
+// comes near it, and an unstable explicit step passes it in a few steps.
+constexpr REAL kPhysicalBound = 1.0E6f;
+
 void stop_run(Zef& z, const std::string& what) {
     report_stop(z, what, what, "TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN");
 }
@@ -77,6 +81,22 @@ bool time_step(Zef& z) {
         if (a >= 1 && a <= m.NDIFF) sums_l[a] += m.GLIN(k);
         if (b != a && b >= 1 && b <= m.NDIFF) sums_l[b] += m.GLIN(k);
     }
+    // A flow conductor takes its downstream node's temperature towards its
+    // upstream one's as a conductor would: its conductance (scaled by the
+    // third node's conducted heat where it has one) shortens that node's
+    // time constant.  A network without flow conductors adds nothing.
+    std::vector<REAL> sums_f(static_cast<std::size_t>(m.NDIFF) + 1, 0.0f);
+    for (int k = 1; k <= m.NFLOW; ++k) {
+        const INTEGER b = m.FLB(k);
+        if (b < 1 || b > m.NDIFF) continue;
+        REAL g = m.FLG(k);
+        if (m.FLC(k) != 0) {
+            REAL h = 0.0f;
+            HETBAL(z, m.FLC(k), h, 0.0f);
+            g = g * h;
+        }
+        sums_f[b] += std::fabs(g);
+    }
     for (int i = 1; i <= m.NDIFF; ++i) {
         const REAL sr = sums_r[i];
         const REAL sl = sums_l[i];
@@ -85,7 +105,7 @@ bool time_step(Zef& z) {
                 z, "DIFFUSION NODE" + i6(m.NODNUM(i)) + " HAS NO LINEAR OR RADIATION CONDUCTANCE");
             return false;
         }
-        const REAL c = m.CAP(i) / (sr + sl);
+        const REAL c = m.CAP(i) / (sr + sl + sums_f[i]);
         if (c <= csgmin) {
             csgmin = c;
             csgnode = m.NODNUM(i);
@@ -411,16 +431,19 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
             return false;
         }
     }
-    // The first node whose temperature is not finite, over the table
-    // directly once it holds 1..NACT.
+    // The first node whose temperature is not finite or beyond any physical
+    // bound (an unstable step grows without end), over the table directly
+    // once it holds 1..NACT.
     if (m.NACT > 0) {
         (void)m.T(m.NACT);
         const REAL* const t = &m.T(1);
         const REAL* const bad =
-            std::find_if(t, t + m.NACT, [](REAL v) { return !std::isfinite(v); });
+            std::find_if(t, t + m.NACT, [](REAL v) { return !(std::fabs(v) <= kPhysicalBound); });
         if (bad != t + m.NACT) {
             stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(static_cast<int>(bad - t) + 1)) +
-                            " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+                            (std::isfinite(*bad) ? " GREW BEYOND ANY PHYSICAL BOUND AT TIME"
+                                                 : " IS NOT A FINITE NUMBER AT TIME") +
+                            e12(m.TIME));
             return false;
         }
     }
