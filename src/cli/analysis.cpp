@@ -38,6 +38,16 @@ void on_step(Zef& z) {
     if (g_progress != nullptr) g_progress->step(z.m);
 }
 
+// Where the solver's warnings go during a run: the deck's diagnostics.
+std::ostream* g_warnings = nullptr;
+std::string g_deck;
+
+void on_warning(Zef&, const std::string& what) {
+    if (g_warnings == nullptr) return;
+    if (g_progress != nullptr) g_progress->clear();
+    diagnostic(*g_warnings, g_deck, 0, "warning", what);
+}
+
 // The record of the initial temperatures flag (the second control record,
 // after the title and the comment block) and the flag; false when the deck
 // does not get that far, which the reader will report.
@@ -86,7 +96,8 @@ bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #endif
     steps = -1;
     if (o.type == 1) return solver::SSCALC(z);
-    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
+    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step,
+                                                    nullptr, on_warning});
 }
 
 }  // namespace
@@ -214,6 +225,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;
+    g_warnings = &err;
+    g_deck = shown;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     const std::string listing = file(".OUT");
@@ -273,6 +286,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     }
     progress.clear();
     g_progress = nullptr;
+    g_warnings = nullptr;
     z.deck_watch = nullptr;
 
     if (status == kExitRejected) {

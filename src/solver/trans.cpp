@@ -57,10 +57,53 @@ void stop_run(Zef& z, const std::string& what) {
     report_stop(z, what, what, "TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN");
 }
 
+// A warning in the listing, and to the caller where it takes them.
+void warn(Zef& z, const TransientOutput& out, const std::string& what) {
+    z.units.write(z.m.LUOUT, "(' *** WARNING ---> ',A)", what);
+    if (out.warn != nullptr) out.warn(z, what);
+}
+
+// Where the explicit step cannot be right, said before the run: a diffusion
+// node whose change in a step is lost to single precision unless the
+// temperatures about it differ by more than kFollow (its history is
+// frozen), and a power switched on or off for less than a step.  Each
+// named; lines only where they apply.
+void method_warnings(Zef& z, const TransientOutput& out, const std::vector<REAL>& total) {
+    Model& m = z.m;
+    constexpr double kFollow = 0.01;
+    constexpr int kNamed = 10;
+    const std::string advice = " (USE --method implicit)";
+    int frozen = 0;
+    for (int i = 1; i <= m.NDIFF; ++i) {
+        const double rate = static_cast<double>(m.DTIME) * total[i] / m.CAP(i);
+        const REAL t = std::fabs(m.T(i));
+        const double half_ulp = (std::nextafter(t, HUGE_VALF) - t) / 2.0;
+        if (!(rate > 0.0) || half_ulp / rate <= kFollow) continue;
+        if (++frozen <= kNamed)
+            warn(z, out,
+                 "DIFFUSION NODE" + i6(m.NODNUM(i)) + " CANNOT FOLLOW A TEMPERATURE DIFFERENCE BELOW" +
+                     e12(static_cast<REAL>(half_ulp / rate)) +
+                     ": ITS CHANGE IN A STEP IS LOST TO SINGLE PRECISION" + advice);
+    }
+    if (frozen > kNamed)
+        warn(z, out, "AND" + i6(frozen - kNamed) + " MORE DIFFUSION NODES LIKE THEM" + advice);
+    for (int p = 1; p <= m.NPOWER; ++p) {
+        const REAL on = std::fmin(m.PWOFF(p), m.PWPER(p)) - std::fmax(m.PWON(p), 0.0f);
+        const REAL off = m.PWPER(p) - on;
+        const bool short_on = on > 0.0f && on < m.DTIME && off > 0.0f;
+        const bool short_off = off > 0.0f && off < m.DTIME && on > 0.0f;
+        if (short_on || short_off)
+            warn(z, out,
+                 "THE POWER OF NODE" + i6(m.NODNUM(m.PWNOD(p))) + " IS " +
+                     (short_on ? "ON" : "OFF") + " FOR" + e12(short_on ? on : off) +
+                     " S, LESS THAN THE TIME STEP" + e12(m.DTIME) + advice);
+    }
+}
+
 // The smallest time constant of the diffusion nodes, the time step and
 // their listing lines.  False when a diffusion node has no linear or
 // radiation conductance (its time constant has no value).
-bool time_step(Zef& z) {
+bool time_step(Zef& z, const TransientOutput& out) {
     Model& m = z.m;
     REAL csgmin = 10000.0f;
     INTEGER csgnode = 0;
@@ -97,6 +140,7 @@ bool time_step(Zef& z) {
         }
         sums_f[b] += std::fabs(g);
     }
+    std::vector<REAL> total(static_cast<std::size_t>(m.NDIFF) + 1, 0.0f);
     for (int i = 1; i <= m.NDIFF; ++i) {
         const REAL sr = sums_r[i];
         const REAL sl = sums_l[i];
@@ -105,7 +149,8 @@ bool time_step(Zef& z) {
                 z, "DIFFUSION NODE" + i6(m.NODNUM(i)) + " HAS NO LINEAR OR RADIATION CONDUCTANCE");
             return false;
         }
-        const REAL c = m.CAP(i) / (sr + sl + sums_f[i]);
+        total[i] = sr + sl + sums_f[i];
+        const REAL c = m.CAP(i) / total[i];
         if (c <= csgmin) {
             csgmin = c;
             csgnode = m.NODNUM(i);
@@ -130,6 +175,7 @@ bool time_step(Zef& z) {
         stop_run(z, "THE TIME STEP USED CANNOT BE NEGATIVE");
         return false;
     }
+    method_warnings(z, out, total);
     // A step lost against the stop time would stall the run on its way
     // there, after millions of steps: said at once.
     if (m.TSTOP + m.DTIME == m.TSTOP) {
@@ -599,7 +645,7 @@ bool TRANS(Zef& z, const TransientOutput& out) {
     }
     VARG(z);
     VARR(z, 0);
-    if (!time_step(z)) return false;
+    if (!time_step(z, out)) return false;
     conductor_lists(m);
     NodeLists lists;
     lists.build(m, 1, 1, 1);
