@@ -96,8 +96,8 @@ bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #endif
     steps = -1;
     if (o.type == 1) return solver::SSCALC(z);
-    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step,
-                                                    nullptr, on_warning});
+    return solver::TRANS(
+        z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step, nullptr, on_warning});
 }
 
 }  // namespace

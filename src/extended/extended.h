@@ -36,6 +36,7 @@ struct SteadySolution {
     bool continued = false;          // pseudo-transient continuation was needed
     bool too_large = false;          // a dense LU was asked for a network too large for it
     bool signalled = false;          // stopped by a signal
+    int flow_only = 0;               // a node joined only by flows into it (not solved)
     struct Node {
         int node;          // node index
         double imbalance;  // its net heat, W

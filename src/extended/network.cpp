@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fortio/units.h"
+
 namespace zef::extended {
 
 namespace {
@@ -112,6 +114,17 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
                 f.pos_c.push_back(position(f.b, l.other));
         }
     }
+}
+
+int Network::flow_only() const {
+    for (const Flow& f : flows_)
+        if (f.b >= 1 && f.b <= nact_ && links_[static_cast<std::size_t>(f.b)].empty()) return f.b;
+    return 0;
+}
+
+std::string flow_only_message(const model::Model& m, int node) {
+    return "NODE" + fortio::write_string("(I6)", m.NODNUM(node)).front() +
+           " IS JOINED ONLY BY A FLOW INTO IT: IT HAS NO LINEAR OR RADIATION CONDUCTANCE";
 }
 
 // The entry (row, col) of the pattern, -1 when either is not an unknown.

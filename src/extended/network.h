@@ -24,11 +24,15 @@
 // end values held outside them, the same choice of interval.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/model.h"
 
 namespace zef::extended {
+
+// The message that rejects a node joined only by flows into it.
+std::string flow_only_message(const model::Model& m, int node);
 
 class Network {
 public:
@@ -73,6 +77,11 @@ public:
     // Whether node i has radiation conductors (its temperature must stay
     // positive).
     bool radiates(int i) const { return radiates_[static_cast<std::size_t>(i)]; }
+    // The first unknown joined to the network only by flows into it (no
+    // linear or radiation conductor), or 0.  The classic solvers cannot
+    // balance such a node (the steady iteration takes a flow's heat as a
+    // load), so no solver accepts it.
+    int flow_only() const;
 
 private:
     struct Array {

@@ -349,6 +349,10 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         r.x = p.x;
         return r;
     }
+    if ((r.flow_only = net.flow_only()) != 0) {
+        r.x = p.x;
+        return r;
+    }
     FillEstimate fill;
     p.linear = r.linear = choose_linear(net, asked, fill);
     r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
@@ -475,6 +479,10 @@ bool newton_steady(Zef& z, Linear linear) {
     const SteadySolution r = solve_steady(m, linear);
     m.ITER = static_cast<int>(r.iterations);
     if (r.signalled) fortio::stop_if_signalled();
+    if (r.flow_only != 0) {
+        stop(z, flow_only_message(m, r.flow_only));
+        return false;
+    }
     if (m.NACT > 0) solver_line(z, r);
     if (!r.solved) {
         std::string why = r.too_large ? "THE NETWORK HAS TOO MANY NODES FOR A DENSE LU (AT MOST " +

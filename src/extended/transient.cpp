@@ -195,6 +195,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
         stop_run(z, "THE NETWORK HAS NO DIFFUSION OR ARITHMETIC NODE TO INTEGRATE");
         return false;
     }
+    if (const int lone = net.flow_only(); lone != 0) {
+        stop_run(z, flow_only_message(m, lone));
+        return false;
+    }
     SparseSystem sys(net);
     p.sys = &sys;
     N_Vector y = sys.vector(), yp = sys.vector(), id = sys.vector();

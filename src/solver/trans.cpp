@@ -81,7 +81,8 @@ void method_warnings(Zef& z, const TransientOutput& out, const std::vector<REAL>
         if (!(rate > 0.0) || half_ulp / rate <= kFollow) continue;
         if (++frozen <= kNamed)
             warn(z, out,
-                 "DIFFUSION NODE" + i6(m.NODNUM(i)) + " CANNOT FOLLOW A TEMPERATURE DIFFERENCE BELOW" +
+                 "DIFFUSION NODE" + i6(m.NODNUM(i)) +
+                     " CANNOT FOLLOW A TEMPERATURE DIFFERENCE BELOW" +
                      e12(static_cast<REAL>(half_ulp / rate)) +
                      ": ITS CHANGE IN A STEP IS LOST TO SINGLE PRECISION" + advice);
     }
@@ -96,7 +97,7 @@ void method_warnings(Zef& z, const TransientOutput& out, const std::vector<REAL>
             warn(z, out,
                  "THE POWER OF NODE" + i6(m.NODNUM(m.PWNOD(p))) + " IS " +
                      (short_on ? "ON" : "OFF") + " FOR" + e12(short_on ? on : off) +
-                     " S, LESS THAN THE TIME STEP" + e12(m.DTIME) + advice);
+                     " S, LESS THAN THE TIME STEP" + e12(m.DTIME) + " S" + advice);
     }
 }
 

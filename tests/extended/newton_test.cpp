@@ -321,21 +321,9 @@ TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
     EXPECT_TRUE(node == 2 || node == 3) << node;
 }
 
-// zef1 with args in folder d; status, standard output and error.
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using extended_test::Outcome;
 Outcome zef(const std::filesystem::path& d, const std::string& args) {
-    const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " +
-                            args + " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto read = [&](const char* f) { return zef::testing::contents(d / f); };
-    r.out = read("out.txt");
-    r.err = read("err.txt");
-    return r;
+    return extended_test::run_zef(d, args);
 }
 
 class NewtonCommand : public ::testing::Test {
