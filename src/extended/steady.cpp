@@ -53,18 +53,34 @@ constexpr double kTemperature = 1.0E-3;   // of S.S. CRITERIA
 constexpr int kContinuationSteps = 1000;  // pseudo-time steps at most
 constexpr long kDenseLimit = 8000;        // unknowns a dense LU may have
 
+// How far a node is from balanced: 0 within its bound, else the imbalance
+// over the bound (the larger of kBalance of its heats and the heat that
+// would move it by kTemperature of the criterion).
+double excess(double f, double heats, double slope, double criterion) {
+    const double bound = std::max(kBalance * heats, kTemperature * criterion * std::fabs(slope));
+    const double off = std::fabs(f);
+    if (!std::isfinite(off)) return HUGE_VAL;
+    return off <= bound ? 0.0 : bound > 0.0 ? off / bound : HUGE_VAL;
+}
+
 struct Problem {
     Network* net = nullptr;
     SparseSystem* sys = nullptr;
     Linear linear = Linear::Sparse;
+    double criterion = 0.0;
     std::vector<double> x;       // every node's temperature
-    std::vector<double> last;    // the unknowns at the last Jacobian
+    std::vector<double> last;    // the unknowns at the last Jacobian, empty before the first
     std::vector<double> damp;    // pseudo-time: each unknown's capacity over the step
     std::vector<double> base;    // pseudo-time: the unknowns at the step's start
     std::vector<double> minus;   // -damp, for the Jacobian's diagonal
     std::vector<double> values;  // a Jacobian in the pattern's order
+    std::vector<double> heats;   // the heats that meet at each unknown
+    std::vector<long> diag;      // the pattern's diagonal entries
     std::unique_ptr<IncompleteLU> ilu;
     bool signalled = false;
+    bool converged = false;
+    std::vector<double> solution;  // the chord step's solution, when it found one
+    N_Vector chord = nullptr, rhs = nullptr;
 
     int n() const { return net->unknowns(); }
     void take(N_Vector u) {
@@ -74,15 +90,31 @@ struct Problem {
     // The Jacobian at x into values, the pseudo-time's diagonal included.
     void jacobian_values() {
         net->jacobian(x, values.data());
-        if (damp.empty()) return;
-        const auto& rows = net->row_start();
-        const auto& cols = net->columns();
-        for (int r = 0; r < n(); ++r)
-            for (long p = rows[static_cast<std::size_t>(r)];
-                 p < rows[static_cast<std::size_t>(r + 1)]; ++p)
-                if (cols[static_cast<std::size_t>(p)] == r)
-                    values[static_cast<std::size_t>(p)] -= damp[static_cast<std::size_t>(r)];
+        for (std::size_t r = 0; r < damp.size(); ++r) values[diag[r]] -= damp[r];
     }
+    // The largest change from the last Jacobian's unknowns to x.
+    double change() const {
+        double c = 0.0;
+        for (std::size_t i = 0; i < last.size(); ++i)
+            c = std::max(c, std::fabs(x[i + 1] - last[i]));
+        return c;
+    }
+    // At a Newton Jacobian (f the balance at x, jac a Jacobian near x for
+    // the bound): whether x is the solution, every node balanced and the
+    // last change within the criterion.  Then the Jacobian's caller stops
+    // KINSOL.
+    bool settled(const double* f, const double* jac) {
+        bool done = damp.empty() && !last.empty() && change() <= criterion;
+        if (done) {
+            net->heat_scale(x, heats.data());
+            for (std::size_t r = 0; r < diag.size() && done; ++r)
+                done = excess(f[r], heats[r], jac[diag[r]], criterion) == 0.0;
+        }
+        converged = done;
+        return done;
+    }
+    // x's unknowns as those of the last Jacobian.
+    void keep() { last.assign(x.begin() + 1, x.begin() + 1 + n()); }
 };
 
 int residual(N_Vector u, N_Vector f, void* data) {
@@ -104,23 +136,55 @@ int residual(N_Vector u, N_Vector f, void* data) {
     return 0;
 }
 
-void mark_start(Problem& p) {
-    p.last.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
+// At iterate u with balance f, before a new Jacobian is made: the chord
+// step with the factors KLU holds of the last one.  Where the last change
+// was small already, that step is within the criterion and leaves every
+// node balanced, it is the solution's last iteration, without a new
+// factorisation.
+bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
+    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::Sparse ||
+        !(p.change() <= 1000.0 * p.criterion))
+        return false;
+    N_VScale(-1.0, f, p.rhs);
+    if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0) return false;
+    const double* d = N_VGetArrayPointer(p.chord);
+    const double* uv = N_VGetArrayPointer(u);
+    for (int i = 0; i < p.n(); ++i)
+        if (!(std::fabs(d[i]) <= p.criterion)) return false;
+    std::vector<double> f1(static_cast<std::size_t>(p.n()));
+    for (int i = 0; i < p.n(); ++i) p.x[static_cast<std::size_t>(i + 1)] = uv[i] + d[i];
+    p.net->heat(p.x, f1.data());
+    p.net->heat_scale(p.x, p.heats.data());
+    const double* jac = SUNSparseMatrix_Data(p.sys->matrix());
+    for (std::size_t r = 0; r < p.diag.size(); ++r)
+        if (excess(f1[r], p.heats[r], jac[p.diag[r]], p.criterion) != 0.0) return false;
+    p.last.assign(uv, uv + p.n());
+    p.solution.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
+    p.converged = true;
+    return true;
 }
 
-int sparse_jacobian(N_Vector u, N_Vector, SUNMatrix, void* data, N_Vector, N_Vector) {
+// The Jacobians of the three linear solvers.  Each returns -1, which ends
+// KINSOL's call, where the iterate is the solution.
+int sparse_jacobian(N_Vector u, N_Vector f, SUNMatrix, void* data, N_Vector, N_Vector) {
     Problem& p = *static_cast<Problem*>(data);
     p.take(u);
-    mark_start(p);
+    // The last Jacobian's diagonal serves the bound.
+    if (p.settled(N_VGetArrayPointer(f), SUNSparseMatrix_Data(p.sys->matrix())) ||
+        chord_solved(p, u, f))
+        return -1;
+    p.take(u);
+    p.keep();
     p.sys->fill(p.x, 1.0, p.damp.empty() ? nullptr : &p.minus);
     return 0;
 }
 
-int dense_jacobian(N_Vector u, N_Vector, SUNMatrix a, void* data, N_Vector, N_Vector) {
+int dense_jacobian(N_Vector u, N_Vector f, SUNMatrix a, void* data, N_Vector, N_Vector) {
     Problem& p = *static_cast<Problem*>(data);
     p.take(u);
-    mark_start(p);
     p.jacobian_values();
+    if (p.settled(N_VGetArrayPointer(f), p.values.data())) return -1;
+    p.keep();
     SUNMatZero(a);
     const auto& rows = p.net->row_start();
     const auto& cols = p.net->columns();
@@ -133,11 +197,12 @@ int dense_jacobian(N_Vector u, N_Vector, SUNMatrix a, void* data, N_Vector, N_Ve
 }
 
 // GMRES: the Jacobian at the iterate, its incomplete LU, its products.
-int krylov_setup(N_Vector u, N_Vector, N_Vector, N_Vector, void* data) {
+int krylov_setup(N_Vector u, N_Vector, N_Vector f, N_Vector, void* data) {
     Problem& p = *static_cast<Problem*>(data);
     p.take(u);
-    mark_start(p);
     p.jacobian_values();
+    if (p.settled(N_VGetArrayPointer(f), p.values.data())) return -1;
+    p.keep();
     return p.ilu->factor(p.values.data()) ? 0 : 1;
 }
 
@@ -219,33 +284,21 @@ void steady_loads(const Model& m, Network& net) {
 }
 
 // Each unknown's balance at x: its imbalance, the heats that meet at it and
-// its conductance sum (the Jacobian's diagonal), and how far it is from
-// balanced (1 at the bound; the largest of all in worst).
+// how far it is from balanced (the largest of all in worst).
 struct Measure {
-    std::vector<double> f, scale, slope, excess;
+    std::vector<double> f, excess;
     double worst = 0.0;
 };
-Measure measure(Problem& p, double criterion) {
+Measure measure(Problem& p) {
     const auto n = static_cast<std::size_t>(p.n());
     Measure b;
     b.f.resize(n);
-    b.scale.resize(n);
-    b.slope.assign(n, 0.0);
     b.excess.resize(n);
     p.net->heat(p.x, b.f.data());
-    p.net->heat_scale(p.x, b.scale.data());
+    p.net->heat_scale(p.x, p.heats.data());
     p.net->jacobian(p.x, p.values.data());
-    const auto& rows = p.net->row_start();
-    const auto& cols = p.net->columns();
-    for (std::size_t r = 0; r < n; ++r)
-        for (long q = rows[r]; q < rows[r + 1]; ++q)
-            if (cols[static_cast<std::size_t>(q)] == static_cast<long>(r))
-                b.slope[r] = std::fabs(p.values[static_cast<std::size_t>(q)]);
     for (std::size_t r = 0; r < n; ++r) {
-        const double bound = std::max(kBalance * b.scale[r], kTemperature * criterion * b.slope[r]);
-        const double off = std::fabs(b.f[r]);
-        b.excess[r] = off <= bound ? 0.0 : bound > 0.0 ? off / bound : HUGE_VAL;
-        if (!std::isfinite(b.f[r])) b.excess[r] = HUGE_VAL;
+        b.excess[r] = excess(b.f[r], p.heats[r], p.values[p.diag[r]], p.criterion);
         b.worst = std::max(b.worst, b.excess[r]);
     }
     return b;
@@ -297,41 +350,61 @@ bool set_up(Kinsol& k, Problem& p, N_Vector u, N_Vector limits) {
     }
     KINSetConstraints(k.mem, limits);
     KINSetMaxSetupCalls(k.mem, 1);
-    KINSetNumMaxIters(k.mem, 1);
-    // The balance is judged here, between calls: KINSOL never stops on it.
+    // The balance is judged here, at each Jacobian: KINSOL never stops on it.
     KINSetFuncNormTol(k.mem, 1.0E-300);
     KINSetScaledStepTol(k.mem, 1.0E-15);
     KINSetMaxBetaFails(k.mem, 100);
     return true;
 }
 
-// One iteration from u, the balance scaled node by node.  The KINSOL flag;
-// the largest change in change.
-int iterate(Kinsol& k, Problem& p, N_Vector u, N_Vector scale_u, N_Vector scale_f, double& change) {
+// The line search weighs every node's heat alike, by the largest heat at
+// u: scaled node by node it would chase the smallest nodes' rounding.
+void weigh(Problem& p, N_Vector u, N_Vector scale_f) {
     p.take(u);
-    // The line search weighs every node's heat alike: scaled node by node
-    // it would chase the smallest nodes' rounding.
     const double big = p.net->largest_flow(p.x);
     N_VConst(big > 0.0 ? 1.0 / big : 1.0, scale_f);
-    const std::vector<double> before(N_VGetArrayPointer(u), N_VGetArrayPointer(u) + p.n());
-    if (!p.damp.empty()) {
-        p.base = before;
-        p.minus.resize(p.damp.size());
-        for (std::size_t i = 0; i < p.damp.size(); ++i) p.minus[i] = -p.damp[i];
-    }
+}
+
+// Newton's steps from u in one call, at most limit of them: KINSOL's flag,
+// the iterations added.
+int newton(Kinsol& k, Problem& p, N_Vector u, N_Vector scale_u, N_Vector scale_f, long limit,
+           long& iterations) {
+    weigh(p, u, scale_f);
+    p.last.clear();
+    KINSetNumMaxIters(k.mem, limit);
     const int flag = KINSol(k.mem, u, KIN_LINESEARCH, scale_u, scale_f);
-    const double* after = N_VGetArrayPointer(u);
-    change = 0.0;
-    for (int i = 0; i < p.n(); ++i)
-        change = std::max(change, std::fabs(after[i] - before[static_cast<std::size_t>(i)]));
+    long it = 0;
+    KINGetNumNonlinSolvIters(k.mem, &it);
+    // KINSOL counts the iteration whose Jacobian found the solution, which
+    // a chord step makes.
+    iterations += p.converged && p.solution.empty() ? it - 1 : it;
+    if (!p.solution.empty()) std::copy(p.solution.begin(), p.solution.end(), N_VGetArrayPointer(u));
     p.take(u);
     return flag;
 }
 
-// The flags of a step that could not reduce the balance.
+// One pseudo-time step from u: KINSOL's flag, the largest change.
+int pseudo_step(Kinsol& k, Problem& p, N_Vector u, N_Vector scale_u, N_Vector scale_f,
+                double& change) {
+    weigh(p, u, scale_f);
+    p.base.assign(N_VGetArrayPointer(u), N_VGetArrayPointer(u) + p.n());
+    p.minus.resize(p.damp.size());
+    for (std::size_t i = 0; i < p.damp.size(); ++i) p.minus[i] = -p.damp[i];
+    KINSetNumMaxIters(k.mem, 1);
+    const int flag = KINSol(k.mem, u, KIN_LINESEARCH, scale_u, scale_f);
+    p.take(u);
+    change = 0.0;
+    for (int i = 0; i < p.n(); ++i)
+        change = std::max(change, std::fabs(p.x[static_cast<std::size_t>(i + 1)] -
+                                            p.base[static_cast<std::size_t>(i)]));
+    return flag;
+}
+
+// The flags of a call that could not reduce the balance.
 bool stalled(int flag) {
     return flag == KIN_LINESEARCH_NONCONV || flag == KIN_LINESEARCH_BCFAIL ||
-           flag == KIN_MXNEWT_5X_EXCEEDED;
+           flag == KIN_MXNEWT_5X_EXCEEDED || flag == KIN_STEP_LT_STPTOL ||
+           flag == KIN_MAXITER_REACHED;
 }
 
 }  // namespace
@@ -358,7 +431,13 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
     SparseSystem sys(net);
     p.sys = &sys;
+    p.criterion = m.SSCRIT > 0.0f ? m.SSCRIT : 1.0E-9;
     p.values.resize(net.columns().size());
+    p.heats.resize(static_cast<std::size_t>(n));
+    for (int row = 0; row < n; ++row)
+        for (long q = net.row_start()[static_cast<std::size_t>(row)];
+             q < net.row_start()[static_cast<std::size_t>(row + 1)]; ++q)
+            if (net.columns()[static_cast<std::size_t>(q)] == row) p.diag.push_back(q);
 
     // A radiating node starts above absolute zero, at the warmest
     // temperature of the deck when its own is not.
@@ -376,6 +455,8 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     }
     N_VScale(1.0, u, start);
     N_VConst(1.0, scale_u);
+    p.chord = sys.vector();
+    p.rhs = sys.vector();
 
     Kinsol k;
     if (!set_up(k, p, u, limits)) {
@@ -384,48 +465,50 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         r.x = p.x;
         return r;
     }
-    const double criterion = m.SSCRIT > 0.0f ? m.SSCRIT : 1.0E-9;
     const long limit = std::max(1, static_cast<int>(m.MAXIT));
-    int flag = 0, newton_flag = 0;
-    long newton = 0;
-    bool continuing = false, continued = false;
-    int pseudo = 0;
+    // Newton's method from the deck's temperatures; where it cannot settle,
+    // pseudo-time from them, handing back to Newton once the steps are long.
+    int flag = newton(k, p, u, scale_u, scale_f, limit, r.iterations);
+    int newton_flag = flag;
+    bool continuing = false;
     double dtau = 1.0E-2, before = 0.0;
-    for (;;) {
-        double change = 0.0;
-        flag = iterate(k, p, u, scale_u, scale_f, change);
-        ++r.iterations;
-        if (p.signalled || fortio::pending_signal() != 0) {
-            r.signalled = true;
-            break;
-        }
-        const bool ok = flag == KIN_MAXITER_REACHED || flag >= 0;
-        if (!ok && !stalled(flag) && !continuing) {
-            newton_flag = flag;
-            break;
-        }
-        const Measure b = measure(p, criterion);
-        r.balance = b.worst;
-        if (ok && b.worst <= 1.0 && change <= criterion) {
+    for (int step = 0; !p.signalled;) {
+        if (p.converged) {
             r.solved = true;
             break;
         }
         if (!continuing) {
-            const bool stuck = flag == KIN_STEP_LT_STPTOL;
-            if (ok && !stuck && ++newton < limit) continue;
-            newton_flag = !ok ? flag : stuck ? KIN_LINESEARCH_NONCONV : KIN_MAXITER_REACHED;
-            if (continued) break;
-            // Newton's method cannot settle: pseudo-time from the start.
-            continuing = continued = true;
+            // KINSOL's own ends, its last iterate judged here: a balance of
+            // exactly zero (success) leaves no change for a next iteration.
+            const bool zero = flag == KIN_SUCCESS || flag == KIN_INITIAL_GUESS_OK;
+            if ((flag == KIN_MAXITER_REACHED || flag >= 0) && (zero || p.change() <= p.criterion) &&
+                measure(p).worst <= 1.0) {
+                r.solved = true;
+                break;
+            }
+            newton_flag = flag == KIN_STEP_LT_STPTOL ? KIN_LINESEARCH_NONCONV : flag;
+            if (!stalled(flag) || r.continued) break;
+            continuing = r.continued = true;
             N_VScale(1.0, start, u);
             p.take(u);
-            const Measure b0 = measure(p, criterion);
-            p.damp = b0.slope;
+            const Measure b0 = measure(p);
             double most = 0.0;
-            for (double v : p.damp) most = std::max(most, v);
-            for (double& v : p.damp) v = std::max(v, 1.0E-12 * most) / dtau;
+            for (std::size_t i = 0; i < p.diag.size(); ++i)
+                most = std::max(most, std::fabs(p.values[p.diag[i]]));
+            p.damp.resize(p.diag.size());
+            for (std::size_t i = 0; i < p.diag.size(); ++i)
+                p.damp[i] = std::max(std::fabs(p.values[p.diag[i]]), 1.0E-12 * most) / dtau;
             before = b0.worst;
-            continue;
+        }
+        double change = 0.0;
+        flag = pseudo_step(k, p, u, scale_u, scale_f, change);
+        ++r.iterations;
+        if (p.signalled) break;
+        const bool ok = flag == KIN_MAXITER_REACHED || flag >= 0;
+        const Measure b = measure(p);
+        if (ok && b.worst <= 1.0 && change <= p.criterion) {
+            r.solved = true;
+            break;
         }
         // A step that made the balance worse is tried again shorter from
         // where it began; one that improved it lengthens the next.
@@ -439,21 +522,22 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         if (!worse) before = b.worst;
         for (double& v : p.damp) v /= grow;
         dtau *= grow;
-        if (++pseudo >= kContinuationSteps || dtau < 1.0E-12) break;
+        if (++step >= kContinuationSteps || dtau < 1.0E-12) break;
         if (dtau > 1.0E8) {
             // The pseudo-time no longer damps: Newton's steps again.
             p.damp.clear();
             continuing = false;
-            newton = 0;
+            flag = newton(k, p, u, scale_u, scale_f, limit, r.iterations);
         }
     }
-    r.flag = r.solved ? 0 : newton_flag != 0 ? newton_flag : KIN_LINESEARCH_NONCONV;
-    r.continued = continued;
+    r.signalled = p.signalled || fortio::pending_signal() != 0;
+    r.flag = r.solved ? 0 : newton_flag;
+    r.balance = measure(p).worst;
     r.singular = r.solved ? 0 : sys.singular_node();
     r.x = p.x;
     r.last = p.last;
     if (!r.solved) {
-        const Measure b = measure(p, criterion);
+        const Measure b = measure(p);
         std::vector<int> order(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
         std::sort(order.begin(), order.end(), [&](int a, int c) {
@@ -462,7 +546,7 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         for (std::size_t j = 0; j < order.size() && j < 3; ++j) {
             const auto i = static_cast<std::size_t>(order[j]);
             if (b.excess[i] == 0.0) break;
-            r.worst.push_back({order[j] + 1, b.f[i], b.scale[i]});
+            r.worst.push_back({order[j] + 1, b.f[i], p.heats[i]});
         }
     }
     for (int h = 1; h <= m.NHTR; ++h) r.heaters.push_back(net.heater_power(h, p.x));
