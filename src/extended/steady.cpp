@@ -206,8 +206,14 @@ int krylov_setup(N_Vector u, N_Vector, N_Vector f, N_Vector, void* data) {
     return p.ilu->factor(p.values.data()) ? 0 : 1;
 }
 
+// A signal ends GMRES at its next product or preconditioning, so a long
+// iteration stops within moments.
 int krylov_solve(N_Vector, N_Vector, N_Vector, N_Vector, N_Vector v, void* data) {
     Problem& p = *static_cast<Problem*>(data);
+    if (fortio::pending_signal() != 0) {
+        p.signalled = true;
+        return -1;
+    }
     double* vv = N_VGetArrayPointer(v);
     p.ilu->solve(vv, vv);
     return 0;
@@ -215,6 +221,10 @@ int krylov_solve(N_Vector, N_Vector, N_Vector, N_Vector, N_Vector v, void* data)
 
 int krylov_times(N_Vector v, N_Vector jv, N_Vector u, booleantype* fresh, void* data) {
     Problem& p = *static_cast<Problem*>(data);
+    if (fortio::pending_signal() != 0) {
+        p.signalled = true;
+        return -1;
+    }
     if (*fresh) {
         p.take(u);
         p.jacobian_values();

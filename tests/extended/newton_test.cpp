@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "extended/loaded.h"
+#include "support/plate_deck.h"
 #include "support/temp_folder.h"
 #include "verify/deck_writer.h"
 
@@ -363,6 +365,24 @@ TEST_F(NewtonCommand, SaysWhyItCannotSolveAndWritesNoFinalTemperatures) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "FLOAT.FIN"));
     EXPECT_NE(file("FLOAT.OUT").find("NEWTON STEADY STATE STOPPED IN ITERATION"),
               std::string::npos);
+}
+
+// A signal in the middle of a long solve (GMRES on a plate of 20,000
+// nodes, some seconds) ends it at once with 128 + N, the final temperatures
+// of an earlier run kept.
+TEST_F(NewtonCommand, ASignalEndsALongSolveAtOnce) {
+    write("P.INP", zef_test::radiating_plate_deck(20000, 110));
+    write("P.FIN", "earlier\n");
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string cmd = "cd '" + dir_.path().string() +
+                            "' && timeout --preserve-status -s INT 0.4 '" ZEF_BINARY_DIR
+                            "/src/zef1' steady --large --linear krylov P >/dev/null 2>&1";
+    const int raw = std::system(cmd.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 130);
+    EXPECT_LT(seconds, 1.4);
+    EXPECT_EQ(file("P.FIN"), "earlier\n");
 }
 
 TEST_F(NewtonCommand, UsageErrors) {
