@@ -70,7 +70,7 @@ void warn(Zef& z, const TransientOutput& out, const std::string& what) {
 // named; lines only where they apply.
 void method_warnings(Zef& z, const TransientOutput& out, const std::vector<REAL>& total) {
     Model& m = z.m;
-    constexpr double kFollow = 0.01;
+    constexpr double kFollow = 0.1;
     constexpr int kNamed = 10;
     const std::string advice = " (USE --method implicit)";
     int frozen = 0;
@@ -84,7 +84,7 @@ void method_warnings(Zef& z, const TransientOutput& out, const std::vector<REAL>
                  "DIFFUSION NODE" + i6(m.NODNUM(i)) +
                      " CANNOT FOLLOW A TEMPERATURE DIFFERENCE BELOW" +
                      e12(static_cast<REAL>(half_ulp / rate)) +
-                     ": ITS CHANGE IN A STEP IS LOST TO SINGLE PRECISION" + advice);
+                     " K: ITS CHANGE IN A STEP IS LOST TO SINGLE PRECISION" + advice);
     }
     if (frozen > kNamed)
         warn(z, out, "AND" + i6(frozen - kNamed) + " MORE DIFFUSION NODES LIKE THEM" + advice);
