@@ -254,6 +254,7 @@ struct HardCase {
     // The node's absolute temperature, from the model, and the tolerance.
     std::function<double(const Loaded&)> expected;
     double tolerance;
+    bool continued = false;  // reached by pseudo-transient continuation
 };
 
 std::vector<HardCase> hard_cases() {
@@ -262,6 +263,21 @@ std::vector<HardCase> hard_cases() {
     Deck stage = deck(
         1, {{1, 20.0, 0.0}, {2, 20.0, 0.0}, {3, -270.0, 0.0, true}, {4, 20.0, 0.0, true}},
         {{2, 3, 1.0E-6}, {2, 1, 1.0E-7}}, {{1, 4, 100.0}}, {{1, 1.0, 10000.0}, {2, 1.0, 1.0E-5}});
+    // The switch with MAX ITERATIONS 5, fewer than Newton's method needs.
+    std::string few = kSwitchDeck;
+    few.replace(few.find("    0    0    0    0    0  200"), 30, "    0    0    0    0    0    5");
+    const auto switched = [](const Loaded& l) {
+        const Model& m = l.z->m;
+        return bisect(
+            [&](double x) {
+                const double c = x + m.TABS;
+                const double e = c <= 4.76    ? 0.1
+                                 : c >= 4.761 ? 0.8
+                                              : 0.1 + 0.7 * (c - 4.76) / 0.001;
+                return m.FLXQ(1, 1) + m.Q(1) - m.VRMULT(1) * e * (fourth(x) - fourth(t(l, 2)));
+            },
+            200.0, 400.0);
+    };
     // No heat, radiation to a sink at absolute zero.
     Deck cold = deck(1, {{1, 20.0, 0.0}, {2, -273.15, 0.0, true}}, {{1, 2, 1.0}}, {}, {});
     return {
@@ -281,20 +297,8 @@ std::vector<HardCase> hard_cases() {
              return t2;
          },
          1.0E-4},
-        {"RadiationSwitchOneMillikelvinWide", kSwitchDeck, 1,
-         [](const Loaded& l) {
-             const Model& m = l.z->m;
-             return bisect(
-                 [&](double x) {
-                     const double c = x + m.TABS;
-                     const double e = c <= 4.76    ? 0.1
-                                      : c >= 4.761 ? 0.8
-                                                   : 0.1 + 0.7 * (c - 4.76) / 0.001;
-                     return m.FLXQ(1, 1) + m.Q(1) - m.VRMULT(1) * e * (fourth(x) - fourth(t(l, 2)));
-                 },
-                 200.0, 400.0);
-         },
-         1.0E-4},
+        {"RadiationSwitchOneMillikelvinWide", kSwitchDeck, 1, switched, 1.0E-4},
+        {"SwitchBeyondMaxIterationsByContinuation", few, 1, switched, 1.0E-4, true},
         {"AnswerAtAbsoluteZero", cold.text(), 1, [](const Loaded&) { return 0.0; }, 1.0E-4},
     };
 }
@@ -308,6 +312,7 @@ TEST(NewtonSteady, HardNetworksBalancedNodeByNode) {
         const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
         ASSERT_TRUE(r.solved) << "flag " << r.flag << " after " << r.iterations;
         EXPECT_LE(r.balance, 1.0);
+        EXPECT_EQ(r.continued, c.continued);
         EXPECT_NEAR(r.x[static_cast<std::size_t>(l.index(c.node))], c.expected(l), c.tolerance);
     }
 }
