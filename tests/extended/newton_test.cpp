@@ -215,31 +215,22 @@ TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
 // 4.7600 C, 0.8 above 4.7610 C) to deep space, with 150 W: the balance has
 // its zero inside the switch, where Newton's steps from either side
 // overshoot.
-const char* const kSwitchDeck =
-    "RADIATION SWITCH 0.001 K WIDE\n"
-    " The emittance climbs from 0.1 to 0.8 between 4.7600 and 4.7610 C.\n"
-    "2222222222\n"
-    "       0.0       0.0       0.0   5.67E-8   -273.15       0.0    0.0001       0.0\n"
-    "       0.0       0.0       0.0    1    0    0    0    0    0  200\n"
-    "2222222222\n"
-    "    1      20.0       0.0PANEL\n"
-    "   -2    -270.0       0.0SPACE\n"
-    "2222222222\n"
-    "2222222222\n"
-    "2222222222\n"
-    "2222222222\n"
-    "2222222222\n"
-    " VARR    1    1    2       1.0                    SWITCH\n"
-    "2222222222\n"
-    "    1\n"
-    "SWITCHED EMITTANCE\n"
-    "    -100.0     -50.0       0.0    4.7600    4.7610      10.0      50.0     100.0\n"
-    "       0.1       0.1       0.1       0.1       0.8       0.8       0.8       0.8\n"
-    "2222222222\n"
-    "2222222222\n"
-    "    1       1.0     150.0CONSTANT\n"
-    "2222222222\n"
-    "2222222222\n";
+// The louver deck with the switch for its array and 150 W.
+std::string switch_deck() {
+    std::string d = extended_test::kLouverDeck;
+    const auto swap = [&](const std::string& from, const std::string& to) {
+        d.replace(d.find(from), from.size(), to);
+    };
+    swap("     0.001       0.0\n       0.0       0.0       0.0    1    0    0    0    0    0  100",
+         "    0.0001       0.0\n       0.0       0.0       0.0    1    0    0    0    0    0  200");
+    swap(
+        "     -20.0     -10.0       0.0      10.0      20.0      30.0      40.0      50.0\n"
+        "       0.1       0.2       0.3       0.4       0.5       0.6       0.7       0.8",
+        "    -100.0     -50.0       0.0    4.7600    4.7610      10.0      50.0     100.0\n"
+        "       0.1       0.1       0.1       0.1       0.8       0.8       0.8       0.8");
+    swap("     186.2", "     150.0");
+    return d;
+}
 
 // The root of a decreasing balance between lo and hi, by bisection.
 double bisect(const std::function<double(double)>& balance, double lo, double hi) {
@@ -264,7 +255,7 @@ std::vector<HardCase> hard_cases() {
         1, {{1, 20.0, 0.0}, {2, 20.0, 0.0}, {3, -270.0, 0.0, true}, {4, 20.0, 0.0, true}},
         {{2, 3, 1.0E-6}, {2, 1, 1.0E-7}}, {{1, 4, 100.0}}, {{1, 1.0, 10000.0}, {2, 1.0, 1.0E-5}});
     // The switch with MAX ITERATIONS 5, fewer than Newton's method needs.
-    std::string few = kSwitchDeck;
+    std::string few = switch_deck();
     few.replace(few.find("    0    0    0    0    0  200"), 30, "    0    0    0    0    0    5");
     const auto switched = [](const Loaded& l) {
         const Model& m = l.z->m;
@@ -297,7 +288,7 @@ std::vector<HardCase> hard_cases() {
              return t2;
          },
          1.0E-4},
-        {"RadiationSwitchOneMillikelvinWide", kSwitchDeck, 1, switched, 1.0E-4},
+        {"RadiationSwitchOneMillikelvinWide", switch_deck(), 1, switched, 1.0E-4},
         {"SwitchBeyondMaxIterationsByContinuation", few, 1, switched, 1.0E-4, true},
         {"AnswerAtAbsoluteZero", cold.text(), 1, [](const Loaded&) { return 0.0; }, 1.0E-4},
     };
