@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/simd.h"
 #include "solver/solver.h"
 #include "support/node_lists.h"
 #include "support/scripted_zef.h"
@@ -347,13 +348,12 @@ std::vector<std::uint32_t> bits(const model::Model& m, const model::Tab<float, m
 
 }  // namespace
 
-// The explicit step and SS1 made across nodes (with and without the vector
-// instructions) give every bit of T and TNEW, the cursors, the sweeps and
-// the fault the step made node after node in the order written gives: on
-// blocks of every size (a few lanes, full, one over), networks whose
-// temperatures the vector pass holds in registers or gathers, with variable
-// conductors, on steps so long they leave the finite numbers, and with the
-// nodes that cannot be balanced.
+// The explicit step and SS1 made across nodes (without the vector
+// instructions, and with them on every vector target) give every bit of T and TNEW, the cursors,
+// the sweeps and the fault the step made node after node in the order written gives: on blocks of
+// every size (a few lanes, full, one over), networks whose temperatures the vector pass holds in
+// registers or gathers, with variable conductors, on steps so long they leave the finite numbers,
+// and with the nodes that cannot be balanced.
 TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
     using Passes = solver::NodeLists::Passes;
     struct Case {
@@ -383,10 +383,21 @@ TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
             ref.vary();
             const RandomStep::Outcome want = ref.step(Passes::InOrder);
             if (c.fault != 0) EXPECT_NE(want.kind, NodeFault::None);
-            for (Passes passes : {Passes::Arranged, Passes::Portable}) {
+            // The portable pass, then the vector pass on every target this
+            // processor runs.
+            struct Way {
+                Passes passes;
+                const char* target;
+            };
+            std::vector<Way> ways{{Passes::Portable, ""}};
+            for (solver::simd::Target t : solver::simd::available())
+                ways.push_back({Passes::Arranged, solver::simd::name(t)});
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.target);
+                ASSERT_EQ(solver::simd::choose(way.target), "");
                 RandomStep got(seed, c.ndiff, c.narith, c.dt, c.fault);
                 got.vary();
-                EXPECT_TRUE(got.step(passes) == want);
+                EXPECT_TRUE(got.step(way.passes) == want);
                 EXPECT_EQ(bits(got.m, got.m.T), bits(ref.m, ref.m.T));
                 EXPECT_EQ(bits(got.m, got.m.TNEW), bits(ref.m, ref.m.TNEW));
                 EXPECT_EQ(got.m.NLLIST, ref.m.NLLIST);
@@ -395,4 +406,5 @@ TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
             }
         }
     }
+    solver::simd::choose("");
 }
