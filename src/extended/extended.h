@@ -14,14 +14,20 @@
 namespace zef::extended {
 
 // The steady state by Newton's method with line search (KINSOL) on the
-// whole non-linear heat balance, with the analytic Jacobian factorised by
-// KLU.  On success the listing gets the result block of the classic
-// solver (iterations = Newton iterations, the largest change of the last
-// one), the temperatures, the louver lists, and the final temperatures
-// file is written; the caller appends the heat balance (QDUMP).  False
-// when the network cannot be solved: a singular Jacobian (its node named),
-// no progress of the line search, or no convergence within MAX ITERATIONS,
-// reported in the listing and on the console, no final temperatures.
+// whole non-linear heat balance, with the analytic Jacobian solved by the
+// linear solver asked for, or chosen from the fill of its factors (KLU or
+// GMRES, krylov.h).  Each node is balanced on the heats that meet at it and
+// the last change is within S.S. CRITERIA; where Newton's method stalls, a
+// pseudo-transient continuation from the deck's temperatures follows.  On
+// success the listing gets the linear solver's line and the result block of
+// the classic solver (iterations, the largest change of the last one), the
+// temperatures, the louver lists, and the final temperatures file is
+// written; the caller appends the heat balance (QDUMP).  False when the
+// network cannot be solved: a singular Jacobian (its node named), no
+// progress of the line search, no convergence within MAX ITERATIONS, a node
+// joined only by flows into it, each reported in the listing and on the
+// console with the nodes furthest from balance, no final temperatures.  A
+// signal ends the solve and the program (ProgramStop, 128 + N).
 bool newton_steady(Zef& z, Linear linear = Linear::Automatic);
 
 // The Newton solution itself, in double precision, the model unchanged.
