@@ -316,7 +316,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     if (!o.quiet && (status == kExitOk || status == kExitNotConverged)) {
         out << "zef1 " << what << ": " << shown << ": ";
         if (o.type == 1)
-            out << std::min<int>(m.ITER, m.MAXIT) << " iterations, largest change " << m.DTMAX;
+            out << (o.newton ? m.ITER : std::min<int>(m.ITER, m.MAXIT))
+                << " iterations, largest change " << m.DTMAX;
         else
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";
