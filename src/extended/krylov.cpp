@@ -11,7 +11,7 @@ namespace zef::extended {
 namespace {
 
 constexpr double kFill = 20.0;
-constexpr double kFlops = 1.0E9;
+constexpr double kFlops = 1.0E8;
 
 }  // namespace
 

@@ -30,7 +30,7 @@ FillEstimate estimate_fill(const Network& net);
 
 // The solver a run uses: the one asked for, or for Automatic KLU unless its
 // factors would hold more than 20 times the Jacobian's entries and cost more
-// than 1E9 flops each, then GMRES.
+// than 1E8 flops each, then GMRES (and KLU after all where GMRES fails).
 Linear choose_linear(const Network& net, Linear asked, FillEstimate& estimate);
 
 // An incomplete LU factorisation without fill of a compressed-row matrix

@@ -542,6 +542,12 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     }
     r.signalled = p.signalled || fortio::pending_signal() != 0;
     r.flag = r.solved ? 0 : newton_flag;
+    // GMRES chosen, not asked for, that its preconditioner or iteration
+    // failed: the direct factors, however full, before giving up.
+    if (!r.solved && !r.signalled && asked == Linear::Automatic && p.linear == Linear::Krylov &&
+        (r.flag == KIN_LSETUP_FAIL || r.flag == KIN_LSOLVE_FAIL ||
+         r.flag == KIN_LINSOLV_NO_RECOVERY))
+        return solve_steady(m, Linear::Sparse);
     r.balance = measure(p).worst;
     r.singular = r.solved ? 0 : sys.singular_node();
     r.x = p.x;

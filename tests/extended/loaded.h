@@ -21,10 +21,11 @@ namespace fs = std::filesystem;
 
 class Loaded {
 public:
-    explicit Loaded(const std::string& deck, int itype = 1) {
+    explicit Loaded(const std::string& deck, int itype = 1, bool large = false) {
         dir_.put("CHECK.INP", deck);
         dir_.enter();
         z->m.ITYPE = itype;
+        if (large) zef::model::set_limits(z->m, zef::model::kLargeLimits);
         try {
             zef::input::INPUTT(*z, 1.4f);
         } catch (const zef::fortio::ProgramStop& stop) {
