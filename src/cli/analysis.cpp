@@ -16,6 +16,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit.h"
+#include "cli/extremes.h"
 #include "cli/progress.h"
 #include "cli/script.h"
 #include "cli/session.h"
@@ -33,9 +34,11 @@ namespace zef::cli {
 namespace {
 
 Progress* g_progress = nullptr;
+RunExtremes* g_extremes = nullptr;
 
 void on_step(Zef& z) {
     if (g_progress != nullptr) g_progress->step(z.m);
+    if (g_extremes != nullptr) g_extremes->sample(z.m);
 }
 
 // Where the solver's warnings go during a run: the deck's diagnostics.
@@ -84,14 +87,14 @@ std::string hottest_coldest(const model::Model& m) {
 // The solution asked for: the classic solver, or an extended one.
 bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #ifdef ZEF_HAVE_EXTENDED
-    if (o.type == 1 && o.newton)
-        return extended::newton_steady(z, o.linear == "dense"    ? extended::Linear::Dense
-                                          : o.linear == "sparse" ? extended::Linear::Sparse
-                                          : o.linear == "krylov" ? extended::Linear::Krylov
-                                                                 : extended::Linear::Automatic);
+    const extended::Linear linear = o.linear == "dense"    ? extended::Linear::dense
+                                    : o.linear == "sparse" ? extended::Linear::sparse
+                                    : o.linear == "krylov" ? extended::Linear::krylov
+                                                           : extended::Linear::automatic;
+    if (o.type == 1 && o.newton) return extended::newton_steady(z, linear);
     if (o.type == 2 && o.implicit)
         return extended::implicit_transient(
-            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},
+            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step, linear},
             solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
 #endif
     steps = -1;
@@ -140,31 +143,25 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
-    fs::path given(o.deck);
-    std::string root = given.filename().string();
-    if (given.has_extension()) {
-        std::string ext = given.extension().string();
-        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (ext != ".INP") {
-            err << "zef1 " << what << ": error: " << o.deck
-                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
-            return kExitUsage;
-        }
-        root = given.stem().string();
-    }
-    if (!root_name_ok(root)) {
-        err << "zef1 " << what << ": error: " << o.deck
-            << ": the deck's root name must have no blank or period and at most 76 characters\n";
+    if (!o.linear.empty() && !(o.type == 1 ? o.newton : o.implicit)) {
+        err << "zef1 " << what << ": error: --linear needs "
+            << (o.type == 1 ? "--solver newton" : "--method implicit") << '\n';
         return kExitUsage;
     }
-    const fs::path dir = given.parent_path();
-    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
-    std::vector<std::string> lines;
-    if (!found || !read_lines(found->string(), lines)) {
-        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
-        return kExitNoInput;
+    std::vector<NodeRange> chosen;
+    if (!o.nodes.empty()) {
+        std::string why;
+        if (!parse_ranges(o.nodes, chosen, why)) {
+            err << "zef1 " << what << ": error: --nodes " << o.nodes << ": " << why << '\n';
+            return kExitUsage;
+        }
     }
-    const std::string shown = found->string();
+    DeckFile deck;
+    if (const int st = find_deck(o.deck, what, deck, err); st != kExitOk) return st;
+    const std::string& root = deck.root;
+    const fs::path& dir = deck.dir;
+    std::vector<std::string>& lines = deck.lines;
+    const std::string& shown = deck.shown;
 
     int flag_record = 0;
     bool asks = false;
@@ -222,11 +219,13 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
     DeckDiagnostics watch(shown, std::move(lines), err);
+    watch.set_strict(o.strict);
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;
     g_warnings = &err;
     g_deck = shown;
+    RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     const std::string listing = file(".OUT");
@@ -238,7 +237,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     try {
         input::INPUTT(z, main::kVersion);
         z.deck_watch = nullptr;
+        if (m.IERR == 0) watch.unreached(m);
         if (m.IERR != 0) {
+            status = kExitRejected;
+        } else if (o.strict && watch.errors() > 0) {
+            // The deck read without an error of the reader's own: the
+            // result files of an earlier run stay as they were.
+            z.units.discard(m.LUFIN);
+            z.units.discard(m.LUPLT);
             status = kExitRejected;
         } else if (o.type == 1 && !o.newton && m.NTOT > model::MXNODE) {
             diagnostic(err, shown, 0, "error",
@@ -248,8 +254,19 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
                                             : " (this build has no Newton solver)"));
             z.units.discard(m.LUFIN);
             status = kExitUsage;
+        } else if (int missing = 0; !extremes.choose(m, chosen, missing)) {
+            diagnostic(err, shown, 0, "error",
+                       "--nodes " + o.nodes + ": no node " +
+                           (std::to_string(missing) + " (or of its range) in the deck"));
+            z.units.discard(m.LUFIN);
+            z.units.discard(m.LUPLT);
+            status = kExitUsage;
         } else {
             model::reserve_for_model(m);
+            if (o.type == 2) {
+                extremes.sample(m);
+                g_extremes = &extremes;
+            }
             solving = true;
             done = solve(z, o, implicit_steps);
             main::end_of_analysis(z, done);
@@ -287,6 +304,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     progress.clear();
     g_progress = nullptr;
     g_warnings = nullptr;
+    g_extremes = nullptr;
     z.deck_watch = nullptr;
 
     if (status == kExitRejected) {
@@ -322,11 +340,44 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";
         out << "; " << hottest_coldest(m) << '\n';
+        for (const std::string& l : extremes.lines(m)) out << "zef1 " << what << ": " << l << '\n';
         out << "zef1 " << what << ": wrote " << listing << ' ' << file(".FIN");
-        if (m.PLTINT != 0.0f) out << ' ' << file(".PLT");
+        // A steady state writes no plot file, whatever the deck's interval.
+        if (o.type == 2 && m.PLTINT != 0.0f) out << ' ' << file(".PLT");
         out << '\n';
     }
     return status;
+}
+
+int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err) {
+    fs::path given(given_name);
+    std::string root = given.filename().string();
+    if (given.has_extension()) {
+        std::string ext = given.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".INP") {
+            err << "zef1 " << what << ": error: " << given_name
+                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+            return kExitUsage;
+        }
+        root = given.stem().string();
+    }
+    if (!root_name_ok(root)) {
+        err << "zef1 " << what << ": error: " << given_name
+            << ": the deck's root name must have no blank or period and at most 76 characters\n";
+        return kExitUsage;
+    }
+    const fs::path dir = given.parent_path();
+    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
+    if (!found || !read_lines(found->string(), deck.lines)) {
+        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
+        return kExitNoInput;
+    }
+    deck.root = root;
+    deck.dir = dir;
+    deck.found = *found;
+    deck.shown = found->string();
+    return kExitOk;
 }
 
 }  // namespace zef::cli

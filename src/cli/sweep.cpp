@@ -309,9 +309,13 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
     r.finished = true;
     const bool transient = st.analysis == 2;
     r.count = exporter::run_count(file_text(folder / "stdout.txt"), transient);
+    if (lines.size() > 1) r.wall_time = lines[1];
     const std::string root = fs::path(st.deck).stem().string();
     const bool results = r.status == kExitOk || r.status == kExitNotConverged;
     if (results) {
+        std::vector<std::string> listing;
+        if (read_lines((folder / (root + ".OUT")).string(), listing))
+            r.residual = exporter::largest_imbalance(listing);
         exporter::FinData f;
         int line = 0;
         std::string why;
@@ -454,8 +458,14 @@ int wait_status(int raw) {
     return kExitInternal;
 }
 
-bool end_case(const fs::path& folder, int status, std::ostream& err) {
-    return write_file(folder / kStatusFile, std::to_string(status) + "\n", err);
+// status.txt: the exit status, then the seconds the case ran (a status file
+// of one line, written before the wall time was kept, still reads).
+bool end_case(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
+              std::ostream& err) {
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - began;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", ran.count());
+    return write_file(folder / kStatusFile, std::to_string(status) + "\n" + seconds + "\n", err);
 }
 
 int processors() {
@@ -517,6 +527,7 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     const std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : processors());
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
     std::map<pid_t, std::size_t> running;
+    std::map<pid_t, std::chrono::steady_clock::time_point> started;
     std::size_t next = 0, done = 0, failed = 0;
     int stop = 0;
     std::string usage;
@@ -539,11 +550,13 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
                     << " cannot be started: " << why << '\n';
                 std::ofstream(folder / "stderr.txt")
                     << "zef1 sweep: the case cannot be started: " << why << '\n';
-                if (!end_case(folder, kExitInternal, err)) write_failed = kExitWrite;
+                if (!end_case(folder, kExitInternal, std::chrono::steady_clock::now(), err))
+                    write_failed = kExitWrite;
                 ++done;
                 ++failed;
             } else {
                 running[pid] = next;
+                started[pid] = std::chrono::steady_clock::now();
             }
             ++next;
         }
@@ -567,7 +580,8 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         // A case ended by the signal that stops the study has not finished.
         if (stop != 0 && status == fortio::kStopSignalBase + stop) continue;
         const fs::path folder = dir / st.cases.names[k];
-        if (!end_case(folder, status, err)) write_failed = kExitWrite;
+        if (!end_case(folder, status, started[pid], err)) write_failed = kExitWrite;
+        started.erase(pid);
         ++done;
         if (status != kExitOk && status != kExitNotConverged) ++failed;
         if (status == kExitUsage && usage.empty()) {
@@ -681,6 +695,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
         return kExitNoInput;
     }
     std::string why;
+    const auto began = std::chrono::steady_clock::now();
     const pid_t pid = start_case(deck.parent_path(), st, o.pass, why);
     if (pid < 0) {
         err << "zef1 sweep: error: " << deck.string() << ": the case cannot be started: " << why
@@ -697,7 +712,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
     }
     const int status = wait_status(raw);
     if (const int sig = fortio::pending_signal(); sig != 0) return fortio::kStopSignalBase + sig;
-    if (!end_case(deck.parent_path(), status, err)) return kExitWrite;
+    if (!end_case(deck.parent_path(), status, began, err)) return kExitWrite;
     if (status != kExitOk && !o.quiet) {
         std::vector<std::string> said;
         read_lines((deck.parent_path() / "stderr.txt").string(), said);

@@ -7,11 +7,14 @@
 
 #include <vector>
 
-#include "extended/krylov.h"
 #include "model/zef.h"
 #include "solver/solver.h"
 
 namespace zef::extended {
+
+// The linear solver of a run: chosen from the Jacobian's pattern, or asked
+// (krylov: GMRES, for the Newton steady state).
+enum class Linear { automatic, dense, sparse, krylov };
 
 // The steady state by Newton's method with line search (KINSOL) on the
 // whole non-linear heat balance, with the analytic Jacobian solved by the
@@ -28,7 +31,7 @@ namespace zef::extended {
 // joined only by flows into it, each reported in the listing and on the
 // console with the nodes furthest from balance, no final temperatures.  A
 // signal ends the solve and the program (ProgramStop, 128 + N).
-bool newton_steady(Zef& z, Linear linear = Linear::Automatic);
+bool newton_steady(Zef& z, Linear linear = Linear::automatic);
 
 // The Newton solution itself, in double precision, the model unchanged.
 struct SteadySolution {
@@ -37,7 +40,7 @@ struct SteadySolution {
     long iterations = 0;             // Newton and pseudo-time iterations
     int singular = 0;                // node index KLU found singular, or 0
     double balance = 0.0;            // how far the worst node is from balanced (1: at the bound)
-    Linear linear = Linear::Sparse;  // the linear solver used
+    Linear linear = Linear::sparse;  // the linear solver used
     double fill = 0.0;               // the factors' estimated entries over the Jacobian's
     bool continued = false;          // pseudo-transient continuation was needed
     bool too_large = false;          // a dense LU was asked for a network too large for it
@@ -53,23 +56,37 @@ struct SteadySolution {
     std::vector<double> last;     // the unknowns at the start of the last iteration
     std::vector<double> heaters;  // heater powers at x
 };
-SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::Automatic);
+SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::automatic);
 
 struct ImplicitOptions {
-    double rtol = 1.0E-5;   // relative tolerance
-    double atol = 1.0E-4;   // absolute tolerance, K
+    double rtol = 1.0E-8;   // relative tolerance
+    double atol = 1.0E-6;   // absolute tolerance, K
     double max_step = 0.0;  // largest step, 0 for none
+    Linear linear = Linear::automatic;
+};
+
+// What an implicit run cost.
+struct ImplicitStats {
+    long steps = 0;           // the integrator's steps
+    long factorisations = 0;  // LU factorisations (each after a Jacobian)
+    long jacobians = 0;       // Jacobian evaluations
+    long restarts = 0;        // restarts at a discontinuity after the first start
+    long roots = 0;           // corners of heaters and property arrays located
+    bool dense = false;       // solved by the dense LU
 };
 
 // The transient as a differential-algebraic system (diffusion nodes
 // C dT/dt = heat in, arithmetic nodes 0 = heat in) integrated by IDA with
-// KLU, adaptive in step and order, stopping exactly on every output and plot
-// time, orbit end, heat table point and power switching time (restarting
-// at each discontinuity).  The listing gets the same printouts, the plot
-// file the same blocks, and the final temperatures file and heater summary
-// are written as by the explicit run.  steps: the integrator's steps.
-// False when the run had to stop (reported; no final temperatures).
+// KLU or a dense LU, adaptive in step and order, the heaters by their law
+// inside the balance; restarted exactly at every orbit end, heat table
+// point, power switching time and located corner of a heater or property
+// array; output and plot times interpolated from the steps.  The listing
+// gets the same printouts, the plot file the same blocks, and the final
+// temperatures file and heater summary are written as by the explicit run.
+// steps: the integrator's steps; stats, where given, the run's costs.
+// False when the run had to stop (reported; no final temperatures).  A
+// pending signal ends it by the program's stop for the signal.
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
-                        long& steps);
+                        long& steps, ImplicitStats* stats = nullptr);
 
 }  // namespace zef::extended

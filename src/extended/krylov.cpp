@@ -17,8 +17,8 @@ constexpr double kFlops = 1.0E8;
 
 const char* linear_name(Linear l) {
     switch (l) {
-        case Linear::Dense: return "DENSE LU";
-        case Linear::Krylov: return "GMRES WITH INCOMPLETE LU";
+        case Linear::dense: return "DENSE LU";
+        case Linear::krylov: return "GMRES WITH INCOMPLETE LU";
         default: return "SPARSE LU (KLU)";
     }
 }
@@ -49,9 +49,9 @@ FillEstimate estimate_fill(const Network& net) {
 
 Linear choose_linear(const Network& net, Linear asked, FillEstimate& estimate) {
     estimate = estimate_fill(net);
-    if (asked != Linear::Automatic) return asked;
-    return estimate.factors > kFill * estimate.matrix && estimate.flops > kFlops ? Linear::Krylov
-                                                                                 : Linear::Sparse;
+    if (asked != Linear::automatic) return asked;
+    return estimate.factors > kFill * estimate.matrix && estimate.flops > kFlops ? Linear::krylov
+                                                                                 : Linear::sparse;
 }
 
 IncompleteLU::IncompleteLU(const std::vector<long>& rows, const std::vector<long>& cols)

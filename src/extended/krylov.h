@@ -12,11 +12,10 @@
 
 #include <vector>
 
+#include "extended/extended.h"
 #include "extended/network.h"
 
 namespace zef::extended {
-
-enum class Linear { Automatic, Dense, Sparse, Krylov };
 
 // The listing's name of a linear solver.
 const char* linear_name(Linear l);

@@ -66,7 +66,7 @@ double excess(double f, double heats, double slope, double criterion) {
 struct Problem {
     Network* net = nullptr;
     SparseSystem* sys = nullptr;
-    Linear linear = Linear::Sparse;
+    Linear linear = Linear::sparse;
     double criterion = 0.0;
     std::vector<double> x;       // every node's temperature
     std::vector<double> last;    // the unknowns at the last Jacobian, empty before the first
@@ -142,7 +142,7 @@ int residual(N_Vector u, N_Vector f, void* data) {
 // node balanced, it is the solution's last iteration, without a new
 // factorisation.
 bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
-    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::Sparse ||
+    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse ||
         !(p.change() <= 1000.0 * p.criterion))
         return false;
     N_VScale(-1.0, f, p.rhs);
@@ -333,7 +333,7 @@ bool set_up(Kinsol& k, Problem& p, N_Vector u, N_Vector limits) {
     KINSetUserData(k.mem, &p);
     KINSetErrHandlerFn(k.mem, quiet, nullptr);
     switch (p.linear) {
-        case Linear::Dense:
+        case Linear::dense:
             if (p.n() > kDenseLimit) return false;
             k.dense = SUNDenseMatrix(p.n(), p.n(), sys.context());
             if (k.dense == nullptr) return false;
@@ -341,7 +341,7 @@ bool set_up(Kinsol& k, Problem& p, N_Vector u, N_Vector limits) {
             KINSetLinearSolver(k.mem, k.own, k.dense);
             KINSetJacFn(k.mem, dense_jacobian);
             break;
-        case Linear::Krylov:
+        case Linear::krylov:
             p.ilu = std::make_unique<IncompleteLU>(p.net->row_start(), p.net->columns());
             k.own = SUNLinSol_SPGMR(u, SUN_PREC_RIGHT, 100, sys.context());
             SUNLinSol_SPGMRSetMaxRestarts(k.own, 5);
@@ -544,10 +544,10 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     r.flag = r.solved ? 0 : newton_flag;
     // GMRES chosen, not asked for, that its preconditioner or iteration
     // failed: the direct factors, however full, before giving up.
-    if (!r.solved && !r.signalled && asked == Linear::Automatic && p.linear == Linear::Krylov &&
+    if (!r.solved && !r.signalled && asked == Linear::automatic && p.linear == Linear::krylov &&
         (r.flag == KIN_LSETUP_FAIL || r.flag == KIN_LSOLVE_FAIL ||
          r.flag == KIN_LINSOLV_NO_RECOVERY))
-        return solve_steady(m, Linear::Sparse);
+        return solve_steady(m, Linear::sparse);
     r.balance = measure(p).worst;
     r.singular = r.solved ? 0 : sys.singular_node();
     r.x = p.x;

@@ -77,10 +77,10 @@ TEST(LinearChoice, FromTheFillOfTheFactors) {
         std::string deck;
         Linear asked, used;
     } cases[] = {
-        {"Plate", zef_test::radiating_plate_deck(3000, 42), Linear::Automatic, Linear::Sparse},
-        {"RandomNetwork", random_network(3000), Linear::Automatic, Linear::Krylov},
-        {"SmallFixture", extended_test::fixture("BOX.INP"), Linear::Automatic, Linear::Sparse},
-        {"AskedFor", random_network(3000), Linear::Sparse, Linear::Sparse},
+        {"Plate", zef_test::radiating_plate_deck(3000, 42), Linear::automatic, Linear::sparse},
+        {"RandomNetwork", random_network(3000), Linear::automatic, Linear::krylov},
+        {"SmallFixture", extended_test::fixture("BOX.INP"), Linear::automatic, Linear::sparse},
+        {"AskedFor", random_network(3000), Linear::sparse, Linear::sparse},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -95,9 +95,9 @@ TEST(LinearChoice, FromTheFillOfTheFactors) {
 // The three solvers give the same temperatures on a random network.
 TEST(LinearChoice, EverySolverGivesTheSameTemperatures) {
     Loaded l(random_network(600), 1, true);
-    const auto sparse = zef::extended::solve_steady(l.z->m, Linear::Sparse);
+    const auto sparse = zef::extended::solve_steady(l.z->m, Linear::sparse);
     ASSERT_TRUE(sparse.solved);
-    for (Linear other : {Linear::Krylov, Linear::Dense}) {
+    for (Linear other : {Linear::krylov, Linear::dense}) {
         SCOPED_TRACE(zef::extended::linear_name(other));
         const auto r = zef::extended::solve_steady(l.z->m, other);
         ASSERT_TRUE(r.solved) << r.flag;

@@ -385,7 +385,8 @@ TEST_F(NewtonCommand, UsageErrors) {
     write("LVR.INP", extended_test::kLouverDeck);
     for (const char* args :
          {"steady --solver newtonian LVR", "transient --rtol 1E-6 LVR",
-          "transient --method implicit --atol -1 LVR", "steady --method implicit LVR"}) {
+          "transient --method implicit --atol -1 LVR", "steady --method implicit LVR",
+          "steady --linear krylov LVR", "steady --solver newton --linear banded LVR"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(zef(dir_.path(), args).status, 64);
     }
