@@ -2,8 +2,6 @@
 // LU that preconditions GMRES.  See krylov.h.
 #include "extended/krylov.h"
 
-#include <klu.h>
-
 #include <cmath>
 
 namespace zef::extended {
@@ -23,7 +21,7 @@ const char* linear_name(Linear l) {
     }
 }
 
-FillEstimate estimate_fill(const Network& net) {
+FillEstimate estimate_fill(const Network& net, klu_l_symbolic** keep) {
     FillEstimate e;
     const auto& rows = net.row_start();
     const auto& cols = net.columns();
@@ -43,12 +41,16 @@ FillEstimate estimate_fill(const Network& net) {
     }
     e.factors = s->lnz + s->unz;
     e.flops = s->est_flops;
-    klu_l_free_symbolic(&s, &common);
+    if (keep != nullptr)
+        *keep = s;
+    else
+        klu_l_free_symbolic(&s, &common);
     return e;
 }
 
-Linear choose_linear(const Network& net, Linear asked, FillEstimate& estimate) {
-    estimate = estimate_fill(net);
+Linear choose_linear(const Network& net, Linear asked, FillEstimate& estimate,
+                     klu_l_symbolic** keep) {
+    estimate = estimate_fill(net, keep);
     if (asked != Linear::automatic) return asked;
     return estimate.factors > kFill * estimate.matrix && estimate.flops > kFlops ? Linear::krylov
                                                                                  : Linear::sparse;

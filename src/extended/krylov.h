@@ -10,6 +10,8 @@
 // from KLU's symbolic analysis (AMD ordering) of the Jacobian's pattern.
 #pragma once
 
+#include <klu.h>
+
 #include <vector>
 
 #include "extended/extended.h"
@@ -25,12 +27,15 @@ struct FillEstimate {
     double factors = 0.0;  // estimated entries of L and U
     double flops = 0.0;    // estimated flops of one factorisation
 };
-FillEstimate estimate_fill(const Network& net);
+// KLU's analysis of the pattern (AMD ordering); where keep is given the
+// analysis is handed over there (null when there is none), for KLU itself.
+FillEstimate estimate_fill(const Network& net, klu_l_symbolic** keep = nullptr);
 
 // The solver a run uses: the one asked for, or for Automatic KLU unless its
 // factors would hold more than 20 times the Jacobian's entries and cost more
 // than 1E8 flops each, then GMRES (and KLU after all where GMRES fails).
-Linear choose_linear(const Network& net, Linear asked, FillEstimate& estimate);
+Linear choose_linear(const Network& net, Linear asked, FillEstimate& estimate,
+                     klu_l_symbolic** keep = nullptr);
 
 // An incomplete LU factorisation without fill of a compressed-row matrix
 // whose rows are sorted and each hold its diagonal: L unit lower and U upper

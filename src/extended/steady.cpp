@@ -53,6 +53,31 @@ constexpr double kTemperature = 1.0E-3;   // of S.S. CRITERIA
 constexpr int kContinuationSteps = 1000;  // pseudo-time steps at most
 constexpr long kDenseLimit = 8000;        // unknowns a dense LU may have
 
+// KLU's first factorisation of a solve on the analysis the choice of the
+// linear solver made, where SUNDIALS would make the same one again.
+int factor_on_analysis(SUNLinearSolver s, SUNMatrix a) {
+    auto* c = static_cast<SUNLinearSolverContent_KLU>(s->content);
+    if (c->first_factorize == 0 || c->symbolic == nullptr) return SUNLinSolSetup_KLU(s, a);
+    if (c->numeric != nullptr) klu_l_free_numeric(&c->numeric, &c->common);
+    c->numeric = klu_l_factor(SUNSparseMatrix_IndexPointers(a), SUNSparseMatrix_IndexValues(a),
+                              SUNSparseMatrix_Data(a), c->symbolic, &c->common);
+    c->last_flag = c->numeric == nullptr ? SUNLS_PACKAGE_FAIL_REC : SUNLS_SUCCESS;
+    if (c->numeric != nullptr) c->first_factorize = 0;
+    return c->last_flag;
+}
+
+// The analysis to KLU where it is the solver, else freed.
+void hand_analysis(SUNLinearSolver klu, klu_l_symbolic* analysis, bool used) {
+    auto* c = static_cast<SUNLinearSolverContent_KLU>(klu->content);
+    if (analysis == nullptr) return;
+    if (!used || c->symbolic != nullptr) {
+        klu_l_free_symbolic(&analysis, &c->common);
+        return;
+    }
+    c->symbolic = analysis;
+    klu->ops->setup = factor_on_analysis;
+}
+
 // How far a node is from balanced: 0 within its bound, else the imbalance
 // over the bound (the larger of kBalance of its heats and the heat that
 // would move it by kTemperature of the criterion).
@@ -437,9 +462,11 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         return r;
     }
     FillEstimate fill;
-    p.linear = r.linear = choose_linear(net, asked, fill);
+    klu_l_symbolic* analysis = nullptr;
+    p.linear = r.linear = choose_linear(net, asked, fill, &analysis);
     r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
     SparseSystem sys(net);
+    hand_analysis(sys.solver(), analysis, p.linear == Linear::sparse);
     p.sys = &sys;
     p.criterion = m.SSCRIT > 0.0f ? m.SSCRIT : 1.0E-9;
     p.values.resize(net.columns().size());
