@@ -43,6 +43,16 @@ void on_step(Zef& z) {
     if (g_extremes != nullptr) g_extremes->sample(z.m);
 }
 
+// Where the solver's warnings go during a run: the deck's diagnostics.
+std::ostream* g_warnings = nullptr;
+std::string g_deck;
+
+void on_warning(Zef&, const std::string& what) {
+    if (g_warnings == nullptr) return;
+    if (g_progress != nullptr) g_progress->clear();
+    diagnostic(*g_warnings, g_deck, 0, "warning", what);
+}
+
 // The record of the initial temperatures flag (the second control record,
 // after the title and the comment block) and the flag; false when the deck
 // does not get that far, which the reader will report.
@@ -79,19 +89,20 @@ std::string hottest_coldest(const model::Model& m) {
 // The solution asked for: the classic solver, or an extended one.
 bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #ifdef ZEF_HAVE_EXTENDED
-    if (o.type == 1 && o.newton) return extended::newton_steady(z);
+    const extended::Linear linear = o.linear == "dense"    ? extended::Linear::dense
+                                    : o.linear == "sparse" ? extended::Linear::sparse
+                                    : o.linear == "krylov" ? extended::Linear::krylov
+                                                           : extended::Linear::automatic;
+    if (o.type == 1 && o.newton) return extended::newton_steady(z, linear);
     if (o.type == 2 && o.implicit)
         return extended::implicit_transient(
-            z,
-            extended::ImplicitOptions{o.rtol, o.atol, o.max_step,
-                                      o.linear == "dense"    ? extended::Linear::dense
-                                      : o.linear == "sparse" ? extended::Linear::sparse
-                                                             : extended::Linear::automatic},
+            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step, linear},
             solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
 #endif
     steps = -1;
     if (o.type == 1) return solver::SSCALC(z);
-    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
+    return solver::TRANS(
+        z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step, nullptr, on_warning});
 }
 
 // An initial temperatures file that is the run's own listing, or no
@@ -165,8 +176,9 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
-    if (!o.linear.empty() && !o.implicit) {
-        err << "zef1 " << what << ": error: --linear needs --method implicit\n";
+    if (!o.linear.empty() && !(o.type == 1 ? o.newton : o.implicit)) {
+        err << "zef1 " << what << ": error: --linear needs "
+            << (o.type == 1 ? "--solver newton" : "--method implicit") << '\n';
         return kExitUsage;
     }
     std::vector<NodeRange> chosen;
@@ -251,6 +263,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;
+    g_warnings = &err;
+    g_deck = shown;
     RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
@@ -328,6 +342,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     }
     progress.clear();
     g_progress = nullptr;
+    g_warnings = nullptr;
     g_extremes = nullptr;
     z.deck_watch = nullptr;
 
@@ -362,7 +377,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     if (!o.quiet && (status == kExitOk || status == kExitNotConverged)) {
         out << "zef1 " << what << ": " << shown << ": ";
         if (o.type == 1)
-            out << std::min<int>(m.ITER, m.MAXIT) << " iterations, largest change " << m.DTMAX;
+            out << (o.newton ? m.ITER : std::min<int>(m.ITER, m.MAXIT))
+                << " iterations, largest change " << m.DTMAX;
         else
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";

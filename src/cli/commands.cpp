@@ -130,6 +130,12 @@ int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ost
                      "sparse direct solver (default with --large)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"classic", "newton"}));
+    steady_cmd
+        ->add_option("--linear", steady.linear,
+                     "Linear solver of --solver newton: dense, sparse (KLU) or krylov (GMRES "
+                     "with an incomplete LU); default: KLU unless its factors would fill in")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"dense", "sparse", "krylov"}));
     transient_cmd
         ->add_option("--method", transient_method,
                      "explicit: the fixed-step explicit run of the menu (default); implicit: "
