@@ -57,7 +57,8 @@ public:
     }
 
     // A printout of the transient: a row of results at its time.
-    void printed(const model::Model& m) {
+    void printed(Zef& z) override {
+        const model::Model& m = z.m;
         rows_.push_back({m.TIME, user_scale(m)});
         if (!have_prev_) remember(m);
     }
@@ -131,11 +132,11 @@ private:
 
 void print(Zef& z) {
     output::PRINT(z);
-    static_cast<SolveWatch*>(z.run_watch)->printed(z.m);
+    if (z.run_watch != nullptr) z.run_watch->printed(z);
 }
 
 void step(Zef& z) {
-    z.run_watch->advanced(z);
+    if (z.run_watch != nullptr) z.run_watch->advanced(z);
 }
 
 // The node number a solver's stop names ("... NODE     12 ..."), or 0.
@@ -173,10 +174,27 @@ void heats(const Read& r, const model::Model& m, zef1::Result& res) {
     }
 }
 
+bool run_solver(Zef& z, int type, const Solve& how, long& steps);
+
 struct Snapshot {
     std::shared_ptr<const Read> read;
     Solve how;
 };
+
+}  // namespace
+
+bool solve_loaded(Zef& z, const Solve& how, long& steps) {
+    const int type = z.m.ITYPE;
+    const bool solved = run_solver(z, type, how, steps);
+    if (type == 1 && solved) output::QDUMP(z);
+    if (!solved) {
+        z.units.discard(z.m.LUFIN);
+        if (type == 2) z.units.discard(z.m.LUPLT);
+    }
+    return solved;
+}
+
+namespace {
 
 bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
     steps = -1;
@@ -281,12 +299,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     long steps = -1;
     bool solved = false;
     try {
-        solved = run_solver(z, type, how, steps);
-        if (type == 1 && solved) output::QDUMP(z);
-        if (!solved) {
-            z.units.discard(m.LUFIN);
-            if (type == 2) z.units.discard(m.LUPLT);
-        }
+        solved = solve_loaded(z, how, steps);
     } catch (const Cancelled&) {
         stopped(z);
         res.status = zef1::Status::Cancelled;
