@@ -117,6 +117,10 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
+    if (!o.linear.empty() && !o.implicit) {
+        err << "zef1 " << what << ": error: --linear needs --method implicit\n";
+        return kExitUsage;
+    }
     std::vector<NodeRange> chosen;
     if (!o.nodes.empty()) {
         std::string why;
@@ -247,6 +251,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             how.transient.rtol = o.rtol;
             how.transient.atol = o.atol;
             how.transient.max_step = o.max_step;
+            how.linear = o.linear;
             z.run_watch = &step_watch;
             done = engine::solve_loaded(z, how, implicit_steps);
             z.run_watch = nullptr;

@@ -125,13 +125,13 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
         ->check(CLI::IsMember({"explicit", "implicit"}));
     CLI::Option* rtol = transient_cmd
                             ->add_option("--rtol", transient.rtol,
-                                         "Relative tolerance of --method implicit (default 1E-5)")
+                                         "Relative tolerance of --method implicit (default 1E-8)")
                             ->type_name("R")
                             ->check(CLI::PositiveNumber);
     CLI::Option* atol =
         transient_cmd
             ->add_option("--atol", transient.atol,
-                         "Absolute tolerance of --method implicit, degrees (default 1E-4)")
+                         "Absolute tolerance of --method implicit, degrees (default 1E-6)")
             ->type_name("A")
             ->check(CLI::PositiveNumber);
     CLI::Option* max_step =
@@ -140,6 +140,13 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
                          "Largest time step of --method implicit (default: none)")
             ->type_name("S")
             ->check(CLI::PositiveNumber);
+
+    transient_cmd
+        ->add_option("--linear", transient.linear,
+                     "Linear solver of --method implicit: dense (LU of the full matrix) or sparse "
+                     "(KLU); default: the faster for the network's pattern, shown in the listing")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"dense", "sparse"}));
 
     PostOptions tab, cmp, exp, plt;
     auto post = [&](const char* name, const char* what, PostOptions& o, const char* input,
