@@ -31,19 +31,26 @@ namespace zef::cli {
 namespace {
 
 // After every step of a transient: the progress bar, and the extremes of
-// the nodes chosen.
+// the nodes chosen; the solver's warnings among the deck's diagnostics.
 class StepWatch : public RunWatch {
 public:
-    explicit StepWatch(Progress& p) : progress_(p) {}
+    StepWatch(Progress& p, std::ostream& err, const std::string& deck)
+        : progress_(p), err_(err), deck_(deck) {}
     void advanced(Zef& z) override {
         if (z.m.ITYPE != 2) return;
         progress_.step(z.m);
         if (extremes != nullptr) extremes->sample(z.m);
     }
+    void warned(Zef&, const std::string& what) override {
+        progress_.clear();
+        diagnostic(err_, deck_, 0, "warning", what);
+    }
     RunExtremes* extremes = nullptr;
 
 private:
     Progress& progress_;
+    std::ostream& err_;
+    const std::string& deck_;
 };
 
 // The record of the initial temperatures flag (the second control record,
@@ -151,8 +158,9 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
-    if (!o.linear.empty() && !o.implicit) {
-        err << "zef1 " << what << ": error: --linear needs --method implicit\n";
+    if (!o.linear.empty() && !(o.type == 1 ? o.newton : o.implicit)) {
+        err << "zef1 " << what << ": error: --linear needs "
+            << (o.type == 1 ? "--solver newton" : "--method implicit") << '\n';
         return kExitUsage;
     }
     std::vector<NodeRange> chosen;
@@ -244,7 +252,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     z.deck_watch = &watch;
     Progress progress(err,
                       o.type == 2 && !o.quiet && o.folder.empty() && isatty(STDERR_FILENO) == 1);
-    StepWatch step_watch(progress);
+    StepWatch step_watch(progress, err, shown);
     RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
@@ -366,7 +374,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     if (!o.quiet && (status == kExitOk || status == kExitNotConverged)) {
         out << "zef1 " << what << ": " << shown << ": ";
         if (o.type == 1)
-            out << std::min<int>(m.ITER, m.MAXIT) << " iterations, largest change " << m.DTMAX;
+            out << (o.newton ? m.ITER : std::min<int>(m.ITER, m.MAXIT))
+                << " iterations, largest change " << m.DTMAX;
         else
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";

@@ -130,6 +130,12 @@ int parse_and_run(const std::string& run_folder, int argc, const char* const* ar
                      "sparse direct solver (default with --large)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"classic", "newton"}));
+    steady_cmd
+        ->add_option("--linear", steady.linear,
+                     "Linear solver of --solver newton: dense, sparse (KLU) or krylov (GMRES "
+                     "with an incomplete LU); default: KLU unless its factors would fill in")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"dense", "sparse", "krylov"}));
     transient_cmd
         ->add_option("--method", transient_method,
                      "explicit: the fixed-step explicit run of the menu (default); implicit: "

@@ -63,6 +63,8 @@ public:
         if (!have_prev_) remember(m);
     }
 
+    void warned(Zef&, const std::string& what) override { result_.warnings.push_back(what); }
+
     long steps() const { return steps_; }
 
     // The rows in time order (a printout and an extra time at one time
@@ -139,6 +141,10 @@ void step(Zef& z) {
     if (z.run_watch != nullptr) z.run_watch->advanced(z);
 }
 
+void warn(Zef& z, const std::string& what) {
+    if (z.run_watch != nullptr) z.run_watch->warned(z, what);
+}
+
 // The node number a solver's stop names ("... NODE     12 ..."), or 0.
 int node_named(const std::string& message) {
     const std::size_t at = message.find("NODE");
@@ -199,16 +205,18 @@ namespace {
 bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
     steps = -1;
 #ifdef ZEF_HAVE_EXTENDED
-    if (type == 1 && how.steady.newton) return extended::newton_steady(z);
+    const extended::Linear linear = how.linear == "dense"    ? extended::Linear::dense
+                                    : how.linear == "sparse" ? extended::Linear::sparse
+                                    : how.linear == "krylov" ? extended::Linear::krylov
+                                                             : extended::Linear::automatic;
+    if (type == 1 && how.steady.newton) return extended::newton_steady(z, linear);
     if (type == 2 && how.transient.implicit) {
         const zef1::TransientOptions& t = how.transient;
         extended::ImplicitOptions o;
         if (t.rtol >= 0) o.rtol = t.rtol;
         if (t.atol >= 0) o.atol = t.atol;
         if (t.max_step > 0) o.max_step = t.max_step;
-        o.linear = how.linear == "dense"    ? extended::Linear::dense
-                   : how.linear == "sparse" ? extended::Linear::sparse
-                                            : extended::Linear::automatic;
+        o.linear = linear;
         steps = 0;
         return extended::implicit_transient(
             z, o, solver::TransientOutput{print, output::PLOTMP, step}, steps);
@@ -219,7 +227,7 @@ bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
             "this build has no extended solvers (SUNDIALS and SuiteSparse KLU were not found when "
             "it was built)");
     if (type == 1) return solver::SSCALC(z);
-    return solver::TRANS(z, solver::TransientOutput{print, output::PLOTMP, step});
+    return solver::TRANS(z, solver::TransientOutput{print, output::PLOTMP, step, nullptr, warn});
 }
 
 // A solve that stopped keeps its listing, as the command line's does, and

@@ -301,6 +301,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     const PatternCost cost = pattern_cost(net);
     count.dense = o.linear == Linear::dense || (o.linear == Linear::automatic && cost.dense);
     header(z, o, cost, count.dense);
+    if (const int lone = net.flow_only(); lone != 0) {
+        stop_run(z, flow_only_message(m, lone));
+        return false;
+    }
     Switching sw(m, net);
     SparseSystem sys(net);
     std::unique_ptr<DenseLU> dense;

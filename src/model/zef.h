@@ -29,14 +29,17 @@ public:
 
 // An observer of a solution: told after every iteration of the classic
 // steady state, and after every step and every printout of a transient by
-// the routines its caller gives, so a program can show progress, keep
-// results or stop the run (by throwing).  The menu has none.
+// the routines its caller gives, and of the solution's warnings, so a
+// program can show progress, keep results or stop the run (by throwing).
+// The menu has none.
 struct Zef;
 class RunWatch {
 public:
     virtual ~RunWatch() = default;
     virtual void advanced(Zef& z) = 0;
     virtual void printed(Zef&) {}
+    // A warning of the solution that the listing holds too.
+    virtual void warned(Zef&, const std::string&) {}
 };
 
 struct Zef {

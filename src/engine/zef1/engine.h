@@ -113,14 +113,15 @@ class Deck;
 
 struct Result {
     Status status = Status::Converged;
-    std::string message;               // why the solve stopped, when it did
-    int unsolvable_node = 0;           // node number, when the network could not be solved there
-    std::vector<int> nodes;            // node numbers, in the deck's node order
-    std::vector<double> times;         // output times (steady: one entry)
-    std::vector<double> temperatures;  // times.size() x nodes.size(), row-major
-    std::vector<double> heat_flows;    // one per conductor at the end
-    std::vector<double> balance;       // one per node at the end (net heat in, W)
-    long iterations = 0;               // steady iterations or transient steps
+    std::string message;                // why the solve stopped, when it did
+    int unsolvable_node = 0;            // node number, when the network could not be solved there
+    std::vector<int> nodes;             // node numbers, in the deck's node order
+    std::vector<double> times;          // output times (steady: one entry)
+    std::vector<double> temperatures;   // times.size() x nodes.size(), row-major
+    std::vector<double> heat_flows;     // one per conductor at the end
+    std::vector<double> balance;        // one per node at the end (net heat in, W)
+    long iterations = 0;                // steady iterations or transient steps
+    std::vector<std::string> warnings;  // the solution's warnings, as its listing gives them
 
     // The temperature of a node number at output time k.
     double temperature(int node_number, std::size_t k = 0) const;
