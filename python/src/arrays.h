@@ -1,13 +1,13 @@
 // numpy arrays over the engine's vectors and tables of records.
 #pragma once
 
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
 
 namespace zef::python {
 

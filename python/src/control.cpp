@@ -18,10 +18,8 @@ constexpr auto kSignalInterval = std::chrono::milliseconds(20);
 }  // namespace
 
 void record_main_thread() {
-    main_thread_id = py::module_::import("threading")
-                         .attr("main_thread")()
-                         .attr("ident")
-                         .cast<unsigned long>();
+    main_thread_id =
+        py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 }
 
 SolveControl::SolveControl(py::object progress)

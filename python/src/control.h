@@ -2,11 +2,11 @@
 // caller's progress callback, Ctrl-C, and an exception raised in either.
 #pragma once
 
-#include <chrono>
-#include <exception>
-
 #include <pybind11/pybind11.h>
 #include <zef1/engine.h>
+
+#include <chrono>
+#include <exception>
 
 namespace zef::python {
 

@@ -2,6 +2,10 @@
 // solves and looks share it, setters take it alone, so a value changed in
 // one thread never changes under a solve running in another (the setter
 // waits for the solve).  Every wait and every solve runs without the GIL.
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+#include <zef1/engine.h>
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -9,10 +13,6 @@
 #include <shared_mutex>
 #include <string>
 #include <vector>
-
-#include <pybind11/numpy.h>
-#include <pybind11/stl.h>
-#include <zef1/engine.h>
 
 #include "arrays.h"
 #include "control.h"
@@ -36,24 +36,28 @@ struct PyTemplate {
     zef1::Limits limits;
 };
 
-zef1::Limits limits_of(bool large) { return large ? zef1::Limits::Large : zef1::Limits::Classic; }
+zef1::Limits limits_of(bool large) {
+    return large ? zef1::Limits::Large : zef1::Limits::Classic;
+}
 
-SharedDeck make_deck(zef1::Deck d) { return std::make_shared<PyDeck>(std::move(d)); }
+SharedDeck make_deck(zef1::Deck d) {
+    return std::make_shared<PyDeck>(std::move(d));
+}
 
 const char* node_kind(zef1::NodeKind k) {
     switch (k) {
-    case zef1::NodeKind::Diffusion: return "diffusion";
-    case zef1::NodeKind::NoMass: return "no mass";
-    case zef1::NodeKind::Boundary: return "boundary";
+        case zef1::NodeKind::Diffusion: return "diffusion";
+        case zef1::NodeKind::NoMass: return "no mass";
+        case zef1::NodeKind::Boundary: return "boundary";
     }
     return "";
 }
 
 const char* conductor_kind(zef1::ConductorKind k) {
     switch (k) {
-    case zef1::ConductorKind::Linear: return "linear";
-    case zef1::ConductorKind::Radiation: return "radiation";
-    case zef1::ConductorKind::Flow: return "flow";
+        case zef1::ConductorKind::Linear: return "linear";
+        case zef1::ConductorKind::Radiation: return "radiation";
+        case zef1::ConductorKind::Flow: return "flow";
     }
     return "";
 }
@@ -66,10 +70,11 @@ py::array nodes_of(const PyDeck& d) {
         nodes = d.deck.nodes();
     }
     using N = zef1::Node;
-    return records({{"number", "i4", column_of(nodes, [](const N& n) { return n.number; })},
-                    {"kind", "U9", column_of(nodes, [](const N& n) { return node_kind(n.kind); })},
-                    {"capacitance", "f8", column_of(nodes, [](const N& n) { return n.capacitance; })},
-                    {"initial", "f8", column_of(nodes, [](const N& n) { return n.initial; })}});
+    return records(
+        {{"number", "i4", column_of(nodes, [](const N& n) { return n.number; })},
+         {"kind", "U9", column_of(nodes, [](const N& n) { return node_kind(n.kind); })},
+         {"capacitance", "f8", column_of(nodes, [](const N& n) { return n.capacitance; })},
+         {"initial", "f8", column_of(nodes, [](const N& n) { return n.initial; })}});
 }
 
 py::array conductors_of(const PyDeck& d) {
@@ -80,11 +85,12 @@ py::array conductors_of(const PyDeck& d) {
         cs = d.deck.conductors();
     }
     using C = zef1::Conductor;
-    return records({{"index", "i4", column_of(cs, [](const C& c) { return c.index; })},
-                    {"node_a", "i4", column_of(cs, [](const C& c) { return c.node_a; })},
-                    {"node_b", "i4", column_of(cs, [](const C& c) { return c.node_b; })},
-                    {"kind", "U9", column_of(cs, [](const C& c) { return conductor_kind(c.kind); })},
-                    {"value", "f8", column_of(cs, [](const C& c) { return c.value; })}});
+    return records(
+        {{"index", "i4", column_of(cs, [](const C& c) { return c.index; })},
+         {"node_a", "i4", column_of(cs, [](const C& c) { return c.node_a; })},
+         {"node_b", "i4", column_of(cs, [](const C& c) { return c.node_b; })},
+         {"kind", "U9", column_of(cs, [](const C& c) { return conductor_kind(c.kind); })},
+         {"value", "f8", column_of(cs, [](const C& c) { return c.value; })}});
 }
 
 py::array heat_loads_of(const PyDeck& d) {
@@ -214,19 +220,24 @@ void bind_deck(py::module_& m) {
     py::class_<PyDeck, SharedDeck>(m, "Deck", "A thermal network deck, read and ready to solve")
         .def_static(
             "from_text",
-            [](const std::string& text, const std::string& name, bool large) {
+            [](const std::string& text, const std::string& name, bool large,
+               const py::object& init) {
+                const std::string init_file = init.is_none() ? "" : path_of(init);
                 py::gil_scoped_release nogil;
-                return make_deck(zef1::Deck::from_text(text, name, limits_of(large)));
+                return make_deck(zef1::Deck::from_text(text, name, limits_of(large), init_file));
             },
             py::arg("text"), py::arg("name") = "DECK", py::kw_only(), py::arg("large") = false,
-            "Read a deck from its text; name is the file name its diagnostics give")
+            py::arg("init") = py::none(),
+            "Read a deck from its text; name is the file name its diagnostics give, init the "
+            "initial temperatures file of a deck that asks for one")
         .def_property_readonly("nodes", &nodes_of,
                                "The nodes: structured array of number, kind, capacitance, initial")
         .def_property_readonly(
             "conductors", &conductors_of,
             "The conductors, in deck order: structured array of index, node_a, node_b, kind, value")
-        .def_property_readonly("heat_loads", &heat_loads_of,
-                               "The heat loads, in deck order: structured array of index, node, value")
+        .def_property_readonly(
+            "heat_loads", &heat_loads_of,
+            "The heat loads, in deck order: structured array of index, node, value")
         .def("set_conductor", setter(&zef1::Deck::set_conductor), py::arg("index"),
              py::arg("value"), "Set the value of the conductor of that index (1-based, deck order)")
         .def("set_capacitance", setter(&zef1::Deck::set_capacitance), py::arg("node"),
@@ -241,25 +252,28 @@ void bind_deck(py::module_& m) {
              py::arg("max_step") = py::none(), py::arg("times") = std::vector<double>{},
              py::arg("no_mass_sweeps") = 0, py::arg("progress") = py::none(),
              "Solve the transient; method is \"explicit\" or \"implicit\"")
-        .def("copy",
-             [](const PyDeck& d) {
-                 py::gil_scoped_release nogil;
-                 std::shared_lock hold(d.lock);
-                 return make_deck(d.deck);
-             },
-             "An independent copy of the deck")
+        .def(
+            "copy",
+            [](const PyDeck& d) {
+                py::gil_scoped_release nogil;
+                std::shared_lock hold(d.lock);
+                return make_deck(d.deck);
+            },
+            "An independent copy of the deck")
         .def("__copy__", [](py::object self) { return self.attr("copy")(); })
         .def("__deepcopy__", [](py::object self, py::object) { return self.attr("copy")(); });
 
     m.def(
         "read_deck",
-        [](const py::object& path, bool large) {
+        [](const py::object& path, bool large, const py::object& init) {
             const std::string file = path_of(path);
+            const std::string init_file = init.is_none() ? "" : path_of(init);
             py::gil_scoped_release nogil;
-            return make_deck(zef1::Deck::read_file(file, limits_of(large)));
+            return make_deck(zef1::Deck::read_file(file, limits_of(large), init_file));
         },
-        py::arg("path"), py::kw_only(), py::arg("large") = false,
-        "Read a deck file; large=True for the large limits");
+        py::arg("path"), py::kw_only(), py::arg("large") = false, py::arg("init") = py::none(),
+        "Read a deck file; large=True for the large limits, init the initial temperatures file "
+        "of a deck that asks for one");
 
     py::class_<PyTemplate>(m, "Template", "A template deck: a deck with {NAME} placeholders")
         .def(py::init([](const py::object& path, bool large) {
@@ -277,8 +291,8 @@ void bind_deck(py::module_& m) {
                                   limits_of(large)};
             },
             py::arg("text"), py::arg("name") = "TEMPLATE", py::kw_only(), py::arg("large") = false)
-        .def_property_readonly("names", [](const PyTemplate& t) { return t.tpl.names(); },
-                               "The placeholders")
+        .def_property_readonly(
+            "names", [](const PyTemplate& t) { return t.tpl.names(); }, "The placeholders")
         .def("text", &template_text,
              "The deck text of these values: text(Q=5.0, G=1.2) or text({\"Q\": \"5\"})")
         .def("deck", &template_deck, "The deck of these values: deck(Q=5.0, G=1.2) or deck({...})");

@@ -6,10 +6,10 @@
 // pybind11's ValueError already.
 #include "errors.h"
 
+#include <zef1/engine.h>
+
 #include <sstream>
 #include <string>
-
-#include <zef1/engine.h>
 
 #include "module.h"
 
@@ -21,9 +21,9 @@ PyObject* deck_error = nullptr;
 
 const char* severity_name(zef1::Severity s) {
     switch (s) {
-    case zef1::Severity::Error: return "error";
-    case zef1::Severity::Warning: return "warning";
-    case zef1::Severity::Note: return "note";
+        case zef1::Severity::Error: return "error";
+        case zef1::Severity::Warning: return "warning";
+        case zef1::Severity::Note: return "note";
     }
     return "error";
 }
@@ -52,7 +52,9 @@ void raise_deck_error(const zef1::DeckError& e) {
 
 }  // namespace
 
-py::handle deck_error_type() { return deck_error; }
+py::handle deck_error_type() {
+    return deck_error;
+}
 
 void bind_errors(py::module_& m) {
     py::class_<zef1::Diagnostic>(m, "Diagnostic",

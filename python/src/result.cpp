@@ -3,9 +3,9 @@
 // files written on request, and the result files read back.
 #include "result.h"
 
-#include <string>
-
 #include <pybind11/numpy.h>
+
+#include <string>
 
 #include "arrays.h"
 #include "module.h"
@@ -16,11 +16,11 @@ namespace {
 
 const char* status_word(zef1::Status s) {
     switch (s) {
-    case zef1::Status::Converged: return "converged";
-    case zef1::Status::Rejected: return "rejected";
-    case zef1::Status::CannotGoOn: return "cannot go on";
-    case zef1::Status::NotConverged: return "not converged";
-    case zef1::Status::Cancelled: return "cancelled";
+        case zef1::Status::Converged: return "converged";
+        case zef1::Status::Rejected: return "rejected";
+        case zef1::Status::CannotGoOn: return "cannot go on";
+        case zef1::Status::NotConverged: return "not converged";
+        case zef1::Status::Cancelled: return "cancelled";
     }
     return "unknown";
 }
@@ -28,8 +28,8 @@ const char* status_word(zef1::Status s) {
 std::string repr(const zef1::Result& r) {
     std::string text = "<zef1.Result " + std::string(status_word(r.status)) + ", " +
                        std::to_string(r.nodes.size()) + " nodes, " +
-                       std::to_string(r.times.size()) + " times, " +
-                       std::to_string(r.iterations) + " iterations";
+                       std::to_string(r.times.size()) + " times, " + std::to_string(r.iterations) +
+                       " iterations";
     if (!r.message.empty()) text += ": " + r.message;
     return text + ">";
 }
@@ -68,11 +68,12 @@ void bind_result(py::module_& m) {
     py::class_<zef1::Result, SharedResult>(m, "Result", "The result of a solve")
         .def_property_readonly("status", [](const zef1::Result& r) { return r.status; })
         .def_property_readonly("message", [](const zef1::Result& r) { return r.message; })
-        .def_property_readonly("unsolvable_node",
-                               [](const zef1::Result& r) { return r.unsolvable_node; },
-                               "The node the network could not be solved at (0: none)")
-        .def_property_readonly("iterations", [](const zef1::Result& r) { return r.iterations; },
-                               "Steady iterations, or transient steps")
+        .def_property_readonly(
+            "unsolvable_node", [](const zef1::Result& r) { return r.unsolvable_node; },
+            "The node the network could not be solved at (0: none)")
+        .def_property_readonly(
+            "iterations", [](const zef1::Result& r) { return r.iterations; },
+            "Steady iterations, or transient steps")
         .def_property_readonly("nodes", array_of(&zef1::Result::nodes),
                                "Node numbers, in the deck's order")
         .def_property_readonly("times", array_of(&zef1::Result::times),
@@ -101,11 +102,12 @@ void bind_result(py::module_& m) {
             py::arg("folder"), py::arg("root") = "",
             "Write the classic files of the solve (listing, final temperatures, plot file) "
             "into folder, as zef1 steady or zef1 transient writes them")
-        .def("to_dataframe",
-             [](py::object self) {
-                 return py::module_::import("zef1._frames").attr("result_frame")(self);
-             },
-             "The temperatures as a pandas DataFrame: a row per time, a column per node")
+        .def(
+            "to_dataframe",
+            [](py::object self) {
+                return py::module_::import("zef1._frames").attr("result_frame")(self);
+            },
+            "The temperatures as a pandas DataFrame: a row per time, a column per node")
         .def("__repr__", [](const zef1::Result& r) { return repr(r); });
 
     m.def(

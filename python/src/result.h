@@ -2,10 +2,10 @@
 // back, with numpy views of its arrays.
 #pragma once
 
-#include <memory>
-
 #include <pybind11/pybind11.h>
 #include <zef1/engine.h>
+
+#include <memory>
 
 namespace zef::python {
 
