@@ -14,22 +14,32 @@ namespace zef::python {
 
 namespace {
 
-const char* status_word(zef1::Status s) {
+constexpr zef1::Status kStatuses[] = {zef1::Status::Converged, zef1::Status::Rejected,
+                                      zef1::Status::CannotGoOn, zef1::Status::NotConverged,
+                                      zef1::Status::Cancelled};
+
+const char* status_name(zef1::Status s) {
     switch (s) {
-        case zef1::Status::Converged: return "converged";
-        case zef1::Status::Rejected: return "rejected";
-        case zef1::Status::CannotGoOn: return "cannot go on";
-        case zef1::Status::NotConverged: return "not converged";
-        case zef1::Status::Cancelled: return "cancelled";
+        case zef1::Status::Converged: return "CONVERGED";
+        case zef1::Status::Rejected: return "REJECTED";
+        case zef1::Status::CannotGoOn: return "CANNOT_GO_ON";
+        case zef1::Status::NotConverged: return "NOT_CONVERGED";
+        case zef1::Status::Cancelled: return "CANCELLED";
     }
-    return "unknown";
+    return "UNKNOWN";
+}
+
+// zef1.Status, made once and kept for the life of the process.
+py::handle status_type;
+
+std::string plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 std::string repr(const zef1::Result& r) {
-    std::string text = "<zef1.Result " + std::string(status_word(r.status)) + ", " +
-                       std::to_string(r.nodes.size()) + " nodes, " +
-                       std::to_string(r.times.size()) + " times, " + std::to_string(r.iterations) +
-                       " iterations";
+    std::string text = "<zef1.Result " + std::string(status_name(r.status)) + ", " +
+                       plural(r.nodes.size(), "node") + ", " + plural(r.times.size(), "time") +
+                       ", " + plural(static_cast<std::size_t>(r.iterations), "iteration");
     if (!r.message.empty()) text += ": " + r.message;
     return text + ">";
 }
@@ -57,16 +67,19 @@ std::string path_of(const py::object& path) {
 }
 
 void bind_result(py::module_& m) {
-    py::enum_<zef1::Status>(m, "Status", py::arithmetic(),
-                            "How a solve ended, numbered as zef1's exit statuses")
-        .value("CONVERGED", zef1::Status::Converged)
-        .value("REJECTED", zef1::Status::Rejected)
-        .value("CANNOT_GO_ON", zef1::Status::CannotGoOn)
-        .value("NOT_CONVERGED", zef1::Status::NotConverged)
-        .value("CANCELLED", zef1::Status::Cancelled);
+    // An IntEnum, so that a status compares equal to its exit status.
+    py::list members;
+    for (zef1::Status st : kStatuses)
+        members.append(py::make_tuple(status_name(st), static_cast<int>(st)));
+    status_type = py::module_::import("enum")
+                      .attr("IntEnum")("Status", members, py::arg("module") = "zef1")
+                      .release();
+    status_type.attr("__doc__") = "How a solve ended, numbered as zef1's exit statuses";
+    m.attr("Status") = status_type;
 
     py::class_<zef1::Result, SharedResult>(m, "Result", "The result of a solve")
-        .def_property_readonly("status", [](const zef1::Result& r) { return r.status; })
+        .def_property_readonly(
+            "status", [](const zef1::Result& r) { return status_type(static_cast<int>(r.status)); })
         .def_property_readonly("message", [](const zef1::Result& r) { return r.message; })
         .def_property_readonly(
             "unsolvable_node", [](const zef1::Result& r) { return r.unsolvable_node; },
