@@ -230,6 +230,16 @@ void bind_deck(py::module_& m) {
             py::arg("init") = py::none(),
             "Read a deck from its text; name is the file name its diagnostics give, init the "
             "initial temperatures file of a deck that asks for one")
+        .def_property_readonly(
+            "name", [](const PyDeck& d) { return d.deck.name(); }, "The deck's root name")
+        .def("__repr__",
+             [](const PyDeck& d) {
+                 py::gil_scoped_release nogil;
+                 std::shared_lock hold(d.lock);
+                 return "<zef1.Deck " + d.deck.name() + ": " +
+                        std::to_string(d.deck.nodes().size()) + " nodes, " +
+                        std::to_string(d.deck.conductors().size()) + " conductors>";
+             })
         .def_property_readonly("nodes", &nodes_of,
                                "The nodes: structured array of number, kind, capacitance, initial")
         .def_property_readonly(

@@ -1,7 +1,8 @@
 // The engine's DeckError raised as zef1.DeckError, a subclass of Exception
 // whose .diagnostics lists every diagnostic of the reader (file, line,
-// columns, severity, message) and whose text is the diagnostics as the
-// command line prints them, "FILE:LINE: error: message" one a line.  The
+// columns, severity, message) and whose text is the engine's summary line,
+// then the diagnostics as the command line prints them, "FILE:LINE: error:
+// message" one a line.  The
 // engine's std::invalid_argument (an unknown node, a bad option) is
 // pybind11's ValueError already.
 #include "errors.h"
@@ -38,13 +39,11 @@ std::string text_of(const zef1::Diagnostic& d) {
 
 void raise_deck_error(const zef1::DeckError& e) {
     py::list diagnostics;
-    std::string text;
+    std::string text = e.what();
     for (const zef1::Diagnostic& d : e.diagnostics()) {
         diagnostics.append(py::cast(d));
-        if (!text.empty()) text += '\n';
-        text += text_of(d);
+        text += '\n' + text_of(d);
     }
-    if (text.empty()) text = e.what();
     py::object error = py::reinterpret_borrow<py::object>(deck_error)(text);
     error.attr("diagnostics") = diagnostics;
     PyErr_SetObject(deck_error, error.ptr());
