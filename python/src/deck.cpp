@@ -143,7 +143,9 @@ SharedResult steady(const PyDeck& d, const std::string& solver, int no_mass_swee
 // rtol and atol: None for the method's defaults; max_step: None for no limit.
 double positive_or(const py::object& v, const char* name, double otherwise) {
     if (v.is_none()) return otherwise;
-    const double x = v.cast<double>();
+    if (!PyNumber_Check(v.ptr()) || py::isinstance<py::bool_>(v))
+        throw py::type_error(std::string(name) + " must be a number or None");
+    const double x = py::float_(v);
     if (!(x > 0) || x == HUGE_VAL)
         throw py::value_error(std::string(name) + " must be a positive finite number, not " +
                               py::repr(v).cast<std::string>());
