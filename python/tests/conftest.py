@@ -20,6 +20,12 @@ def deck_path(name):
     return path if path.exists() else EXAMPLES / name
 
 
+def conductor_index(deck, a, b):
+    """The index of the conductor joining nodes a and b."""
+    c = deck.conductors
+    return int(c["index"][(c["node_a"] == a) & (c["node_b"] == b)][0])
+
+
 @pytest.fixture
 def decks(tmp_path):
     """A folder holding a copy of every fixture and example file."""

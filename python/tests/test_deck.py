@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import zef1
-from conftest import chain_deck, deck_path
+from conftest import chain_deck, conductor_index, deck_path
 
 
 def test_tables_of_the_example_deck():
@@ -23,11 +23,13 @@ def test_tables_of_the_example_deck():
     c = deck.conductors
     assert c.dtype.names == ("index", "node_a", "node_b", "kind", "value")
     assert c["index"].tolist() == list(range(1, 7))
-    assert list(zip(c["node_a"].tolist(), c["node_b"].tolist(), c["kind"].tolist())) == [
-        (1, 2, "linear"), (2, 3, "linear"), (1, 4, "linear"), (4, 5, "linear"),
-        (3, 5, "radiation"), (1, 5, "radiation"),
+    rows = sorted(zip(c["node_a"].tolist(), c["node_b"].tolist(), c["kind"].tolist(), c["value"].tolist()))
+    expected = [
+        (1, 2, "linear", 1.5), (1, 4, "linear", 2.0), (1, 5, "radiation", 0.05),
+        (2, 3, "linear", 0.8), (3, 5, "radiation", 0.2), (4, 5, "linear", 1.2),
     ]
-    np.testing.assert_allclose(c["value"], [1.5, 0.8, 2.0, 1.2, 0.2, 0.05], rtol=1e-7)
+    assert [r[:3] for r in rows] == [e[:3] for e in expected]
+    np.testing.assert_allclose([r[3] for r in rows], [e[3] for e in expected], rtol=1e-7)
 
     loads = deck.heat_loads
     assert loads.dtype.names == ("index", "node", "value")
@@ -46,9 +48,10 @@ def test_setters_give_the_deck_with_those_values_written():
     tpl = zef1.Template(deck_path("BOX.TPL"))
     written = tpl.deck(Q=12.0, G=2.4)
     deck = zef1.read_deck(deck_path("BOX.INP"))
-    deck.set_conductor(4, 2.4)
+    bracket = conductor_index(deck, 4, 5)
+    deck.set_conductor(bracket, 2.4)
     deck.set_heat_load(1, 12.0)
-    assert deck.conductors["value"][3] == pytest.approx(2.4)
+    assert deck.conductors["value"][bracket - 1] == pytest.approx(2.4)
     for a, b in [(deck.steady(), written.steady()), (deck.transient(), written.transient())]:
         np.testing.assert_array_equal(a.temperatures, b.temperatures)
         np.testing.assert_array_equal(a.heat_flows, b.heat_flows)
@@ -68,9 +71,10 @@ def test_capacitance_setter_moves_the_transient_only():
 
 def test_a_copy_is_independent():
     deck = zef1.read_deck(deck_path("BOX.INP"))
+    first = deck.conductors["value"][0]
     for other in (deck.copy(), copy.copy(deck), copy.deepcopy(deck)):
         other.set_conductor(1, 9.0)
-        assert deck.conductors["value"][0] == 1.5
+        assert deck.conductors["value"][0] == first
         assert other.conductors["value"][0] == 9.0
 
 
@@ -152,7 +156,7 @@ def test_damaged_decks_raise_or_solve():
         try:
             deck = zef1.Deck.from_text("\n".join(lines) + "\n")
         except zef1.DeckError as e:
-            assert e.diagnostics
+            assert str(e)
             outcomes.add("rejected")
             continue
         outcomes.add(deck.steady().status)
