@@ -3,6 +3,7 @@ setters, copies, and the errors of a bad deck or a bad argument."""
 
 import copy
 import random
+import shutil
 
 import numpy as np
 import pytest
@@ -107,11 +108,12 @@ def test_bad_arguments_are_value_errors(call):
         call(deck)
 
 
-def test_a_rejected_deck_lists_what_the_command_line_lists(decks, zef1_program):
-    run = zef1_program(decks, "steady", "ERRORS")
+def test_a_rejected_deck_lists_what_the_command_line_lists(tmp_path, zef1_program):
+    shutil.copy(deck_path("ERRORS.INP"), tmp_path)
+    run = zef1_program(tmp_path, "steady", "ERRORS")
     printed = [l for l in run.stderr.splitlines() if ": error: " in l]
     with pytest.raises(zef1.DeckError) as caught:
-        zef1.read_deck(decks / "ERRORS.INP")
+        zef1.read_deck(tmp_path / "ERRORS.INP")
     d = caught.value.diagnostics
     assert len(d) == len(printed) > 1
     assert [f"ERRORS.INP:{x.line}: {x.severity}: {x.message}" for x in d] == printed

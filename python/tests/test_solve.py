@@ -2,6 +2,7 @@
 result files read back, progress, cancelling and Ctrl-C."""
 
 import json
+import shutil
 import signal
 import subprocess
 import sys
@@ -32,20 +33,21 @@ CASES = [
     "root, analysis, status",
     [(r, a, s) for r, st, tr in CASES for a, s in (("steady", st), ("transient", tr)) if s is not None],
 )
-def test_files_and_status_as_the_command_line_gives_them(decks, tmp_path, zef1_program, root, analysis, status):
-    assert zef1_program(decks, analysis, root).returncode == status
-    deck = zef1.read_deck(decks / f"{root}.INP")
+def test_files_and_status_as_the_command_line_gives_them(tmp_path, zef1_program, root, analysis, status):
+    cli, mine = tmp_path / "cli", tmp_path / "engine"
+    cli.mkdir()
+    mine.mkdir()
+    shutil.copy(deck_path(f"{root}.INP"), cli)
+    assert zef1_program(cli, analysis, root).returncode == status
+    deck = zef1.read_deck(deck_path(f"{root}.INP"))
     result = deck.steady() if analysis == "steady" else deck.transient()
     assert int(result.status) == status
-    out = tmp_path / "engine"
-    out.mkdir()
-    result.write(out)
+    result.write(mine)
     for ext in ("OUT", "FIN", "PLT"):
-        cli = decks / f"{root}.{ext}"
-        mine = out / f"{root}.{ext}"
-        assert cli.exists() == mine.exists(), ext
-        if cli.exists():
-            assert mine.read_bytes() == cli.read_bytes(), ext
+        written = cli / f"{root}.{ext}"
+        assert written.exists() == (mine / written.name).exists(), ext
+        if written.exists():
+            assert (mine / written.name).read_bytes() == written.read_bytes(), ext
 
 
 def test_arrays_of_a_steady_state():
