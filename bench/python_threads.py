@@ -58,18 +58,24 @@ def threads_against_one_after_the_other(pool):
         d = base.copy()
         d.set_heat_load(1, 1.0 + k)
         decks.append(d)
-    one_after, in_threads = [], []
+    one_after, in_threads, cpu_alone, cpu_threads = [], [], [], []
     for _ in range(rounds):
+        cpu = time.process_time()
         t, alone = timed(lambda: [d.transient() for d in decks])
         one_after.append(t)
+        cpu_alone.append(time.process_time() - cpu)
+        cpu = time.process_time()
         t, together = timed(lambda: list(pool.map(lambda d: d.transient(), decks)))
         in_threads.append(t)
+        cpu_threads.append(time.process_time() - cpu)
         for a, b in zip(alone, together):
             assert np.array_equal(a.temperatures, b.temperatures)
     steps = alone[0].iterations
     a, b = statistics.median(one_after), statistics.median(in_threads)
     print(f"8 transients of a 150-node network ({steps} steps each), medians of {rounds} rounds:")
     print(f"  one after the other {a:.3f} s, in 8 Python threads {b:.3f} s: {a / b:.1f}x")
+    print(f"  processor time: {statistics.median(cpu_alone):.3f} s one after the other, "
+          f"{statistics.median(cpu_threads):.3f} s in threads")
 
 
 def study_against_sweep(pool, work):
