@@ -28,6 +28,11 @@ const char* const kRangesHelp =
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    return run_in("", argc, argv, out, err);
+}
+
+int run_in(const std::string& run_folder, int argc, const char* const* argv, std::ostream& out,
+           std::ostream& err) {
     CLI::App app{
         "zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand "
         "it\n"
@@ -267,6 +272,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
     steady.quiet = transient.quiet = quiet;
+    steady.folder = transient.folder = run_folder;
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
     steady.newton =
         steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());

@@ -72,6 +72,15 @@ struct Solve {
 zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1::Control* control,
                    const std::string& folder = "", const std::string& root = "");
 
+// The solution of a model the reader loaded into z, as zef1 steady and
+// zef1 transient make it: the solver the options ask for, then the heat
+// balance of a steady state, or, when it could not be solved, its final
+// temperatures and plot file not kept.  z.run_watch, when set, is told of
+// every iteration, step and printout.  steps: the implicit solver's steps,
+// else -1.  Throws std::invalid_argument for an extended solver this build
+// has not.
+bool solve_loaded(Zef& z, const Solve& how, long& steps);
+
 // The fraction of a transient run (all orbits) done at the model's time.
 double transient_fraction(const model::Model& m);
 

@@ -7,7 +7,8 @@
 // and the output routines write.  Without a folder the files are dropped
 // before they are formatted.  A transient's results are taken at every
 // printout; the extra output times are interpolated linearly between the
-// steps around them, so that the run's steps stay the classic ones.
+// steps around them, so that the run's steps stay the classic ones (a time
+// outside the run gives no row).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,7 +57,8 @@ public:
     }
 
     // A printout of the transient: a row of results at its time.
-    void printed(const model::Model& m) {
+    void printed(Zef& z) override {
+        const model::Model& m = z.m;
         rows_.push_back({m.TIME, user_scale(m)});
         if (!have_prev_) remember(m);
     }
@@ -99,7 +101,9 @@ private:
             return;
         }
         const double now = m.TIME;
-        if (extra_[next_] <= now) {
+        // A time before the run's start has no temperatures.
+        while (next_ < extra_.size() && extra_[next_] < prev_time_) ++next_;
+        if (next_ < extra_.size() && extra_[next_] <= now) {
             const std::vector<double> t = user_scale(m);
             while (next_ < extra_.size() && extra_[next_] <= now) {
                 const double at = extra_[next_++];
@@ -128,11 +132,11 @@ private:
 
 void print(Zef& z) {
     output::PRINT(z);
-    static_cast<SolveWatch*>(z.run_watch)->printed(z.m);
+    if (z.run_watch != nullptr) z.run_watch->printed(z);
 }
 
 void step(Zef& z) {
-    z.run_watch->advanced(z);
+    if (z.run_watch != nullptr) z.run_watch->advanced(z);
 }
 
 // The node number a solver's stop names ("... NODE     12 ..."), or 0.
@@ -170,10 +174,27 @@ void heats(const Read& r, const model::Model& m, zef1::Result& res) {
     }
 }
 
+bool run_solver(Zef& z, int type, const Solve& how, long& steps);
+
 struct Snapshot {
     std::shared_ptr<const Read> read;
     Solve how;
 };
+
+}  // namespace
+
+bool solve_loaded(Zef& z, const Solve& how, long& steps) {
+    const int type = z.m.ITYPE;
+    const bool solved = run_solver(z, type, how, steps);
+    if (type == 1 && solved) output::QDUMP(z);
+    if (!solved) {
+        z.units.discard(z.m.LUFIN);
+        if (type == 2) z.units.discard(z.m.LUPLT);
+    }
+    return solved;
+}
+
+namespace {
 
 bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
     steps = -1;
@@ -278,12 +299,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     long steps = -1;
     bool solved = false;
     try {
-        solved = run_solver(z, type, how, steps);
-        if (type == 1 && solved) output::QDUMP(z);
-        if (!solved) {
-            z.units.discard(m.LUFIN);
-            if (type == 2) z.units.discard(m.LUPLT);
-        }
+        solved = solve_loaded(z, how, steps);
     } catch (const Cancelled&) {
         stopped(z);
         res.status = zef1::Status::Cancelled;
