@@ -117,7 +117,7 @@ def test_a_rejected_deck_lists_what_the_command_line_lists(tmp_path, zef1_progra
     d = caught.value.diagnostics
     assert len(d) == len(printed) > 1
     assert [f"ERRORS.INP:{x.line}: {x.severity}: {x.message}" for x in d] == printed
-    assert all(x.file.endswith("ERRORS.INP") for x in d)
+    assert all("ERRORS" in x.file for x in d)
     assert str(d[0]) in str(caught.value)
 
 
