@@ -16,9 +16,9 @@
 
 #include "cli/exit.h"
 #include "cli/progress.h"
+#include "cli/session.h"
 #include "engine/run.h"
 #include "engine/script.h"
-#include "cli/session.h"
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
@@ -200,8 +200,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     if (o.large) model::set_limits(m, model::kLargeLimits);
     DeckDiagnostics watch(shown, std::move(lines), &err);
     z.deck_watch = &watch;
-    Progress progress(err, o.type == 2 && !o.quiet && o.folder.empty() &&
-                               isatty(STDERR_FILENO) == 1);
+    Progress progress(err,
+                      o.type == 2 && !o.quiet && o.folder.empty() && isatty(STDERR_FILENO) == 1);
     ProgressWatch progress_watch(progress);
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };

@@ -209,6 +209,8 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
         ->add_option("--nodes", sweep.nodes,
                      "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
         ->type_name("RANGES");
+    sweep_cmd->add_flag("--processes", sweep.processes,
+                        "Run each case in a process of its own (default: in threads of this one)");
     sweep_cmd->add_flag("--emit", sweep.emit,
                         "Write the case folders, jobs.txt, parallel.sh and slurm.sbatch instead of "
                         "running the cases");

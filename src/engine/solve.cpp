@@ -183,10 +183,10 @@ struct Snapshot {
 
 }  // namespace
 
-bool solve_loaded(Zef& z, const Solve& how, long& steps) {
+bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance) {
     const int type = z.m.ITYPE;
     const bool solved = run_solver(z, type, how, steps);
-    if (type == 1 && solved) output::QDUMP(z);
+    if (type == 1 && solved && heat_balance) output::QDUMP(z);
     if (!solved) {
         z.units.discard(z.m.LUFIN);
         if (type == 2) z.units.discard(z.m.LUPLT);
@@ -273,6 +273,9 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     const auto file = [&](const std::string& ext) {
         return to_disk ? folder + "/" + root + ext : r->root + ext;
     };
+    // The reader's deck echo, read again.
+    std::map<std::string, std::string, std::less<>> echo;
+    if (to_disk) read(r->source, type, &echo);
     for (const auto& [ext, unit] : r->open) {
         const int st = z.units.open(unit, file(ext), fortio::Status::Replace);
         if (st != 0)
@@ -281,8 +284,8 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
                                           ? std::string("in use by another program")
                                           : std::strerror(st)) +
                                      ")");
-        const auto written = r->files.find(r->root + ext);
-        if (!to_disk || written == r->files.end()) continue;
+        const auto written = echo.find(r->root + ext);
+        if (!to_disk || written == echo.end()) continue;
         const std::string& text = written->second;
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t nl = text.find('\n', at);
@@ -299,7 +302,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     long steps = -1;
     bool solved = false;
     try {
-        solved = solve_loaded(z, how, steps);
+        solved = solve_loaded(z, how, steps, to_disk);
     } catch (const Cancelled&) {
         stopped(z);
         res.status = zef1::Status::Cancelled;
