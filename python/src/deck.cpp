@@ -68,13 +68,16 @@ const char* conductor_kind(zef1::ConductorKind k) {
     return "";
 }
 
+// What look(deck) returns, under the deck's shared lock, without the GIL.
+template <class Look>
+auto looked_at(const PyDeck& d, Look look) {
+    py::gil_scoped_release nogil;
+    std::shared_lock hold(d.lock);
+    return look(d.deck);
+}
+
 py::array nodes_of(const PyDeck& d) {
-    std::vector<zef1::Node> nodes;
-    {
-        py::gil_scoped_release nogil;
-        std::shared_lock hold(d.lock);
-        nodes = d.deck.nodes();
-    }
+    const auto nodes = looked_at(d, [](const zef1::Deck& deck) { return deck.nodes(); });
     using N = zef1::Node;
     return records(
         {{"number", "i4", column_of(nodes, [](const N& n) { return n.number; })},
@@ -84,12 +87,7 @@ py::array nodes_of(const PyDeck& d) {
 }
 
 py::array conductors_of(const PyDeck& d) {
-    std::vector<zef1::Conductor> cs;
-    {
-        py::gil_scoped_release nogil;
-        std::shared_lock hold(d.lock);
-        cs = d.deck.conductors();
-    }
+    const auto cs = looked_at(d, [](const zef1::Deck& deck) { return deck.conductors(); });
     using C = zef1::Conductor;
     return records(
         {{"index", "i4", column_of(cs, [](const C& c) { return c.index; })},
@@ -100,12 +98,7 @@ py::array conductors_of(const PyDeck& d) {
 }
 
 py::array heat_loads_of(const PyDeck& d) {
-    std::vector<zef1::HeatLoad> hs;
-    {
-        py::gil_scoped_release nogil;
-        std::shared_lock hold(d.lock);
-        hs = d.deck.heat_loads();
-    }
+    const auto hs = looked_at(d, [](const zef1::Deck& deck) { return deck.heat_loads(); });
     using H = zef1::HeatLoad;
     return records({{"index", "i4", column_of(hs, [](const H& h) { return h.index; })},
                     {"node", "i4", column_of(hs, [](const H& h) { return h.node; })},
@@ -246,14 +239,11 @@ void bind_deck(py::module_& m) {
             "name", [](const PyDeck& d) { return text(d.deck.name()); }, "The deck's root name")
         .def("__repr__",
              [](const PyDeck& d) {
-                 std::string line;
-                 {
-                     py::gil_scoped_release nogil;
-                     std::shared_lock hold(d.lock);
-                     line = "<zef1.Deck " + d.deck.name() + ": " +
-                            std::to_string(d.deck.nodes().size()) + " nodes, " +
-                            std::to_string(d.deck.conductors().size()) + " conductors>";
-                 }
+                 const std::string line = looked_at(d, [](const zef1::Deck& deck) {
+                     return "<zef1.Deck " + deck.name() + ": " +
+                            std::to_string(deck.nodes().size()) + " nodes, " +
+                            std::to_string(deck.conductors().size()) + " conductors>";
+                 });
                  return text(line);
              })
         .def_property_readonly("nodes", &nodes_of,
@@ -281,9 +271,7 @@ void bind_deck(py::module_& m) {
         .def(
             "copy",
             [](const PyDeck& d) {
-                py::gil_scoped_release nogil;
-                std::shared_lock hold(d.lock);
-                return make_deck(d.deck);
+                return looked_at(d, [](const zef1::Deck& deck) { return make_deck(deck); });
             },
             "An independent copy of the deck")
         .def("__copy__", [](py::object self) { return self.attr("copy")(); })
