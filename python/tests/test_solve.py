@@ -2,6 +2,7 @@
 result files read back, progress, cancelling and Ctrl-C."""
 
 import json
+import random
 import shutil
 import signal
 import subprocess
@@ -177,3 +178,22 @@ def test_ctrl_c_stops_a_long_solve(tmp_path, output, options):
         child.kill()
     assert out == "interrupted\n", err
     assert child.returncode == 0
+
+
+def test_damaged_result_files_raise_or_read(tmp_path):
+    rng = random.Random(11)
+    for source, read in [("LR30.PLT", zef1.read_plot), ("TRHTR.PLT", zef1.read_plot), ("CMPA.FIN", zef1.read_fin)]:
+        data = deck_path(source).read_bytes()
+        for k in range(100):
+            damaged = bytearray(data)
+            for _ in range(1 + k % 4):
+                i = rng.randrange(len(damaged))
+                damaged[i : i + rng.randrange(1, 12)] = bytes(rng.choice(b"0123456789-.E+ \n\x00\xff") for _ in range(rng.randrange(0, 8)))
+            path = tmp_path / source
+            path.write_bytes(bytes(damaged))
+            try:
+                r = read(path)
+            except RuntimeError as e:
+                assert source in str(e)
+                continue
+            assert r.temperatures.shape == (len(r.times), len(r.nodes))
