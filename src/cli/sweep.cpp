@@ -311,9 +311,13 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
     r.finished = true;
     const bool transient = st.analysis == 2;
     r.count = exporter::run_count(file_text(folder / "stdout.txt"), transient);
+    if (lines.size() > 1) r.wall_time = lines[1];
     const std::string root = fs::path(st.deck).stem().string();
     const bool results = r.status == kExitOk || r.status == kExitNotConverged;
     if (results) {
+        std::vector<std::string> listing;
+        if (read_lines((folder / (root + ".OUT")).string(), listing))
+            r.residual = exporter::largest_imbalance(listing);
         exporter::FinData f;
         int line = 0;
         std::string why;
@@ -456,8 +460,14 @@ int wait_status(int raw) {
     return kExitInternal;
 }
 
-bool end_case(const fs::path& folder, int status, std::ostream& err) {
-    return write_file(folder / kStatusFile, std::to_string(status) + "\n", err);
+// status.txt: the exit status, then the seconds the case ran (a status file
+// of one line, written before the wall time was kept, still reads).
+bool end_case(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
+              std::ostream& err) {
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - began;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", ran.count());
+    return write_file(folder / kStatusFile, std::to_string(status) + "\n" + seconds + "\n", err);
 }
 
 int processors() {
@@ -510,6 +520,42 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// What the cases of a study run here came to, counted as each ends.
+struct Tally {
+    std::size_t done = 0, failed = 0;
+    std::string usage;  // the first line of a case that was wrong usage
+    int write_failed = 0;
+
+    // A case begun at began that ended with status (not one ended by the
+    // stopping signal).
+    void ended(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
+               std::ostream& err) {
+        if (!end_case(folder, status, began, err)) write_failed = kExitWrite;
+        ++done;
+        if (status != kExitOk && status != kExitNotConverged) ++failed;
+        if (status == kExitUsage && usage.empty()) {
+            std::vector<std::string> said;
+            read_lines((folder / "stderr.txt").string(), said);
+            usage = said.empty() ? std::string("(no message)") : said.front();
+        }
+    }
+    // The run's status once every case has ended, after a signal sig if not 0.
+    int status(int sig, std::size_t total, std::ostream& err) const {
+        if (sig != 0) {
+            err << "zef1 sweep: stopped by signal " << sig << "; " << total - done << " of "
+                << total << " cases not run or not finished\n";
+            return fortio::kStopSignalBase + sig;
+        }
+        if (!usage.empty()) {
+            err << "zef1 sweep: error: the case command line is wrong usage, the study is "
+                   "stopped: "
+                << usage << '\n';
+            return kExitUsage;
+        }
+        return write_failed;
+    }
+};
+
 // Runs one case in a thread of this program as start_case runs it in a
 // process: the case's command line in its folder, its standard output and
 // error stream in files there.  Returns its exit status.
@@ -539,52 +585,35 @@ int run_in_threads(const fs::path& dir, const Study& st, const SweepOptions& o,
     const std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : processors());
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
     std::mutex mu;
-    std::size_t next = 0, done = 0, failed = 0;
-    std::string usage;
-    int write_failed = 0;
+    std::size_t next = 0;
+    Tally tally;
     const auto work = [&] {
         std::unique_lock lock(mu);
-        while (next < total && fortio::pending_signal() == 0 && usage.empty() &&
-               write_failed == 0) {
+        while (next < total && fortio::pending_signal() == 0 && tally.usage.empty() &&
+               tally.write_failed == 0) {
             const std::size_t k = next++;
             const fs::path folder = dir / st.cases.names[k];
             if (!write_case(k)) {
-                write_failed = kExitWrite;
+                tally.write_failed = kExitWrite;
                 break;
             }
             lock.unlock();
+            const auto began = std::chrono::steady_clock::now();
             const int status = run_case_here(folder, st, o.pass);
             lock.lock();
             // A case ended by the signal that stops the study has not finished.
             if (const int sig = fortio::pending_signal();
                 sig != 0 && status == fortio::kStopSignalBase + sig)
                 continue;
-            if (!end_case(folder, status, err)) write_failed = kExitWrite;
-            ++done;
-            if (status != kExitOk && status != kExitNotConverged) ++failed;
-            if (status == kExitUsage && usage.empty()) {
-                std::vector<std::string> said;
-                read_lines((folder / "stderr.txt").string(), said);
-                usage = said.empty() ? std::string("(no message)") : said.front();
-            }
-            bar.update(done, failed, done == total);
+            tally.ended(folder, status, began, err);
+            bar.update(tally.done, tally.failed, tally.done == total);
         }
     };
     std::vector<std::thread> threads;
     for (std::size_t j = 0; j < std::min(jobs, total); ++j) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
     bar.clear();
-    if (const int sig = fortio::pending_signal(); sig != 0) {
-        err << "zef1 sweep: stopped by signal " << sig << "; " << total - done << " of " << total
-            << " cases not run or not finished\n";
-        return fortio::kStopSignalBase + sig;
-    }
-    if (!usage.empty()) {
-        err << "zef1 sweep: error: the case command line is wrong usage, the study is stopped: "
-            << usage << '\n';
-        return kExitUsage;
-    }
-    return write_failed;
+    return tally.status(fortio::pending_signal(), total, err);
 }
 
 // Runs the cases here, jobs at a time, each in a process of its own.  A
@@ -597,18 +626,18 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     const std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : processors());
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
     std::map<pid_t, std::size_t> running;
-    std::size_t next = 0, done = 0, failed = 0;
+    std::map<pid_t, std::chrono::steady_clock::time_point> started;
+    std::size_t next = 0;
     int stop = 0;
-    std::string usage;
-    int write_failed = 0;
+    Tally tally;
     const auto may_start = [&] {
-        return next < total && stop == 0 && usage.empty() && write_failed == 0;
+        return next < total && stop == 0 && tally.usage.empty() && tally.write_failed == 0;
     };
     while (may_start() || !running.empty()) {
         while (running.size() < jobs && may_start()) {
             const fs::path folder = dir / st.cases.names[next];
             if (!write_case(next)) {
-                write_failed = kExitWrite;
+                tally.write_failed = kExitWrite;
                 break;
             }
             std::string why;
@@ -619,15 +648,17 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
                     << " cannot be started: " << why << '\n';
                 std::ofstream(folder / "stderr.txt")
                     << "zef1 sweep: the case cannot be started: " << why << '\n';
-                if (!end_case(folder, kExitInternal, err)) write_failed = kExitWrite;
-                ++done;
-                ++failed;
+                if (!end_case(folder, kExitInternal, std::chrono::steady_clock::now(), err))
+                    tally.write_failed = kExitWrite;
+                ++tally.done;
+                ++tally.failed;
             } else {
                 running[pid] = next;
+                started[pid] = std::chrono::steady_clock::now();
             }
             ++next;
         }
-        bar.update(done, failed);
+        bar.update(tally.done, tally.failed);
         if (running.empty()) continue;
         int raw = 0;
         const pid_t pid = waitpid(-1, &raw, 0);
@@ -646,29 +677,12 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         const int status = wait_status(raw);
         // A case ended by the signal that stops the study has not finished.
         if (stop != 0 && status == fortio::kStopSignalBase + stop) continue;
-        const fs::path folder = dir / st.cases.names[k];
-        if (!end_case(folder, status, err)) write_failed = kExitWrite;
-        ++done;
-        if (status != kExitOk && status != kExitNotConverged) ++failed;
-        if (status == kExitUsage && usage.empty()) {
-            std::vector<std::string> said;
-            read_lines((folder / "stderr.txt").string(), said);
-            usage = said.empty() ? std::string("(no message)") : said.front();
-        }
-        bar.update(done, failed, done == total);
+        tally.ended(dir / st.cases.names[k], status, started[pid], err);
+        started.erase(pid);
+        bar.update(tally.done, tally.failed, tally.done == total);
     }
     bar.clear();
-    if (const int sig = stop != 0 ? stop : fortio::pending_signal(); sig != 0) {
-        err << "zef1 sweep: stopped by signal " << sig << "; " << total - done << " of " << total
-            << " cases not run or not finished\n";
-        return fortio::kStopSignalBase + sig;
-    }
-    if (!usage.empty()) {
-        err << "zef1 sweep: error: the case command line is wrong usage, the study is stopped: "
-            << usage << '\n';
-        return kExitUsage;
-    }
-    return write_failed;
+    return tally.status(stop != 0 ? stop : fortio::pending_signal(), total, err);
 }
 
 // The command line of one case for jobs.txt and the scripts.
@@ -761,6 +775,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
         return kExitNoInput;
     }
     std::string why;
+    const auto began = std::chrono::steady_clock::now();
     const pid_t pid = start_case(deck.parent_path(), st, o.pass, why);
     if (pid < 0) {
         err << "zef1 sweep: error: " << deck.string() << ": the case cannot be started: " << why
@@ -777,7 +792,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
     }
     const int status = wait_status(raw);
     if (const int sig = fortio::pending_signal(); sig != 0) return fortio::kStopSignalBase + sig;
-    if (!end_case(deck.parent_path(), status, err)) return kExitWrite;
+    if (!end_case(deck.parent_path(), status, began, err)) return kExitWrite;
     if (status != kExitOk && !o.quiet) {
         std::vector<std::string> said;
         read_lines((deck.parent_path() / "stderr.txt").string(), said);

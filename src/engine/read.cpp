@@ -63,13 +63,25 @@ private:
 
 }  // namespace
 
+void number_units(model::Model& m) {
+    m.IERR = 0;
+    m.LUCON = 0;
+    m.LUIN = 6;
+    m.LUOUT = 2;
+    m.LUFIN = 8;
+    m.LUPLT = 3;
+    m.LUINIT = 7;
+}
+
 zef1::Diagnostic diagnostic_of(const std::string& file, const Finding& f) {
     zef1::Diagnostic d;
     d.file = file;
     d.line = f.line;
     d.first_column = f.first_column;
     d.last_column = f.last_column;
-    d.severity = f.kind[0] == 'e' ? zef1::Severity::Error : zef1::Severity::Warning;
+    d.severity = f.kind[0] == 'e'   ? zef1::Severity::Error
+                 : f.kind[0] == 'w' ? zef1::Severity::Warning
+                                    : zef1::Severity::Note;
     d.message = f.message;
     return d;
 }
@@ -99,13 +111,7 @@ std::shared_ptr<Read> read(const std::shared_ptr<const Source>& source, int type
     std::ostringstream idle_out, stops;
     Zef z(idle_in, idle_out, stops, t, files);
     model::Model& m = z.m;
-    m.IERR = 0;
-    m.LUCON = 0;
-    m.LUIN = 6;
-    m.LUOUT = 2;
-    m.LUFIN = 8;
-    m.LUPLT = 3;
-    m.LUINIT = 7;
+    number_units(m);
     m.ITYPE = type;
     if (s.limits == zef1::Limits::Large) model::set_limits(m, model::kLargeLimits);
     ReadWatch watch(s, *r);
