@@ -28,7 +28,8 @@ declare -A below=(
     [export]="model console fortio"
     [extended]="input solver output model console fortio"
     [main]="post board input solver output model console fortio"
-    [cli]="main extended export post board input solver output model console fortio"
+    [fit]="export model console fortio"
+    [cli]="fit main extended export post board input solver output model console fortio"
 )
 
 failures=0

@@ -1,0 +1,240 @@
+// The least-squares fit on Ceres Solver, and the covariance of its result.
+#include "fit/fit.h"
+
+#include <ceres/ceres.h>
+
+#include <Eigen/Dense>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace zef::fit {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Below this ratio of the smallest to the largest eigenvalue of the scaled
+// normal matrix a direction of the values is not fixed by the sensors.
+constexpr double kSingular = 1.0E-10;
+
+// The model solved once per parameter vector, its derivatives once when
+// asked; every residual block reads from here.
+class Shared {
+public:
+    explicit Shared(const Problem& p) : p_(p) {}
+
+    bool at(const double* v, bool jacobian) {
+        const std::size_t n = p_.start.size();
+        const bool same = have_ && std::equal(v, v + n, x_.begin());
+        if (!same) {
+            x_.assign(v, v + n);
+            have_ = true;
+            have_d_ = false;
+            ok_ = solve();
+        }
+        if (ok_ && jacobian && !have_d_) ok_ = derive();
+        return ok_;
+    }
+    const std::vector<double>& t() const { return t_; }
+    const std::vector<double>& d() const { return d_; }
+    long evaluations = 0;
+    std::string why;
+
+private:
+    bool solve() {
+        ++evaluations;
+        return p_.model(x_, t_, why) && t_.size() == p_.measured.size();
+    }
+    bool derive() {
+        have_d_ = true;
+        std::vector<double> t;
+        if (p_.derivatives && p_.derivatives(x_, t, d_, why)) return true;
+        Stencil s{p_.low, p_.high, p_.step, p_.threads};
+        return differences(p_.model, x_, t_, s, d_, evaluations, why);
+    }
+    const Problem& p_;
+    std::vector<double> x_, t_, d_;
+    bool have_ = false, have_d_ = false, ok_ = false;
+};
+
+class SensorCost : public ceres::CostFunction {
+public:
+    SensorCost(Shared& shared, const Problem& p, std::size_t k) : shared_(shared), p_(p), k_(k) {
+        set_num_residuals(1);
+        mutable_parameter_block_sizes()->push_back(static_cast<int>(p.start.size()));
+    }
+    bool Evaluate(double const* const* v, double* r, double** jac) const override {
+        if (!shared_.at(v[0], jac != nullptr && jac[0] != nullptr)) return false;
+        const double w = 1.0 / p_.sigma[k_];
+        r[0] = (shared_.t()[k_] - p_.measured[k_]) * w;
+        if (jac != nullptr && jac[0] != nullptr) {
+            const std::size_t n = p_.start.size();
+            for (std::size_t j = 0; j < n; ++j) jac[0][j] = shared_.d()[k_ * n + j] * w;
+        }
+        return true;
+    }
+
+private:
+    Shared& shared_;
+    const Problem& p_;
+    std::size_t k_;
+};
+
+double rms(const std::vector<double>& t, const std::vector<double>& measured) {
+    double s = 0.0;
+    for (std::size_t k = 0; k < t.size(); ++k) s += (t[k] - measured[k]) * (t[k] - measured[k]);
+    return t.empty() ? 0.0 : std::sqrt(s / static_cast<double>(t.size()));
+}
+
+// Standard errors, correlations and the warnings of the values the
+// sensors do not tell apart, from the Jacobian d at the solution.
+void covariance(const Problem& p, const std::vector<double>& d, FitResult& r) {
+    const int n = static_cast<int>(p.start.size()), m = static_cast<int>(p.measured.size());
+    Eigen::MatrixXd j(m, n);
+    for (int k = 0; k < m; ++k)
+        for (int c = 0; c < n; ++c)
+            j(k, c) = d[static_cast<std::size_t>(k * n + c)] / p.sigma[static_cast<std::size_t>(k)];
+    double ss = 0.0;
+    for (int k = 0; k < m; ++k) {
+        const double w =
+            (r.after[static_cast<std::size_t>(k)] - p.measured[static_cast<std::size_t>(k)]) /
+            p.sigma[static_cast<std::size_t>(k)];
+        ss += w * w;
+    }
+    r.degrees_of_freedom = m - n;
+    if (m > n) {
+        r.residual_variance = ss / (m - n);
+    } else {
+        r.residual_variance = 1.0;
+        r.warnings.push_back(
+            "as many values as measurements: the standard errors come from the sigmas alone");
+    }
+    const Eigen::MatrixXd normal = j.transpose() * j;
+    Eigen::VectorXd scale(n);
+    for (int c = 0; c < n; ++c) scale(c) = normal(c, c) > 0 ? 1.0 / std::sqrt(normal(c, c)) : 0.0;
+    const Eigen::MatrixXd unit = scale.asDiagonal() * normal * scale.asDiagonal();
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(unit);
+    const Eigen::VectorXd lambda = eig.eigenvalues();
+    const double largest = lambda.maxCoeff();
+    // The pseudo-inverse over the directions the sensors fix; a value with a
+    // share in a direction they do not fix has no standard error.
+    Eigen::MatrixXd inv = Eigen::MatrixXd::Zero(n, n);
+    std::vector<bool> unfixed(static_cast<std::size_t>(n), false);
+    for (int c = 0; c < n; ++c) {
+        if (scale(c) == 0.0) unfixed[static_cast<std::size_t>(c)] = true;
+    }
+    for (int e = 0; e < n; ++e) {
+        const Eigen::VectorXd v = eig.eigenvectors().col(e);
+        if (largest > 0 && lambda(e) > kSingular * largest) {
+            inv += v * v.transpose() / lambda(e);
+            continue;
+        }
+        r.singular = true;
+        std::vector<std::string> involved;
+        for (int c = 0; c < n; ++c)
+            if (std::fabs(v(c)) > 0.1 || scale(c) == 0.0) {
+                unfixed[static_cast<std::size_t>(c)] = true;
+                involved.push_back(p.names[static_cast<std::size_t>(c)]);
+            }
+        std::string names;
+        for (std::size_t i = 0; i < involved.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == involved.size() ? " and " : ", ") + involved[i];
+        r.warnings.push_back((involved.size() == 1
+                                  ? "the sensors do not fix " + names
+                                  : "the sensors cannot tell " + names + " apart") +
+                             " (singular covariance)");
+    }
+    const Eigen::MatrixXd cov = scale.asDiagonal() * inv * scale.asDiagonal() * r.residual_variance;
+    r.errors.assign(static_cast<std::size_t>(n), kNaN);
+    r.correlation.assign(static_cast<std::size_t>(n * n), kNaN);
+    for (int a = 0; a < n; ++a) {
+        if (!unfixed[static_cast<std::size_t>(a)])
+            r.errors[static_cast<std::size_t>(a)] = std::sqrt(cov(a, a));
+        for (int b = 0; b < n; ++b) {
+            if (unfixed[static_cast<std::size_t>(a)] || unfixed[static_cast<std::size_t>(b)])
+                continue;
+            const double c = cov(a, b) / std::sqrt(cov(a, a) * cov(b, b));
+            r.correlation[static_cast<std::size_t>(a * n + b)] = c;
+            if (b > a && std::fabs(c) > kCorrelationWarning) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.4f", c);
+                r.warnings.push_back(
+                    "the sensors cannot tell " + p.names[static_cast<std::size_t>(a)] + " and " +
+                    p.names[static_cast<std::size_t>(b)] + " apart (correlation " + text + ")");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+FitResult fit(const Problem& p, const FitOptions& o) {
+    const auto t0 = std::chrono::steady_clock::now();
+    FitResult r;
+    const std::size_t n = p.start.size();
+    Shared shared(p);
+    r.values = p.start;
+    if (!shared.at(r.values.data(), false)) {
+        r.message = "the model cannot be solved at the start: " + shared.why;
+        r.evaluations = shared.evaluations;
+        return r;
+    }
+    r.before = shared.t();
+    r.rms_before = rms(r.before, p.measured);
+
+    ceres::Problem problem;
+    for (std::size_t k = 0; k < p.measured.size(); ++k)
+        problem.AddResidualBlock(new SensorCost(shared, p, k),
+                                 o.huber > 0 ? new ceres::HuberLoss(o.huber) : nullptr,
+                                 r.values.data());
+    for (std::size_t j = 0; j < n; ++j) {
+        if (std::isfinite(p.low[j]))
+            problem.SetParameterLowerBound(r.values.data(), static_cast<int>(j), p.low[j]);
+        if (std::isfinite(p.high[j]))
+            problem.SetParameterUpperBound(r.values.data(), static_cast<int>(j), p.high[j]);
+    }
+    ceres::Solver::Options so;
+    so.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    so.linear_solver_type = ceres::DENSE_QR;
+    so.max_num_iterations = o.max_iterations;
+    so.function_tolerance = 1.0E-16;
+    so.gradient_tolerance = 1.0E-16;
+    so.parameter_tolerance = 1.0E-12;
+    so.num_threads = 1;  // the blocks share one model solve; the differences run in parallel
+    so.logging_type = ceres::SILENT;
+    ceres::Solver::Summary summary;
+    ceres::Solve(so, &problem, &summary);
+    r.iterations = static_cast<long>(summary.iterations.size()) - 1;
+
+    if (summary.termination_type == ceres::CONVERGENCE) {
+        r.status = FitStatus::Converged;
+    } else if (summary.termination_type == ceres::NO_CONVERGENCE) {
+        r.status = FitStatus::NotConverged;
+    } else {
+        r.status = FitStatus::Failed;
+    }
+    r.message = summary.message;
+    if (r.status == FitStatus::Failed && !shared.why.empty()) r.message += ": " + shared.why;
+    // The model and its derivatives at the fitted values, for the report
+    // and the covariance.
+    if (!shared.at(r.values.data(), true)) {
+        r.status = FitStatus::Failed;
+        r.message = "the model cannot be solved at the fitted values: " + shared.why;
+    } else {
+        r.after = shared.t();
+        r.rms_after = rms(r.after, p.measured);
+        covariance(p, shared.d(), r);
+    }
+    r.at_bound.assign(n, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double tol = 1.0E-9 * std::max(1.0, std::fabs(r.values[j]));
+        if (std::isfinite(p.low[j]) && r.values[j] - p.low[j] <= tol) r.at_bound[j] = -1;
+        if (std::isfinite(p.high[j]) && p.high[j] - r.values[j] <= tol) r.at_bound[j] = 1;
+    }
+    r.evaluations = shared.evaluations;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}
+
+}  // namespace zef::fit
