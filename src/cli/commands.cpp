@@ -8,6 +8,7 @@
 #include "cli/board_run.h"
 #include "cli/cli.h"
 #include "cli/exit.h"
+#include "cli/fit.h"
 #include "cli/post.h"
 #include "cli/sweep.h"
 #include "main/zefmain.h"
@@ -243,6 +244,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         "Exit status: 0 every case succeeded, 6 the others only did not converge, 1 a case failed\n"
         "(see summary.csv), 66 a case has not finished (--collect), 64 wrong usage.");
 
+    FitCommands fit_commands(app);
+
     try {
         app.parse(parsed, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -284,6 +287,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         return run_sweep(sweep, out, err);
     }
     if (limits_cmd->parsed()) return run_limits(large_limits, out);
+    if (const int rc = fit_commands.run(quiet, out, err); rc >= 0) return rc;
     return kExitUsage;
 }
 

@@ -40,6 +40,7 @@ public:
 
     const std::vector<Parameter>& parameters() const { return params_; }
     const std::vector<Scale>& scales() const { return scales_; }
+    const Analysis& analysis() const { return analysis_; }
     std::vector<double> start() const;
     // The deck's node numbers, in its order.
     const std::vector<int>& nodes() const { return nodes_; }

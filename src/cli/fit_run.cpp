@@ -1,0 +1,275 @@
+// zef1 fit and zef1 sensitivity on the engine.
+//
+// Everything the user gives is checked before the first solve: the
+// template (as zef1 sweep checks it), the --param and --scale options, the
+// measured table (each fault at its CSV line) against the deck's nodes.
+// The reports and the fitted deck's files go to the output folder, each
+// file under a temporary name renamed when complete.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <zef1/engine.h>
+
+#include "cli/analysis.h"
+#include "cli/diagnostics.h"
+#include "cli/exit.h"
+#include "cli/fit.h"
+#include "cli/ranges.h"
+#include "fit/deck_model.h"
+#include "fit/fit.h"
+#include "fit/measured.h"
+#include "fit/report.h"
+#include "fit/sensitivity.h"
+#include "fortio/units.h"
+
+namespace zef::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* severity_word(zef1::Severity s) {
+    return s == zef1::Severity::Error ? "error" : s == zef1::Severity::Warning ? "warning" : "note";
+}
+
+void report_deck_error(const zef1::DeckError& e, std::ostream& err) {
+    for (const zef1::Diagnostic& d : e.diagnostics())
+        diagnostic(err, d.file, d.line, severity_word(d.severity), d.message);
+    if (e.diagnostics().empty()) err << e.what() << '\n';
+}
+
+fit::Analysis analysis_of(const FitOptions& o, std::string& words, double& step) {
+    fit::Analysis a;
+    a.transient = o.transient;
+    // The derivatives are differences of solves: the double-precision
+    // solvers where built, solved tightly, unless the classic ones are asked.
+    const bool extended = have_extended();
+    if (o.steady) {
+        a.steady.newton = o.solver.empty() ? extended : o.solver == "newton";
+        a.steady.no_mass_sweeps = o.no_mass_sweeps;
+        words = a.steady.newton ? "steady state (Newton)" : "steady state (classic)";
+        step = a.steady.newton ? 1.0E-4 : 1.0E-3;
+    } else {
+        zef1::TransientOptions& t = a.transient_options;
+        t.implicit = o.method.empty() ? extended : o.method == "implicit";
+        t.rtol = o.rtol > 0 ? o.rtol : t.implicit ? 1.0E-8 : -1;
+        t.atol = o.atol > 0 ? o.atol : t.implicit ? 1.0E-7 : -1;
+        t.max_step = o.max_step;
+        t.no_mass_sweeps = o.no_mass_sweeps;
+        words = t.implicit ? "transient (implicit)" : "transient (explicit)";
+        step = 1.0E-3;
+    }
+    return a;
+}
+
+// The template and the parameters, checked; false with the exit status.
+struct Setup {
+    std::unique_ptr<fit::DeckModel> model;
+    std::string analysis;
+    double step = 1.0E-4;
+};
+
+int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
+    std::vector<fit::Parameter> params;
+    std::vector<fit::Scale> scales;
+    std::string why;
+    for (const std::string& text : o.params) {
+        fit::Parameter p;
+        if (!fit::parse_parameter(text, !o.sensitivity, p, why)) {
+            err << name << ": error: --param " << why << '\n';
+            return kExitUsage;
+        }
+        params.push_back(p);
+    }
+    for (const std::string& text : o.scales) {
+        fit::Scale sc;
+        if (!fit::parse_scale(text, sc, why)) {
+            err << name << ": error: --scale " << why << '\n';
+            return kExitUsage;
+        }
+        scales.push_back(sc);
+    }
+    if (!fs::exists(o.templ)) {
+        err << o.templ << ": error: the template cannot be opened\n";
+        return kExitNoInput;
+    }
+    if ((o.steady && !o.solver.empty() && o.solver == "newton" && !have_extended()) ||
+        (o.transient && o.method == "implicit" && !have_extended())) {
+        err << name << ": error: this build has no extended solvers\n";
+        return kExitNoExtended;
+    }
+    try {
+        zef1::Template t =
+            zef1::Template::read_file(o.templ, o.large ? zef1::Limits::Large : zef1::Limits::Classic);
+        if (!fit::check_parameters(params, scales, t.names(), why)) {
+            err << name << ": error: " << why << '\n';
+            return kExitUsage;
+        }
+        s.model = std::make_unique<fit::DeckModel>(std::move(t), params, scales,
+                                                   analysis_of(o, s.analysis, s.step));
+    } catch (const zef1::DeckError& e) {
+        report_deck_error(e, err);
+        return kExitRejected;
+    } catch (const std::invalid_argument& e) {
+        err << name << ": error: " << e.what() << '\n';
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+bool write_file(const fs::path& path, const std::string& content, std::ostream& err) {
+    const int rc = fortio::write_whole_file(path.string(), content);
+    if (rc == 0) return true;
+    err << path.string() << ": error: cannot be written ("
+        << (rc == fortio::kLocked ? "in use by another program" : std::strerror(rc)) << ")\n";
+    return false;
+}
+
+bool parse_loss(const std::string& text, double& delta) {
+    const std::string head = "huber,";
+    return text.rfind(head, 0) == 0 && fit::parse_number(text.substr(head.size()), delta) &&
+           delta > 0;
+}
+
+}  // namespace
+
+int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
+    const char* name = "zef1 fit";
+    fit::FitOptions fo;
+    fo.max_iterations = o.max_iterations;
+    if (!o.loss.empty() && !parse_loss(o.loss, fo.huber)) {
+        err << name << ": error: --loss " << o.loss << ": not huber,DELTA with DELTA > 0\n";
+        return kExitUsage;
+    }
+    Setup s;
+    if (const int rc = set_up(o, name, s, err); rc != kExitOk) return rc;
+
+    std::string text;
+    if (fortio::read_text_file(o.measured, text) != 0) {
+        err << o.measured << ": error: the measured temperatures cannot be read\n";
+        return kExitNoInput;
+    }
+    std::vector<fit::Measurement> rows;
+    fit::MeasuredError me;
+    if (!fit::read_measured(text, o.transient, rows, me) ||
+        !fit::check_measured(rows, s.model->nodes(), o.transient,
+                             std::numeric_limits<double>::infinity(), me)) {
+        diagnostic(err, o.measured, me.line, "error", me.why);
+        return kExitRejected;
+    }
+
+    std::vector<fit::Probe> probes;
+    fit::Problem p;
+    for (const fit::Measurement& m : rows) {
+        probes.push_back({m.time, m.node});
+        p.measured.push_back(m.temperature);
+        p.sigma.push_back(m.sigma);
+    }
+    for (const fit::Parameter& q : s.model->parameters()) {
+        p.names.push_back(q.name);
+        p.start.push_back(q.start);
+        p.low.push_back(q.low);
+        p.high.push_back(q.high);
+    }
+    const fit::DeckModel& model = *s.model;
+    p.model = [&](const std::vector<double>& v, std::vector<double>& t, std::string& why) {
+        return model.temperatures(v, probes, t, why);
+    };
+    p.step = s.step;
+    p.threads = o.jobs;
+
+    fit::FitReport rep;
+    rep.template_file = o.templ;
+    rep.measured_file = o.measured;
+    rep.analysis = s.analysis;
+    rep.loss = o.loss;
+    rep.params = model.parameters();
+    rep.scales = model.scales();
+    rep.measurements = rows;
+    rep.transient = o.transient;
+    rep.result = fit::fit(p, fo);
+    const fit::FitResult& r = rep.result;
+
+    const fs::path dir = o.dir;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        err << o.dir << ": error: the folder cannot be made: " << ec.message() << '\n';
+        return kExitWrite;
+    }
+    std::ostringstream txt, json;
+    fit::write_fit_text(txt, rep);
+    fit::write_fit_json(json, rep);
+    if (!write_file(dir / "fit.txt", txt.str(), err) || !write_file(dir / "fit.json", json.str(), err))
+        return kExitWrite;
+    if (!r.after.empty()) {
+        try {
+            if (!write_file(dir / "fitted.INP", model.template_text(r.values), err))
+                return kExitWrite;
+            model.solve(r.values, probes).write(dir.string(), "fitted");
+        } catch (const std::exception& e) {
+            err << name << ": error: the fitted deck's run: " << e.what() << '\n';
+            return kExitWrite;
+        }
+    }
+    for (const std::string& w : r.warnings) err << name << ": warning: " << w << '\n';
+    if (r.status == fit::FitStatus::Failed) {
+        err << name << ": error: " << r.message << '\n';
+        return kExitRejected;
+    }
+    if (!o.quiet) {
+        out << name << ": " << fit::status_word(r.status) << " in " << r.iterations
+            << " iterations, " << r.evaluations << " model evaluations; RMS " << r.rms_before
+            << " -> " << r.rms_after << "\n";
+        for (std::size_t j = 0; j < p.names.size(); ++j)
+            out << "  " << p.names[j] << " = " << r.values[j] << " +- " << r.errors[j] << '\n';
+        out << "Report: " << (dir / "fit.txt").string() << '\n';
+    }
+    if (r.status == fit::FitStatus::NotConverged) {
+        err << name << ": warning: not converged within --max-iterations " << o.max_iterations
+            << '\n';
+        return kExitNotConverged;
+    }
+    return kExitOk;
+}
+
+int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
+    const char* name = "zef1 sensitivity";
+    Setup s;
+    if (const int rc = set_up(o, name, s, err); rc != kExitOk) return rc;
+    std::vector<int> nodes;
+    if (!o.nodes.empty()) {
+        std::vector<NodeRange> ranges;
+        std::string why;
+        if (!parse_ranges(o.nodes, ranges, why)) {
+            err << name << ": error: --nodes " << o.nodes << ": " << why << '\n';
+            return kExitUsage;
+        }
+        for (const NodeRange& r : ranges)
+            for (int n : s.model->nodes())
+                if (n >= r.low && n <= r.high) nodes.push_back(n);
+        if (nodes.empty()) {
+            err << name << ": error: --nodes " << o.nodes << ": none of these nodes is in the deck\n";
+            return kExitUsage;
+        }
+    }
+    fit::SensitivityTable t;
+    std::string why;
+    if (!fit::sensitivities(*s.model, s.model->start(), nodes, s.step, o.jobs, t, why)) {
+        err << name << ": error: " << why << '\n';
+        return kExitRejected;
+    }
+    if (!o.csv.empty()) {
+        std::ostringstream csv;
+        fit::write_sensitivity_csv(csv, t);
+        if (!write_file(o.csv, csv.str(), err)) return kExitWrite;
+    }
+    if (!o.quiet) fit::write_sensitivity_text(out, t, s.analysis);
+    return kExitOk;
+}
+
+}  // namespace zef::cli
