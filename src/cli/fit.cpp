@@ -111,7 +111,7 @@ FitCommands::FitCommands(CLI::App& app) {
 }
 
 int FitCommands::run(bool quiet, std::ostream& out, std::ostream& err) {
-    FitOptions* o = fit_->parsed() ? &fit_options_
+    FitOptions* o = fit_->parsed()           ? &fit_options_
                     : sensitivity_->parsed() ? &sensitivity_options_
                                              : nullptr;
     if (o == nullptr) return -1;
@@ -122,8 +122,9 @@ int FitCommands::run(bool quiet, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     if (o->steady && (!o->method.empty() || o->rtol > 0 || o->atol > 0 || o->max_step > 0)) {
-        err << name << ": error: --method, --rtol, --atol and --max-step are options of "
-                       "--transient\n";
+        err << name
+            << ": error: --method, --rtol, --atol and --max-step are options of "
+               "--transient\n";
         return kExitUsage;
     }
     if (o->transient && !o->solver.empty()) {

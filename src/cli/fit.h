@@ -20,16 +20,16 @@ namespace zef::cli {
 struct FitOptions {
     bool sensitivity = false;  // zef1 sensitivity
     std::string templ;
-    std::string measured;                   // fit
+    std::string measured;  // fit
     std::vector<std::string> params, scales;
-    std::string dir = "fit";                // fit: -o
-    std::string loss;                       // fit: huber,DELTA
-    int max_iterations = 50;                // fit
-    std::string nodes;                      // sensitivity
-    std::string csv;                        // sensitivity: --csv FILE
-    int jobs = 0;                           // threads; 0: one per processor
+    std::string dir = "fit";  // fit: -o
+    std::string loss;         // fit: huber,DELTA
+    int max_iterations = 50;  // fit
+    std::string nodes;        // sensitivity
+    std::string csv;          // sensitivity: --csv FILE
+    int jobs = 0;             // threads; 0: one per processor
     bool steady = false, transient = false;
-    std::string solver, method;             // "" for the default
+    std::string solver, method;  // "" for the default
     int no_mass_sweeps = 0;
     double rtol = -1, atol = -1, max_step = 0;
     bool large = false;

@@ -5,6 +5,8 @@
 // measured table (each fault at its CSV line) against the deck's nodes.
 // The reports and the fitted deck's files go to the output folder, each
 // file under a temporary name renamed when complete.
+#include <zef1/engine.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <zef1/engine.h>
 
 #include "cli/analysis.h"
 #include "cli/diagnostics.h"
@@ -103,8 +104,8 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
         return kExitNoExtended;
     }
     try {
-        zef1::Template t =
-            zef1::Template::read_file(o.templ, o.large ? zef1::Limits::Large : zef1::Limits::Classic);
+        zef1::Template t = zef1::Template::read_file(
+            o.templ, o.large ? zef1::Limits::Large : zef1::Limits::Classic);
         if (!fit::check_parameters(params, scales, t.names(), why)) {
             err << name << ": error: " << why << '\n';
             return kExitUsage;
@@ -204,7 +205,8 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     std::ostringstream txt, json;
     fit::write_fit_text(txt, rep);
     fit::write_fit_json(json, rep);
-    if (!write_file(dir / "fit.txt", txt.str(), err) || !write_file(dir / "fit.json", json.str(), err))
+    if (!write_file(dir / "fit.txt", txt.str(), err) ||
+        !write_file(dir / "fit.json", json.str(), err))
         return kExitWrite;
     if (!r.after.empty()) {
         try {
@@ -253,7 +255,8 @@ int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
             for (int n : s.model->nodes())
                 if (n >= r.low && n <= r.high) nodes.push_back(n);
         if (nodes.empty()) {
-            err << name << ": error: --nodes " << o.nodes << ": none of these nodes is in the deck\n";
+            err << name << ": error: --nodes " << o.nodes
+                << ": none of these nodes is in the deck\n";
             return kExitUsage;
         }
     }

@@ -53,8 +53,8 @@ bool sensitivities(const DeckModel& m, const std::vector<double>& values, std::v
     if (!model(values, t.temperatures, why)) return false;
     ++t.evaluations;
     const double inf = std::numeric_limits<double>::infinity();
-    const Stencil s{std::vector<double>(values.size(), -inf), std::vector<double>(values.size(), inf),
-                    step, threads};
+    const Stencil s{std::vector<double>(values.size(), -inf),
+                    std::vector<double>(values.size(), inf), step, threads};
     return differences(model, values, t.temperatures, s, t.d, t.evaluations, why);
 }
 
@@ -86,7 +86,8 @@ void write_sensitivity_text(std::ostream& out, const SensitivityTable& t, const 
     const std::size_t k = t.times.size() - 1;
     if (t.transient) out << "at time " << cell("%g", t.times[k]) << ", the end of the run\n";
     const std::size_t w = 12;
-    out << "\n" << pad("", 7 + 13) << pad("dT/d(value)", w * nv) << "   "
+    out << "\n"
+        << pad("", 7 + 13) << pad("dT/d(value)", w * nv) << "   "
         << pad("degrees for +10 % of the value", w * nv) << "\n";
     out << pad("node", 7) << pad("temperature", 13);
     for (const std::string& n : t.names) out << pad(n.substr(0, w - 1), w);
