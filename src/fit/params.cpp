@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 
 #include "fit/measured.h"
@@ -110,19 +111,30 @@ bool parse_scale(const std::string& text, Scale& s, std::string& why) {
     }
     s.of = kind->of;
     s.items.clear();
+    const auto number = [](const std::string& t, int& v) {
+        double d = 0.0;
+        if (!parse_number(t, d) || d != std::trunc(d) || d < 1 || d > 1.0E7) return false;
+        v = static_cast<int>(d);
+        return true;
+    };
     for (const std::string& item : split(rest.substr(colon + 1), '+')) {
-        double v = 0.0;
-        if (!parse_number(item, v) || v != static_cast<double>(static_cast<long>(v)) || v < 1 ||
-            v > 1.0E7) {
+        const std::size_t dash = item.find('-', 1);
+        int first = 0, last = 0;
+        if (!number(item.substr(0, dash), first) ||
+            !number(dash == std::string::npos ? item.substr(0, dash) : item.substr(dash + 1), last) ||
+            last < first) {
             why = s.name + ": \"" + item + "\" is not a " +
-                  (s.of == ScaleOf::Capacitance ? "node number" : "record number (1, 2, ...)");
+                  (s.of == ScaleOf::Capacitance ? "node number" : "record number (1, 2, ...)") +
+                  " or a range of them";
             return false;
         }
-        if (std::find(s.items.begin(), s.items.end(), static_cast<int>(v)) != s.items.end()) {
-            why = s.name + ": " + item + " is given twice";
-            return false;
+        for (int v = first; v <= last; ++v) {
+            if (std::find(s.items.begin(), s.items.end(), v) != s.items.end()) {
+                why = s.name + ": " + std::to_string(v) + " is given twice";
+                return false;
+            }
+            s.items.push_back(v);
         }
-        s.items.push_back(static_cast<int>(v));
     }
     return true;
 }
@@ -174,8 +186,14 @@ std::string scale_text(const Scale& s) {
     std::string t;
     for (const ScaleKind& k : kScaleKinds)
         if (k.of == s.of) t = k.word;
-    for (std::size_t i = 0; i < s.items.size(); ++i)
+    // Runs of consecutive items as ranges.
+    for (std::size_t i = 0; i < s.items.size();) {
+        std::size_t j = i;
+        while (j + 1 < s.items.size() && s.items[j + 1] == s.items[j] + 1) ++j;
         t += (i == 0 ? ":" : "+") + std::to_string(s.items[i]);
+        if (j > i) t += "-" + std::to_string(s.items[j]);
+        i = j + 1;
+    }
     return t;
 }
 

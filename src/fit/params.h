@@ -7,8 +7,8 @@
 //   --scale NAME=WHAT:ITEMS         a factor on values already in the deck:
 //                                   conductor:K (the K-th conductor, deck order),
 //                                   capacitance:N (node N), heat:K (the K-th
-//                                   heat load); several items joined by '+'
-//                                   share one factor (conductor:12+13+14)
+//                                   heat load); several items or ranges joined
+//                                   by '+' share one factor (conductor:12-14+20)
 //
 // A placeholder is checked as zef1 sweep checks it when the engine reads the
 // template; here the names are matched up: every placeholder has a --param,
@@ -47,7 +47,7 @@ bool parse_scale(const std::string& text, Scale& s, std::string& why);
 bool check_parameters(const std::vector<Parameter>& params, const std::vector<Scale>& scales,
                       const std::vector<std::string>& placeholders, std::string& why);
 
-// "conductor:12+13" and the like, as --scale takes it.
+// "conductor:12-14+20" and the like, as --scale takes it.
 std::string scale_text(const Scale& s);
 
 }  // namespace zef::fit

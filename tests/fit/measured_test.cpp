@@ -114,8 +114,12 @@ TEST(Parameters, ScalesAndTheMatchWithThePlaceholders) {
     ASSERT_TRUE(parse_scale("EPS=conductor:12+13", s, why)) << why;
     EXPECT_EQ(s.of, ScaleOf::Conductor);
     EXPECT_EQ(s.items, (std::vector<int>{12, 13}));
-    EXPECT_EQ(scale_text(s), "conductor:12+13");
-    for (const char* text : {"C=capacitance", "C=mass:3", "C=heat:0", "C=heat:1+1", "C=heat:1.5"}) {
+    EXPECT_EQ(scale_text(s), "conductor:12-13");
+    ASSERT_TRUE(parse_scale("C=capacitance:7+3-5+9", s, why)) << why;
+    EXPECT_EQ(s.items, (std::vector<int>{7, 3, 4, 5, 9}));
+    EXPECT_EQ(scale_text(s), "capacitance:7+3-5+9");
+    for (const char* text : {"C=capacitance", "C=mass:3", "C=heat:0", "C=heat:1+1", "C=heat:1.5",
+                             "C=heat:3-1", "C=heat:1-3+2", "C=heat:-2"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_scale(text, s, why));
     }

@@ -1,0 +1,127 @@
+// Decks for correlation tests and figures.
+//
+// correlation_template(): a 140-node steady model of an instrument.  Plate A
+// (nodes 1-70, 10 x 7, 0.5 W/K between neighbours, 50 J/K each) carries the
+// load {Q} on node 35 and is bolted at nodes 1, 5 and 10 to bracket node 134
+// through the contact conductance {GA} each; the bracket (134-139, a chain of
+// 2 W/K) goes to the boundary node 140 at -40 degrees through 5 W/K.  Plate
+// B (nodes 71-133, 9 x 7, 0.3 W/K, 5 W on node 100) joins plate A along an
+// edge through seven joints of {GB} each, and radiates to node 140: its 63
+// radiation conductors (0.004, conductors 1-63, deck order) are the ones an
+// emissivity factor scales (--scale EPS=conductor:1-63); plate A radiates
+// through 70 more (0.001).
+//
+// series_template(): two conductors {G1} and {G2} in series from a heated
+// node to a boundary node, a middle node between them, for the case of two
+// values the end temperatures cannot tell apart.
+//
+// transient_template(): a heated mass {C} (node 1, 5 W) cooled through {G}
+// to node 2 (200 J/K), which is cooled through 0.5 W/K to node 3 (100 J/K),
+// then through 0.2 W/K to the boundary node 4 at 0 degrees; 4000 s.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zef_test {
+
+namespace correlation_detail {
+
+inline void line(std::string& deck, const char* fmt, auto... v) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, fmt, v...);
+    deck += buf;
+    deck += '\n';
+}
+
+// Conductor records, four to a record, values as text (a number or a
+// placeholder), then the block's end.
+struct Block {
+    std::string text;
+    int n = 0;
+    void add(int a, int b, const std::string& v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%5d%5d%10s", a, b, v.c_str());
+        text += buf;
+        if (++n % 4 == 0) text += '\n';
+    }
+    std::string close() const { return text + (n % 4 ? "\n" : "") + "2222222222\n"; }
+};
+
+inline std::string head(const char* title, const char* stop, const char* output) {
+    std::string deck = std::string(title) + "\n Generated correlation network.\n2222222222\n";
+    line(deck, "%10s%10s%10s%10s%10s%10s%10s%10s", "0.0", stop, output, "5.67E-8", "-273.15", "0.0",
+         "0.0001", "0.0");
+    line(deck, "%10s%10s%10s%5d%5d%5d%5d%5d%5d%5d", "0.0", "0.0", "0.0", 1, 0, 0, 0, 0, 0, 500);
+    return deck + "2222222222\n";
+}
+
+inline std::string tail(const std::string& heating) {
+    return "2222222222\n2222222222\n2222222222\n2222222222\n" + heating + "2222222222\n2222222222\n";
+}
+
+}  // namespace correlation_detail
+
+inline std::string correlation_template() {
+    using namespace correlation_detail;
+    std::string deck = head("INSTRUMENT: TWO PLATES, A BRACKET, A RADIATOR", "0.0", "0.0");
+    for (int k = 1; k <= 133; ++k) line(deck, "%5d%10s%10s%s", k, "0.0", "50.0", k <= 70 ? "PLATE A" : "PLATE B");
+    for (int k = 134; k <= 139; ++k) line(deck, "%5d%10s%10s%s", k, "0.0", "10.0", "BRACKET");
+    line(deck, "%5d%10s%10s%s", -140, "-40.0", "0.0", "STRUCTURE");
+    deck += "2222222222\n2222222222\n";
+    Block rad;
+    for (int k = 71; k <= 133; ++k) rad.add(k, 140, "0.004");
+    for (int k = 1; k <= 70; ++k) rad.add(k, 140, "0.001");
+    deck += rad.close();
+    Block lin;
+    const auto grid = [&](int first, int cols, int rows, const char* g) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const int k = first + r * cols + c;
+                if (c + 1 < cols) lin.add(k, k + 1, g);
+                if (r + 1 < rows) lin.add(k, k + cols, g);
+            }
+    };
+    grid(1, 10, 7, "0.5");
+    grid(71, 9, 7, "0.3");
+    for (int r = 0; r < 7; ++r) lin.add(10 + 10 * r, 71 + 9 * r, "{GB}");
+    for (int k : {1, 5, 10}) lin.add(k, 134, "{GA}");
+    for (int k = 134; k < 139; ++k) lin.add(k, k + 1, "2.0");
+    lin.add(139, 140, "5.0");
+    deck += lin.close();
+    return deck + tail("   35       1.0       {Q}INSTRUMENT\n  100       1.0       5.0HEATER B\n");
+}
+
+inline std::string series_template() {
+    using namespace correlation_detail;
+    std::string deck = head("TWO CONDUCTORS IN SERIES", "0.0", "0.0");
+    line(deck, "%5d%10s%10s%s", 1, "0.0", "10.0", "HEATED");
+    line(deck, "%5d%10s%10s%s", 2, "0.0", "10.0", "MIDDLE");
+    line(deck, "%5d%10s%10s%s", 3, "0.0", "10.0", "HEATED TOO");
+    line(deck, "%5d%10s%10s%s", -4, "0.0", "0.0", "SINK");
+    deck += "2222222222\n2222222222\n2222222222\n";
+    Block lin;
+    lin.add(1, 2, "{G1}");
+    lin.add(2, 4, "{G2}");
+    lin.add(3, 4, "0.7");
+    deck += lin.close();
+    return deck + tail("    1       1.0       4.0HEAT\n    3       1.0       2.0HEAT\n");
+}
+
+inline std::string transient_template() {
+    using namespace correlation_detail;
+    std::string deck = head("HEATED MASS COOLED IN STEPS", "4000.0", "100.0");
+    line(deck, "%5d%10s%10s%s", 1, "0.0", "{C}", "HEATED MASS");
+    line(deck, "%5d%10s%10s%s", 2, "0.0", "200.0", "PLATE");
+    line(deck, "%5d%10s%10s%s", 3, "0.0", "100.0", "FRAME");
+    line(deck, "%5d%10s%10s%s", -4, "0.0", "0.0", "SINK");
+    deck += "2222222222\n2222222222\n2222222222\n";
+    Block lin;
+    lin.add(1, 2, "{G}");
+    lin.add(2, 3, "0.5");
+    lin.add(3, 4, "0.2");
+    deck += lin.close();
+    return deck + tail("    1       1.0       5.0HEAT\n");
+}
+
+}  // namespace zef_test
