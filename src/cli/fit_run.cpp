@@ -43,7 +43,7 @@ void report_deck_error(const zef1::DeckError& e, std::ostream& err) {
     if (e.diagnostics().empty()) err << e.what() << '\n';
 }
 
-fit::Analysis analysis_of(const FitOptions& o, std::string& words, double& step) {
+fit::Analysis analysis_of(const FitOptions& o, std::string& words) {
     fit::Analysis a;
     a.transient = o.transient;
     // The derivatives are differences of solves: the double-precision
@@ -53,7 +53,6 @@ fit::Analysis analysis_of(const FitOptions& o, std::string& words, double& step)
         a.steady.newton = o.solver.empty() ? extended : o.solver == "newton";
         a.steady.no_mass_sweeps = o.no_mass_sweeps;
         words = a.steady.newton ? "steady state (Newton)" : "steady state (classic)";
-        step = a.steady.newton ? 1.0E-4 : 1.0E-3;
     } else {
         zef1::TransientOptions& t = a.transient_options;
         t.implicit = o.method.empty() ? extended : o.method == "implicit";
@@ -62,7 +61,6 @@ fit::Analysis analysis_of(const FitOptions& o, std::string& words, double& step)
         t.max_step = o.max_step;
         t.no_mass_sweeps = o.no_mass_sweeps;
         words = t.implicit ? "transient (implicit)" : "transient (explicit)";
-        step = 1.0E-3;
     }
     return a;
 }
@@ -71,7 +69,6 @@ fit::Analysis analysis_of(const FitOptions& o, std::string& words, double& step)
 struct Setup {
     std::unique_ptr<fit::DeckModel> model;
     std::string analysis;
-    double step = 1.0E-4;
 };
 
 int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
@@ -111,7 +108,7 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
             return kExitUsage;
         }
         s.model = std::make_unique<fit::DeckModel>(std::move(t), params, scales,
-                                                   analysis_of(o, s.analysis, s.step));
+                                                   analysis_of(o, s.analysis));
     } catch (const zef1::DeckError& e) {
         report_deck_error(e, err);
         return kExitRejected;
@@ -163,25 +160,8 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
         return kExitRejected;
     }
 
-    std::vector<fit::Probe> probes;
-    fit::Problem p;
-    for (const fit::Measurement& m : rows) {
-        probes.push_back({m.time, m.node});
-        p.measured.push_back(m.temperature);
-        p.sigma.push_back(m.sigma);
-    }
-    for (const fit::Parameter& q : s.model->parameters()) {
-        p.names.push_back(q.name);
-        p.start.push_back(q.start);
-        p.low.push_back(q.low);
-        p.high.push_back(q.high);
-    }
     const fit::DeckModel& model = *s.model;
-    p.model = [&](const std::vector<double>& v, std::vector<double>& t, std::string& why) {
-        return model.temperatures(v, probes, t, why);
-    };
-    p.step = s.step;
-    p.threads = o.jobs;
+    const fit::Problem p = fit::fit_problem(model, rows, o.jobs);
 
     fit::FitReport rep;
     rep.template_file = o.templ;
@@ -212,7 +192,7 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
         try {
             if (!write_file(dir / "fitted.INP", model.template_text(r.values), err))
                 return kExitWrite;
-            model.solve(r.values, probes).write(dir.string(), "fitted");
+            model.solve(r.values, {}).write(dir.string(), "fitted");
         } catch (const std::exception& e) {
             err << name << ": error: the fitted deck's run: " << e.what() << '\n';
             return kExitWrite;
@@ -262,7 +242,8 @@ int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
     }
     fit::SensitivityTable t;
     std::string why;
-    if (!fit::sensitivities(*s.model, s.model->start(), nodes, s.step, o.jobs, t, why)) {
+    if (!fit::sensitivities(*s.model, s.model->start(), nodes,
+                            fit::difference_step(s.model->analysis()), o.jobs, t, why)) {
         err << name << ": error: " << why << '\n';
         return kExitRejected;
     }

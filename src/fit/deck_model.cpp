@@ -153,6 +153,32 @@ bool DeckModel::temperatures(const std::vector<double>& values, const std::vecto
     return true;
 }
 
+double difference_step(const Analysis& a) {
+    return a.transient || !a.steady.newton ? 1.0E-3 : 1.0E-4;
+}
+
+Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, int threads) {
+    Problem p;
+    std::vector<Probe> probes;
+    for (const Measurement& r : rows) {
+        probes.push_back({r.time, r.node});
+        p.measured.push_back(r.temperature);
+        p.sigma.push_back(r.sigma);
+    }
+    for (const Parameter& q : m.parameters()) {
+        p.names.push_back(q.name);
+        p.start.push_back(q.start);
+        p.low.push_back(q.low);
+        p.high.push_back(q.high);
+    }
+    p.model = [&m, probes](const std::vector<double>& v, std::vector<double>& t, std::string& why) {
+        return m.temperatures(v, probes, t, why);
+    };
+    p.step = difference_step(m.analysis());
+    p.threads = threads;
+    return p;
+}
+
 std::string DeckModel::template_text(const std::vector<double>& values) const {
     return template_.text(placeholder_values(values));
 }

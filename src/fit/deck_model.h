@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit.h"
 #include "fit/measured.h"
 #include "fit/params.h"
 
@@ -73,5 +74,15 @@ private:
     std::vector<int> nodes_;
     std::unique_ptr<zef1::Deck> fixed_;  // the deck, when the template has no placeholders
 };
+
+// The relative step of the differences for an analysis: small for the
+// Newton steady state, solved to the last digits, larger for the solvers
+// whose temperatures carry more rounding or integration error.
+double difference_step(const Analysis& a);
+
+// The fit of m to rows: the model's temperatures at the rows' nodes and
+// times against the rows' temperatures and sigmas, from the starts and
+// within the bounds of m's parameters.  m must outlive the problem.
+Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, int threads = 0);
 
 }  // namespace zef::fit

@@ -121,7 +121,8 @@ bool parse_scale(const std::string& text, Scale& s, std::string& why) {
         const std::size_t dash = item.find('-', 1);
         int first = 0, last = 0;
         if (!number(item.substr(0, dash), first) ||
-            !number(dash == std::string::npos ? item.substr(0, dash) : item.substr(dash + 1), last) ||
+            !number(dash == std::string::npos ? item.substr(0, dash) : item.substr(dash + 1),
+                    last) ||
             last < first) {
             why = s.name + ": \"" + item + "\" is not a " +
                   (s.of == ScaleOf::Capacitance ? "node number" : "record number (1, 2, ...)") +

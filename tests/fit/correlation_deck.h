@@ -7,9 +7,9 @@
 // 2 W/K) goes to the boundary node 140 at -40 degrees through 5 W/K.  Plate
 // B (nodes 71-133, 9 x 7, 0.3 W/K, 5 W on node 100) joins plate A along an
 // edge through seven joints of {GB} each, and radiates to node 140: its 63
-// radiation conductors (0.004, conductors 1-63, deck order) are the ones an
-// emissivity factor scales (--scale EPS=conductor:1-63); plate A radiates
-// through 70 more (0.001).
+// radiation conductors (0.004) are the ones an emissivity factor scales
+// (kPlateBRadiators: the 249 linear conductors come first in the engine's
+// order); plate A radiates through 70 more (0.001).
 //
 // series_template(): two conductors {G1} and {G2} in series from a heated
 // node to a boundary node, a middle node between them, for the case of two
@@ -57,15 +57,20 @@ inline std::string head(const char* title, const char* stop, const char* output)
 }
 
 inline std::string tail(const std::string& heating) {
-    return "2222222222\n2222222222\n2222222222\n2222222222\n" + heating + "2222222222\n2222222222\n";
+    return "2222222222\n2222222222\n2222222222\n2222222222\n" + heating +
+           "2222222222\n2222222222\n";
 }
 
 }  // namespace correlation_detail
 
+inline constexpr const char* kPlateBRadiators = "conductor:250-312";
+inline constexpr int kSensors[12] = {1, 10, 35, 40, 65, 70, 71, 100, 110, 133, 134, 139};
+
 inline std::string correlation_template() {
     using namespace correlation_detail;
     std::string deck = head("INSTRUMENT: TWO PLATES, A BRACKET, A RADIATOR", "0.0", "0.0");
-    for (int k = 1; k <= 133; ++k) line(deck, "%5d%10s%10s%s", k, "0.0", "50.0", k <= 70 ? "PLATE A" : "PLATE B");
+    for (int k = 1; k <= 133; ++k)
+        line(deck, "%5d%10s%10s%s", k, "0.0", "50.0", k <= 70 ? "PLATE A" : "PLATE B");
     for (int k = 134; k <= 139; ++k) line(deck, "%5d%10s%10s%s", k, "0.0", "10.0", "BRACKET");
     line(deck, "%5d%10s%10s%s", -140, "-40.0", "0.0", "STRUCTURE");
     deck += "2222222222\n2222222222\n";
