@@ -21,6 +21,7 @@
 #include "cli/fit.h"
 #include "cli/ranges.h"
 #include "fit/deck_model.h"
+#include "fit/files.h"
 #include "fit/fit.h"
 #include "fit/measured.h"
 #include "fit/report.h"
@@ -119,14 +120,6 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
     return kExitOk;
 }
 
-bool write_file(const fs::path& path, const std::string& content, std::ostream& err) {
-    const int rc = fortio::write_whole_file(path.string(), content);
-    if (rc == 0) return true;
-    err << path.string() << ": error: cannot be written ("
-        << (rc == fortio::kLocked ? "in use by another program" : std::strerror(rc)) << ")\n";
-    return false;
-}
-
 bool parse_loss(const std::string& text, double& delta) {
     const std::string head = "huber,";
     return text.rfind(head, 0) == 0 && fit::parse_number(text.substr(head.size()), delta) &&
@@ -175,33 +168,17 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     rep.result = fit::fit(p, fo);
     const fit::FitResult& r = rep.result;
 
-    const fs::path dir = o.dir;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec)) {
-        err << o.dir << ": error: the folder cannot be made: " << ec.message() << '\n';
-        return kExitWrite;
-    }
-    std::ostringstream txt, json;
-    fit::write_fit_text(txt, rep);
-    fit::write_fit_json(json, rep);
-    if (!write_file(dir / "fit.txt", txt.str(), err) ||
-        !write_file(dir / "fit.json", json.str(), err))
-        return kExitWrite;
-    if (!r.after.empty()) {
-        try {
-            if (!write_file(dir / "fitted.INP", model.template_text(r.values), err))
-                return kExitWrite;
-            model.solve(r.values, {}).write(dir.string(), "fitted");
-        } catch (const std::exception& e) {
-            err << name << ": error: the fitted deck's run: " << e.what() << '\n';
-            return kExitWrite;
-        }
-    }
     for (const std::string& w : r.warnings) err << name << ": warning: " << w << '\n';
+    // A fit that failed leaves the folder's earlier files as they were.
     if (r.status == fit::FitStatus::Failed) {
         err << name << ": error: " << r.message << '\n';
         return kExitRejected;
+    }
+    try {
+        fit::write_fit_files(o.dir, rep, model);
+    } catch (const std::exception& e) {
+        err << name << ": error: " << e.what() << '\n';
+        return kExitWrite;
     }
     if (!o.quiet) {
         out << name << ": " << fit::status_word(r.status) << " in " << r.iterations
@@ -209,7 +186,7 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
             << " -> " << r.rms_after << "\n";
         for (std::size_t j = 0; j < p.names.size(); ++j)
             out << "  " << p.names[j] << " = " << r.values[j] << " +- " << r.errors[j] << '\n';
-        out << "Report: " << (dir / "fit.txt").string() << '\n';
+        out << "Report: " << (fs::path(o.dir) / "fit.txt").string() << '\n';
     }
     if (r.status == fit::FitStatus::NotConverged) {
         err << name << ": warning: not converged within --max-iterations " << o.max_iterations
@@ -250,7 +227,12 @@ int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
     if (!o.csv.empty()) {
         std::ostringstream csv;
         fit::write_sensitivity_csv(csv, t);
-        if (!write_file(o.csv, csv.str(), err)) return kExitWrite;
+        try {
+            fit::write_whole(o.csv, csv.str());
+        } catch (const std::exception& e) {
+            err << name << ": error: " << e.what() << '\n';
+            return kExitWrite;
+        }
     }
     if (!o.quiet) fit::write_sensitivity_text(out, t, s.analysis);
     return kExitOk;

@@ -179,7 +179,7 @@ Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, in
     return p;
 }
 
-std::string DeckModel::template_text(const std::vector<double>& values) const {
+std::string DeckModel::fitted_text(const std::vector<double>& values) const {
     return template_.text(placeholder_values(values));
 }
 

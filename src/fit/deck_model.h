@@ -59,10 +59,9 @@ public:
     bool temperatures(const std::vector<double>& values, const std::vector<Probe>& probes,
                       std::vector<double>& t, std::string& why) const;
 
-    // The text of the template with the placeholders' values (the scales
-    // are not in it).
-    std::string template_text(const std::vector<double>& values) const;
-    bool has_placeholders() const { return !placeholders_.empty(); }
+    // The deck's text at values: the template with the placeholders'
+    // values, and the scaled values in their fields.
+    std::string fitted_text(const std::vector<double>& values) const;
 
 private:
     zef1::Template template_;
