@@ -33,8 +33,8 @@ DeckModel instrument(const std::vector<double>& start) {
     parse_scale(std::string("EPS=") + zef_test::kPlateBRadiators, eps, why);
     Analysis a;
     a.steady.newton = true;
-    return DeckModel(zef1::Template::from_text(zef_test::correlation_template(), "INSTR"), ps,
-                     {eps}, a);
+    return DeckModel::from_text(zef_test::correlation_template(), "INSTR", zef1::Limits::Classic,
+                                ps, {eps}, a);
 }
 
 std::vector<Measurement> measure(const DeckModel& m, const std::vector<double>& values,
@@ -109,8 +109,9 @@ int figures(int fits) {
     a.transient_options.implicit = true;
     a.transient_options.rtol = 1e-8;
     a.transient_options.atol = 1e-7;
-    const DeckModel tm(zef1::Template::from_text(zef_test::transient_template(), "MASS"),
-                       {{"C", 300.0, 10.0, 10000.0}, {"G", 1.0, 0.01, 100.0}}, {}, a);
+    const DeckModel tm =
+        DeckModel::from_text(zef_test::transient_template(), "MASS", zef1::Limits::Classic,
+                             {{"C", 300.0, 10.0, 10000.0}, {"G", 1.0, 0.01, 100.0}}, {}, a);
     std::vector<double> times;
     for (int k = 1; k <= 50; ++k) times.push_back(80.0 * k);
     const std::vector<double> truth = {1000.0, 0.3};
@@ -125,8 +126,9 @@ int figures(int fits) {
 
     Analysis s;
     s.steady.newton = true;
-    const DeckModel sm(zef1::Template::from_text(zef_test::series_template(), "SERIES"),
-                       {{"G1", 1.0, 0.01, 100.0}, {"G2", 2.0, 0.01, 100.0}}, {}, s);
+    const DeckModel sm =
+        DeckModel::from_text(zef_test::series_template(), "SERIES", zef1::Limits::Classic,
+                             {{"G1", 1.0, 0.01, 100.0}, {"G2", 2.0, 0.01, 100.0}}, {}, s);
     const FitResult sr = fit(fit_problem(sm, measure(sm, {0.5, 1.5}, {1, 3}, {0.0}, 0.0, rng)), {});
     std::printf("series conductors seen at the ends:\n");
     for (const std::string& w : sr.warnings) std::printf("  warning: %s\n", w.c_str());

@@ -101,15 +101,19 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
         err << name << ": error: this build has no extended solvers\n";
         return kExitNoExtended;
     }
+    std::string text;
+    if (fortio::read_text_file(o.templ, text) != 0) {
+        err << o.templ << ": error: the template cannot be read\n";
+        return kExitNoInput;
+    }
+    if (!fit::check_parameters(params, scales, fit::placeholders_of(text), why)) {
+        err << name << ": error: " << why << '\n';
+        return kExitUsage;
+    }
     try {
-        zef1::Template t = zef1::Template::read_file(
-            o.templ, o.large ? zef1::Limits::Large : zef1::Limits::Classic);
-        if (!fit::check_parameters(params, scales, t.names(), why)) {
-            err << name << ": error: " << why << '\n';
-            return kExitUsage;
-        }
-        s.model = std::make_unique<fit::DeckModel>(std::move(t), params, scales,
-                                                   analysis_of(o, s.analysis));
+        s.model = std::make_unique<fit::DeckModel>(fit::DeckModel::from_text(
+            text, o.templ, o.large ? zef1::Limits::Large : zef1::Limits::Classic, params, scales,
+            analysis_of(o, s.analysis)));
     } catch (const zef1::DeckError& e) {
         report_deck_error(e, err);
         return kExitRejected;

@@ -6,40 +6,43 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "export/sweep.h"
+#include "fortio/units.h"
+
 namespace zef::fit {
 
 namespace {
 
-const Scale* scale_of(const std::vector<Scale>& scales, const std::string& name) {
-    for (const Scale& s : scales)
-        if (s.name == name) return &s;
-    return nullptr;
+std::string root_of(const std::string& name) {
+    std::string root = name.substr(name.find_last_of('/') + 1);
+    root = root.substr(0, root.find('.'));
+    return root.empty() ? "DECK" : root;
 }
 
-// The index of an item's value in the deck's list: conductors and heat
-// loads by their index, capacitances by node number.
-double item_value(const zef1::Deck& d, ScaleOf of, int item, const std::string& scale) {
-    if (of == ScaleOf::Conductor) {
-        for (const zef1::Conductor& c : d.conductors())
-            if (c.index == item) return c.value;
-        throw std::invalid_argument("--scale " + scale + ": the deck has no conductor " +
-                                    std::to_string(item));
-    }
-    if (of == ScaleOf::Heat) {
-        for (const zef1::HeatLoad& h : d.heat_loads())
-            if (h.index == item) return h.value;
-        throw std::invalid_argument("--scale " + scale + ": the deck has no heat load " +
-                                    std::to_string(item));
-    }
-    for (const zef1::Node& n : d.nodes())
-        if (n.number == item) {
-            if (n.kind != zef1::NodeKind::Diffusion)
-                throw std::invalid_argument("--scale " + scale + ": node " + std::to_string(item) +
-                                            " has no capacitance (not a diffusion node)");
-            return n.capacitance;
-        }
-    throw std::invalid_argument("--scale " + scale + ": the deck has no node " +
-                                std::to_string(item));
+// The deck's values of one kind, by item: conductors and heat loads by
+// index, capacitances by node number.
+std::map<int, double> values_of(const zef1::Deck& d, ScaleOf of) {
+    std::map<int, double> v;
+    if (of == ScaleOf::Conductor)
+        for (const zef1::Conductor& c : d.conductors()) v[c.index] = c.value;
+    else if (of == ScaleOf::Heat)
+        for (const zef1::HeatLoad& h : d.heat_loads()) v[h.index] = h.value;
+    else
+        for (const zef1::Node& n : d.nodes())
+            if (n.kind == zef1::NodeKind::Diffusion) v[n.number] = n.capacitance;
+    return v;
+}
+
+constexpr ScaleOf kKinds[] = {ScaleOf::Conductor, ScaleOf::Heat, ScaleOf::Capacitance};
+
+const char* item_words(ScaleOf of) {
+    return of == ScaleOf::Conductor ? "conductor"
+           : of == ScaleOf::Heat    ? "heat load"
+                                    : "diffusion node";
+}
+
+bool close(double a, double b) {
+    return std::fabs(a - b) <= 1.0E-6 * std::max(std::fabs(a), std::fabs(b));
 }
 
 std::string time_text(double t) {
@@ -50,21 +53,157 @@ std::string time_text(double t) {
 
 }  // namespace
 
-DeckModel::DeckModel(zef1::Template t, std::vector<Parameter> params, std::vector<Scale> scales,
-                     Analysis a)
-    : template_(std::move(t)),
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> placeholders_of(const std::string& text) {
+    std::vector<std::string> names;
+    for (const exporter::Placeholder& p : exporter::find_placeholders(lines_of(text)))
+        if (std::find(names.begin(), names.end(), p.name) == names.end()) names.push_back(p.name);
+    return names;
+}
+
+// The text of each value with as many significant digits as its fields
+// take (at most 9), found by trying: the template names the value that
+// does not fit.
+std::string fill_template(const zef1::Template& t, const std::map<std::string, double>& values) {
+    std::map<std::string, int> digits;
+    for (const auto& [name, v] : values) digits[name] = 9;
+    while (true) {
+        std::map<std::string, std::string> texts;
+        for (const auto& [name, v] : values) {
+            if (!std::isfinite(v)) throw std::invalid_argument(name + " is not a finite number");
+            char b[40];
+            std::snprintf(b, sizeof b, "%.*g", digits[name], v);
+            texts[name] = b;
+        }
+        try {
+            return t.text(texts);
+        } catch (const std::invalid_argument& e) {
+            const std::string what = e.what();
+            bool shortened = false;
+            for (auto& [name, d] : digits)
+                if (what.find("{" + name + "}") != std::string::npos && d > 1) {
+                    --d;
+                    shortened = true;
+                }
+            if (!shortened) throw;
+        }
+    }
+}
+
+DeckModel DeckModel::read_file(const std::string& path, zef1::Limits limits,
+                               std::vector<Parameter> params, std::vector<Scale> scales,
+                               Analysis a) {
+    std::string text;
+    if (const int rc = fortio::read_text_file(path, text); rc != 0)
+        throw zef1::DeckError(path + ": the deck cannot be read", {});
+    return DeckModel(std::move(text), path, limits, std::move(params), std::move(scales),
+                     std::move(a));
+}
+
+DeckModel DeckModel::from_text(const std::string& text, const std::string& name,
+                               zef1::Limits limits, std::vector<Parameter> params,
+                               std::vector<Scale> scales, Analysis a) {
+    return DeckModel(text, name, limits, std::move(params), std::move(scales), std::move(a));
+}
+
+DeckModel::DeckModel(std::string text, std::string name, zef1::Limits limits,
+                     std::vector<Parameter> params, std::vector<Scale> scales, Analysis a)
+    : text_(std::move(text)),
+      name_(std::move(name)),
+      limits_(limits),
       params_(std::move(params)),
       scales_(std::move(scales)),
-      analysis_(std::move(a)),
-      placeholders_(template_.names()) {
-    const zef1::Deck d = template_.deck(placeholder_values(start()));
+      analysis_(std::move(a)) {
+    placeholders_ = placeholders_of(text_);
+    if (!placeholders_.empty()) template_ = zef1::Template::from_text(text_, name_, limits_);
+    start_ = template_ ? zef1::Deck::from_text(text_at(start()), root_of(name_), limits_)
+                       : zef1::Deck::from_text(text_, root_of(name_), limits_);
+    for (const zef1::Node& n : start_->nodes()) nodes_.push_back(n.number);
+    targets_.resize(params_.size());
     for (const Scale& s : scales_) {
-        std::vector<double> b;
-        for (int item : s.items) b.push_back(item_value(d, s.of, item, s.name));
-        base_.push_back(std::move(b));
+        std::size_t j = 0;
+        while (params_[j].name != s.name) ++j;
+        const std::map<int, double> v = values_of(*start_, s.of);
+        for (int item : s.items) {
+            const auto at = v.find(item);
+            if (at == v.end())
+                throw std::invalid_argument("--scale " + s.name + ": the deck has no " +
+                                            item_words(s.of) + " " + std::to_string(item));
+            targets_[j].push_back({s.of, item, at->second});
+        }
     }
-    for (const zef1::Node& n : d.nodes()) nodes_.push_back(n.number);
-    if (placeholders_.empty()) fixed_ = std::make_unique<zef1::Deck>(d);
+    if (template_) map_placeholders(*start_);
+}
+
+// Each placeholder changed alone: the items whose values follow it are
+// its targets; anything else (no item follows it, or one does not take its
+// value) leaves the decks to be made from the text.
+void DeckModel::map_placeholders(const zef1::Deck& first) {
+    const std::vector<double> v0 = start();
+    std::vector<double> probe = v0;
+    for (std::size_t j = 0; j < params_.size(); ++j) {
+        if (!is_placeholder(params_[j].name)) continue;
+        std::vector<double> v = v0;
+        v[j] = probe[j] = v0[j] != 0 ? 2 * v0[j] : 1.0;
+        const zef1::Deck changed = zef1::Deck::from_text(text_at(v), root_of(name_), limits_);
+        for (ScaleOf of : kKinds) {
+            const std::map<int, double> a = values_of(first, of), b = values_of(changed, of);
+            if (a.size() != b.size()) {
+                by_text_ = true;
+                return;
+            }
+            for (const auto& [item, value] : a) {
+                const double after = b.at(item);
+                if (after == value) continue;
+                if (!close(value, v0[j]) || !close(after, v[j])) {
+                    by_text_ = true;
+                    return;
+                }
+                targets_[j].push_back({of, item, 1.0});
+            }
+        }
+        if (targets_[j].empty()) {
+            by_text_ = true;
+            return;
+        }
+    }
+    // Every placeholder at once both ways: the same temperatures, or the
+    // placeholders stand where the lists do not show.
+    zef1::Deck set_deck = first;
+    set(set_deck, probe);
+    const zef1::Deck text_deck = zef1::Deck::from_text(text_at(probe), root_of(name_), limits_);
+    try {
+        zef1::Result a, b;
+        if (analysis_.transient) {
+            a = set_deck.transient(analysis_.transient_options);
+            b = text_deck.transient(analysis_.transient_options);
+        } else {
+            a = set_deck.steady(analysis_.steady);
+            b = text_deck.steady(analysis_.steady);
+        }
+        bool same = a.status == b.status && a.temperatures.size() == b.temperatures.size();
+        for (std::size_t k = 0; same && k < a.temperatures.size(); ++k)
+            same = std::fabs(a.temperatures[k] - b.temperatures[k]) <=
+                   1.0E-9 * std::max(1.0, std::fabs(a.temperatures[k]));
+        by_text_ = !same;
+    } catch (const std::exception&) {
+        by_text_ = true;
+    }
 }
 
 std::vector<double> DeckModel::start() const {
@@ -73,30 +212,45 @@ std::vector<double> DeckModel::start() const {
     return v;
 }
 
+bool DeckModel::is_placeholder(const std::string& name) const {
+    return std::find(placeholders_.begin(), placeholders_.end(), name) != placeholders_.end();
+}
+
 std::map<std::string, double> DeckModel::placeholder_values(
     const std::vector<double>& values) const {
     std::map<std::string, double> m;
     for (std::size_t j = 0; j < params_.size(); ++j)
-        if (!scale_of(scales_, params_[j].name)) m[params_[j].name] = values[j];
+        if (is_placeholder(params_[j].name)) m[params_[j].name] = values[j];
     return m;
 }
 
-zef1::Deck DeckModel::deck(const std::vector<double>& values) const {
-    zef1::Deck d = fixed_ ? *fixed_ : template_.deck(placeholder_values(values));
-    for (std::size_t s = 0; s < scales_.size(); ++s) {
-        const Scale& sc = scales_[s];
-        std::size_t j = 0;
-        while (params_[j].name != sc.name) ++j;
-        for (std::size_t i = 0; i < sc.items.size(); ++i) {
-            const double v = base_[s][i] * values[j];
-            if (sc.of == ScaleOf::Conductor)
-                d.set_conductor(sc.items[i], v);
-            else if (sc.of == ScaleOf::Heat)
-                d.set_heat_load(sc.items[i], v);
+std::string DeckModel::text_at(const std::vector<double>& values) const {
+    return fill_template(*template_, placeholder_values(values));
+}
+
+void DeckModel::set(zef1::Deck& d, const std::vector<double>& values, bool scales_only) const {
+    for (std::size_t j = 0; j < params_.size(); ++j)
+        for (const Target& t : targets_[j]) {
+            if (scales_only && is_placeholder(params_[j].name)) break;
+            const double v = t.factor * values[j];
+            if (t.of == ScaleOf::Conductor)
+                d.set_conductor(t.item, v);
+            else if (t.of == ScaleOf::Heat)
+                d.set_heat_load(t.item, v);
             else
-                d.set_capacitance(sc.items[i], v);
+                d.set_capacitance(t.item, v);
         }
+}
+
+zef1::Deck DeckModel::deck(const std::vector<double>& values) const {
+    if (!by_text_) {
+        zef1::Deck d = *start_;
+        set(d, values);
+        return d;
     }
+    // The placeholders in the text, the scales set on the deck it makes.
+    zef1::Deck d = zef1::Deck::from_text(text_at(values), root_of(name_), limits_);
+    set(d, values, true);
     return d;
 }
 
@@ -177,10 +331,6 @@ Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, in
     p.step = difference_step(m.analysis());
     p.threads = threads;
     return p;
-}
-
-std::string DeckModel::fitted_text(const std::vector<double>& values) const {
-    return template_.text(placeholder_values(values));
 }
 
 }  // namespace zef::fit

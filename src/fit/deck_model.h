@@ -1,15 +1,22 @@
-// A template deck and its parameters as a model of the measurements: the
-// engine solves the deck made from each vector of values, in this process.
+// A template deck (or a plain deck) and its parameters as a model of the
+// measurements: the engine solves the deck at each vector of values, in
+// this process.
 //
 // Values are in the order of the --param options.  A placeholder's value
-// goes into its field of the template; a scale's value multiplies the
-// values its items have in the deck made from the starting values.
+// stands in its fields of the template; a scale's value multiplies the
+// values its items have in the deck at the starting values.  Where each
+// placeholder stands only in conductor, heat load and capacitance fields
+// (found by changing it alone and seeing what the deck's lists show, then
+// checked by one solve both ways), a solve sets those values on a copy of
+// the deck at the start, in double precision; a placeholder anywhere else
+// has every deck made from the template's text again.
 #pragma once
 
 #include <zef1/engine.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,21 +40,28 @@ struct Probe {
 
 class DeckModel {
 public:
-    // Throws std::invalid_argument when a scale names an item the deck does
-    // not have, zef1::DeckError when the deck made from the starting values
-    // is rejected.
-    DeckModel(zef1::Template t, std::vector<Parameter> params, std::vector<Scale> scales,
-              Analysis a);
+    // A template with {NAME} placeholders, or a deck without any.  Throws
+    // zef1::DeckError when the reader rejects it (at the starting values),
+    // std::invalid_argument when a scale names an item the deck does not
+    // have or a value does not fit its field.
+    static DeckModel read_file(const std::string& path, zef1::Limits limits,
+                               std::vector<Parameter> params, std::vector<Scale> scales,
+                               Analysis a);
+    static DeckModel from_text(const std::string& text, const std::string& name,
+                               zef1::Limits limits, std::vector<Parameter> params,
+                               std::vector<Scale> scales, Analysis a);
 
     const std::vector<Parameter>& parameters() const { return params_; }
     const std::vector<Scale>& scales() const { return scales_; }
     const Analysis& analysis() const { return analysis_; }
     std::vector<double> start() const;
+    // The template's placeholders (none for a plain deck).
+    const std::vector<std::string>& placeholders() const { return placeholders_; }
     // The deck's node numbers, in its order.
     const std::vector<int>& nodes() const { return nodes_; }
+    // Whether each deck is made from the text (see above).
+    bool by_text() const { return by_text_; }
 
-    // The values of the template's placeholders among values.
-    std::map<std::string, double> placeholder_values(const std::vector<double>& values) const;
     zef1::Deck deck(const std::vector<double>& values) const;
     // The solve of the deck at values, with the probes' times as output
     // times of a transient.  Throws what the engine throws.
@@ -60,19 +74,49 @@ public:
                       std::vector<double>& t, std::string& why) const;
 
     // The deck's text at values: the template with the placeholders'
-    // values, and the scaled values in their fields.
+    // values, and the scaled values in their fields.  Throws
+    // std::runtime_error when a scaled value's field cannot be found.
     std::string fitted_text(const std::vector<double>& values) const;
 
 private:
-    zef1::Template template_;
+    DeckModel(std::string text, std::string name, zef1::Limits limits,
+              std::vector<Parameter> params, std::vector<Scale> scales, Analysis a);
+    // A deck value a parameter sets: factor times the parameter's value.
+    struct Target {
+        ScaleOf of;
+        int item;
+        double factor;
+    };
+    // The parameters' targets set on d (only the scales' where scales_only).
+    void set(zef1::Deck& d, const std::vector<double>& values, bool scales_only = false) const;
+    bool is_placeholder(const std::string& name) const;
+    std::map<std::string, double> placeholder_values(const std::vector<double>& values) const;
+    std::string text_at(const std::vector<double>& values) const;
+    void map_placeholders(const zef1::Deck& start);
+
+    std::string text_, name_;
+    zef1::Limits limits_;
+    std::optional<zef1::Template> template_;
     std::vector<Parameter> params_;
     std::vector<Scale> scales_;
     Analysis analysis_;
     std::vector<std::string> placeholders_;
-    std::vector<std::vector<double>> base_;  // per scale, its items' values at the start
+    std::vector<std::vector<Target>> targets_;  // per parameter
+    bool by_text_ = false;
+    std::optional<zef1::Deck> start_;  // the deck at the starting values
     std::vector<int> nodes_;
-    std::unique_ptr<zef1::Deck> fixed_;  // the deck, when the template has no placeholders
 };
+
+// The placeholders of a template's text, each once, in order of use.
+std::vector<std::string> placeholders_of(const std::string& text);
+
+// The lines of a text (CR LF as LF).
+std::vector<std::string> lines_of(const std::string& text);
+
+// The template's text with each value written with as many significant
+// digits (up to 9) as its fields take.  Throws std::invalid_argument when
+// a value does not fit at all.
+std::string fill_template(const zef1::Template& t, const std::map<std::string, double>& values);
 
 // The relative step of the differences for an analysis: small for the
 // Newton steady state, solved to the last digits, larger for the solvers

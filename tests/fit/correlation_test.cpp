@@ -36,8 +36,14 @@ DeckModel instrument(const std::vector<double>& start) {
     const std::vector<std::string> names = {"GA", "GB", "Q", "EPS"};
     std::vector<Parameter> ps;
     for (std::size_t j = 0; j < 4; ++j) ps.push_back({names[j], start[j], 0.01, 100.0});
-    return DeckModel(zef1::Template::from_text(zef_test::correlation_template(), "INSTR"), ps,
-                     {scale(std::string("EPS=") + zef_test::kPlateBRadiators)}, steady());
+    return DeckModel::from_text(zef_test::correlation_template(), "INSTR", zef1::Limits::Classic,
+                                ps, {scale(std::string("EPS=") + zef_test::kPlateBRadiators)},
+                                steady());
+}
+
+DeckModel series(std::vector<Parameter> ps) {
+    return DeckModel::from_text(zef_test::series_template(), "SERIES", zef1::Limits::Classic, ps,
+                                {}, steady());
 }
 
 std::vector<Measurement> measured(const DeckModel& m, const std::vector<double>& values,
@@ -99,8 +105,9 @@ TEST(Correlation, TransientMassAndConductanceFromFiftyTimesAtFourSensors) {
     a.transient_options.implicit = true;
     a.transient_options.rtol = 1e-8;
     a.transient_options.atol = 1e-7;
-    const DeckModel m(zef1::Template::from_text(zef_test::transient_template(), "MASS"),
-                      {{"C", 300.0, 10.0, 10000.0}, {"G", 1.0, 0.01, 100.0}}, {}, a);
+    const DeckModel m =
+        DeckModel::from_text(zef_test::transient_template(), "MASS", zef1::Limits::Classic,
+                             {{"C", 300.0, 10.0, 10000.0}, {"G", 1.0, 0.01, 100.0}}, {}, a);
     std::vector<double> times;
     for (int k = 1; k <= 50; ++k) times.push_back(80.0 * k);
     const std::vector<double> truth = {1000.0, 0.3};
@@ -111,8 +118,7 @@ TEST(Correlation, TransientMassAndConductanceFromFiftyTimesAtFourSensors) {
 }
 
 TEST(Correlation, ConductorsInSeriesSeenAtTheEndsAreWarnedOf) {
-    const DeckModel m(zef1::Template::from_text(zef_test::series_template(), "SERIES"),
-                      {{"G1", 1.0, 0.01, 100.0}, {"G2", 2.0, 0.01, 100.0}}, {}, steady());
+    const DeckModel m = series({{"G1", 1.0, 0.01, 100.0}, {"G2", 2.0, 0.01, 100.0}});
     const FitResult r = fit(fit_problem(m, measured(m, {0.5, 1.5}, {1, 3}, 0.0, 0)), {});
     ASSERT_FALSE(r.warnings.empty());
     bool named = false;
@@ -122,8 +128,7 @@ TEST(Correlation, ConductorsInSeriesSeenAtTheEndsAreWarnedOf) {
 }
 
 TEST(Sensitivity, SeriesConductorsAgainstTheClosedForm) {
-    const DeckModel m(zef1::Template::from_text(zef_test::series_template(), "SERIES"),
-                      {{"G1", 0.5}, {"G2", 2.0}}, {}, steady());
+    const DeckModel m = series({{"G1", 0.5}, {"G2", 2.0}});
     SensitivityTable t;
     std::string why;
     ASSERT_TRUE(sensitivities(m, {0.5, 2.0}, {1, 2, 3}, 1e-4, 0, t, why)) << why;
