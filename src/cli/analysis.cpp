@@ -14,10 +14,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/progress.h"
-#include "cli/script.h"
+#include "engine/script.h"
 #include "cli/session.h"
 #include "fortio/edit.h"
 #include "input/inputt.h"
@@ -206,7 +205,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     model::Model& m = z.m;
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
-    DeckDiagnostics watch(shown, std::move(lines), err);
+    DeckDiagnostics watch(shown, std::move(lines), &err);
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;

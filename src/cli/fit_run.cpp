@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "cli/analysis.h"
-#include "cli/diagnostics.h"
+#include "engine/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/fit.h"
 #include "cli/ranges.h"
@@ -40,7 +40,7 @@ const char* severity_word(zef1::Severity s) {
 
 void report_deck_error(const zef1::DeckError& e, std::ostream& err) {
     for (const zef1::Diagnostic& d : e.diagnostics())
-        diagnostic(err, d.file, d.line, severity_word(d.severity), d.message);
+        engine::diagnostic(err, d.file, d.line, severity_word(d.severity), d.message);
     if (e.diagnostics().empty()) err << e.what() << '\n';
 }
 
@@ -153,7 +153,7 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     if (!fit::read_measured(text, o.transient, rows, me) ||
         !fit::check_measured(rows, s.model->nodes(), o.transient,
                              std::numeric_limits<double>::infinity(), me)) {
-        diagnostic(err, o.measured, me.line, "error", me.why);
+        engine::diagnostic(err, o.measured, me.line, "error", me.why);
         return kExitRejected;
     }
 

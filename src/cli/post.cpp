@@ -6,9 +6,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/diagnostics.h"
 #include "cli/exit.h"
-#include "cli/script.h"
+#include "engine/script.h"
 #include "cli/session.h"
 #include "export/csv.h"
 #include "export/plotdata.h"

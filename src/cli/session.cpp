@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "cli/exit.h"
-#include "cli/script.h"
+#include "engine/script.h"
 
 namespace zef::cli {
 

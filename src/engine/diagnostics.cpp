@@ -1,4 +1,4 @@
-#include "cli/diagnostics.h"
+#include "engine/diagnostics.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "fortio/format.h"
 #include "fortio/units.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 namespace {
 
@@ -45,12 +45,16 @@ void diagnostic(std::ostream& err, const std::string& file, int line, const char
     err << ' ' << kind << ": " << message << '\n';
 }
 
-bool read_lines(const std::string& path, std::vector<std::string>& lines) {
-    std::string text;
-    if (fortio::read_text_file(path, text) != 0) return false;
+void DeckDiagnostics::report(int line, int first_column, int last_column, const char* kind,
+                             const std::string& message) {
+    findings_.push_back({line, first_column, last_column, kind, message});
+    if (err_ != nullptr) diagnostic(*err_, file_, line, kind, message);
+}
+
+std::vector<std::string> lines_of_text(std::string text) {
     const std::size_t eof = text.find('\x1a');
     if (eof != std::string::npos) text.resize(eof);
-    lines.clear();
+    std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -60,6 +64,13 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
         lines.push_back(std::move(line));
         pos = end + 1;
     }
+    return lines;
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+    std::string text;
+    if (fortio::read_text_file(path, text) != 0) return false;
+    lines = lines_of_text(std::move(text));
     return true;
 }
 
@@ -102,8 +113,8 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items,
         const int index = first + f.record;
         if (index >= static_cast<int>(lines_.size())) {
             record_ = index;
-            diagnostic(err_, file_, index + 1, "error",
-                       "the deck ends here: the block being read needs more records");
+            report(index + 1, 0, 0, "error",
+                   "the deck ends here: the block being read needs more records");
             return;
         }
         if (f.op != fortio::Op::I && f.op != fortio::Op::F && f.op != fortio::Op::E) continue;
@@ -121,11 +132,11 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items,
         std::ostringstream msg;
         msg << "read error in columns " << f.column + 1 << '-' << f.column + f.width << ": \""
             << text << "\" is not " << field_kind(f.op);
-        diagnostic(err_, file_, index + 1, "error", msg.str());
+        report(index + 1, f.column + 1, f.column + f.width, "error", msg.str());
         return;
     }
     record_ = first + records - 1;
-    diagnostic(err_, file_, record_ + 1, "error", "read error: " + status.what);
+    report(record_ + 1, 0, 0, "error", "read error: " + status.what);
 }
 
 // The records of one listing write: the first that names an error or a
@@ -168,7 +179,7 @@ void DeckDiagnostics::listed(const std::vector<std::string>& records) {
         ++errors_;
     else
         ++warnings_;
-    diagnostic(err_, file_, located(message), kind, message);
+    report(located(message), 0, 0, kind, message);
 }
 
 int DeckDiagnostics::located(const std::string& message) const {
@@ -193,4 +204,4 @@ int DeckDiagnostics::located(const std::string& message) const {
     return here;
 }
 
-}  // namespace zef::cli
+}  // namespace zef::engine

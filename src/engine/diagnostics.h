@@ -1,4 +1,4 @@
-// Diagnostics of the deck reader for the command line.
+// Diagnostics of the deck reader, as data and as the command line prints them.
 //
 // The watch follows the deck record by record: every read of the reader
 // moves it on by the records its format and list take (format reversion
@@ -6,9 +6,10 @@
 // the record read last, as "DECK:LINE: error: message" on standard error.
 // A check made at the end of a block (a conductor that joins two boundary
 // nodes, or a node to itself) is reported against the block's record that
-// holds that pair of nodes.  A read that fails is located by reading the same fields again from the
-// deck's text: the record and the columns of the first field that is not a
-// number, or the record the deck ends before.
+// holds that pair of nodes.  A read that fails is located by reading the
+// same fields again from the deck's text: the record and the columns of the
+// first field that is not a number, or the record the deck ends before.
+// Each finding is kept, and printed as it is made when a stream is given.
 #pragma once
 
 #include <iosfwd>
@@ -17,7 +18,7 @@
 
 #include "model/zef.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 // "FILE:LINE: kind: message", or "FILE: kind: message" without a line.
 void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind,
@@ -26,10 +27,21 @@ void diagnostic(std::ostream& err, const std::string& file, int line, const char
 // The lines of a text file as the file units read them (CR LF as LF, a DOS
 // end-of-file byte ends it); false when it cannot be read.
 bool read_lines(const std::string& path, std::vector<std::string>& lines);
+// The same of a text.
+std::vector<std::string> lines_of_text(std::string text);
+
+// One finding on the deck: its line (0 for none), the columns of the field
+// (0 when not known), "error" or "warning", and the message.
+struct Finding {
+    int line = 0;
+    int first_column = 0, last_column = 0;
+    const char* kind = "error";
+    std::string message;
+};
 
 class DeckDiagnostics : public DeckWatch {
 public:
-    DeckDiagnostics(std::string file, std::vector<std::string> lines, std::ostream& err)
+    DeckDiagnostics(std::string file, std::vector<std::string> lines, std::ostream* err = nullptr)
         : file_(std::move(file)), lines_(std::move(lines)), err_(err) {}
 
     void read(std::string_view format, std::size_t items,
@@ -40,11 +52,16 @@ public:
     int warnings() const { return warnings_; }
     bool read_failed() const { return read_failed_; }
     int record() const { return record_; }
+    const std::vector<Finding>& findings() const { return findings_; }
+    const std::string& file() const { return file_; }
 
 private:
     std::string file_;
     std::vector<std::string> lines_;
-    std::ostream& err_;
+    std::ostream* err_;
+    std::vector<Finding> findings_;
+    void report(int line, int first_column, int last_column, const char* kind,
+                const std::string& message);
     int located(const std::string& message) const;
     int records_of(std::string_view format, std::size_t items);
 
@@ -67,4 +84,4 @@ private:
     bool read_failed_ = false;
 };
 
-}  // namespace zef::cli
+}  // namespace zef::engine
