@@ -224,7 +224,7 @@ int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
     fit::SensitivityTable t;
     std::string why;
     if (!fit::sensitivities(*s.model, s.model->start(), nodes,
-                            fit::difference_step(s.model->analysis()), o.jobs, t, why)) {
+                            fit::kDifferenceStep, o.jobs, t, why)) {
         err << name << ": error: " << why << '\n';
         return kExitRejected;
     }

@@ -28,7 +28,7 @@ using Derivatives = std::function<bool(const std::vector<double>& p, std::vector
 
 struct Stencil {
     std::vector<double> low, high;  // bounds, may be infinite
-    double step = 1.0E-4;
+    double step = 1.0E-2;
     int threads = 0;  // 0: one per processor
 };
 

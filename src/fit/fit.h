@@ -30,7 +30,7 @@ struct Problem {
     std::vector<double> measured, sigma;   // one per measurement
     Model model;                           // the temperature at each measurement
     Derivatives derivatives;               // optional: dT/dp directly
-    double step = 1.0E-4;                  // relative step of the differences
+    double step = 1.0E-2;                  // relative step of the differences
     int threads = 0;                       // 0: one per processor
 };
 

@@ -8,8 +8,9 @@
 // B (nodes 71-133, 9 x 7, 0.3 W/K, 5 W on node 100) joins plate A along an
 // edge through seven joints of {GB} each, and radiates to node 140: its 63
 // radiation conductors (0.004) are the ones an emissivity factor scales
-// (kPlateBRadiators: the 249 linear conductors come first in the engine's
-// order); plate A radiates through 70 more (0.001).
+// (kPlateBRadiators: the first 63 conductors in the engine's order, which
+// counts the radiation conductors first); plate A radiates through 70 more
+// (0.001).
 //
 // series_template(): two conductors {G1} and {G2} in series from a heated
 // node to a boundary node, a middle node between them, for the case of two
@@ -63,7 +64,7 @@ inline std::string tail(const std::string& heating) {
 
 }  // namespace correlation_detail
 
-inline constexpr const char* kPlateBRadiators = "conductor:250-312";
+inline constexpr const char* kPlateBRadiators = "conductor:1-63";
 inline constexpr int kSensors[12] = {1, 10, 35, 40, 65, 70, 71, 100, 110, 133, 134, 139};
 
 inline std::string correlation_template() {

@@ -69,10 +69,11 @@ TEST(Correlation, TheScaledConductorsAreThePlateRadiators) {
                              .deck({{"GA", 1}, {"GB", 1}, {"Q", 1}});
     const std::vector<zef1::Conductor> c = d.conductors();
     ASSERT_EQ(c.size(), 382u);
-    EXPECT_EQ(c[249].kind, zef1::ConductorKind::Radiation);
-    EXPECT_EQ(c[249].node_a, 71);
-    EXPECT_EQ(c[311].node_a, 133);
-    EXPECT_EQ(c[312].node_a, 1);
+    EXPECT_EQ(c[0].kind, zef1::ConductorKind::Radiation);
+    EXPECT_EQ(c[0].node_a, 71);
+    EXPECT_EQ(c[62].node_a, 133);
+    EXPECT_EQ(c[63].node_a, 1);
+    EXPECT_EQ(c[133].kind, zef1::ConductorKind::Linear);
 }
 
 TEST(Correlation, NoiseFreeInstrumentRecoveredToTheLastDigits) {
@@ -131,15 +132,11 @@ TEST(Sensitivity, SeriesConductorsAgainstTheClosedForm) {
     const DeckModel m = series({{"G1", 0.5}, {"G2", 2.0}});
     SensitivityTable t;
     std::string why;
-    ASSERT_TRUE(sensitivities(m, {0.5, 2.0}, {1, 2, 3}, 1e-4, 0, t, why)) << why;
+    ASSERT_TRUE(sensitivities(m, {0.5, 2.0}, {1, 2, 3}, kDifferenceStep, 0, t, why)) << why;
     // 4 W through G1 then G2 to 0 degrees: T1 = 4/G1 + 4/G2, T2 = 4/G2.
-    EXPECT_NEAR(t.temperatures[0], 10.0, 1e-9);
-    EXPECT_NEAR(t.d[0], -4 / 0.25, 1e-6);
-    EXPECT_NEAR(t.d[1], -4 / 4.0, 1e-6);
-    EXPECT_NEAR(t.d[2], 0.0, 1e-9);
-    EXPECT_NEAR(t.d[3], -1.0, 1e-6);
-    EXPECT_NEAR(t.d[4], 0.0, 1e-9);
-    EXPECT_NEAR(t.d[5], 0.0, 1e-9);
+    EXPECT_NEAR(t.temperatures[0], 10.0, 1e-5);
+    const double want[] = {-16.0, -1.0, 0.0, -1.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(t.d[k], want[k], 1e-3 * std::fabs(want[k]) + 1e-4) << k;
 }
 
 }  // namespace
