@@ -136,8 +136,11 @@ std::string DeckModel::fitted_text(const std::vector<double>& values) const {
                     for (const zef1::HeatLoad& h : ph) v = h.index == item ? h.value : v;
                 else
                     for (const zef1::Node& n : pn) v = n.number == item ? n.capacitance : v;
+                // A radiation conductor's value comes back through SIGMA in
+                // single precision.
                 const long k = std::lround(v) - 1;
-                if (k < 0 || k >= static_cast<long>(fields.size()) || v != std::round(v))
+                if (k < 0 || k >= static_cast<long>(fields.size()) ||
+                    std::fabs(v - std::round(v)) > 1.0E-3)
                     throw fail();
                 owner.push_back(static_cast<std::size_t>(k));
             }
