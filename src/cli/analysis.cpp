@@ -16,8 +16,8 @@
 
 #include "cli/exit.h"
 #include "cli/progress.h"
-#include "engine/script.h"
 #include "cli/session.h"
+#include "engine/script.h"
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"

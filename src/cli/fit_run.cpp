@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "cli/analysis.h"
-#include "engine/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/fit.h"
 #include "cli/ranges.h"
+#include "engine/diagnostics.h"
 #include "fit/deck_model.h"
 #include "fit/files.h"
 #include "fit/fit.h"
@@ -150,9 +150,28 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     }
     std::vector<fit::Measurement> rows;
     fit::MeasuredError me;
-    if (!fit::read_measured(text, o.transient, rows, me) ||
-        !fit::check_measured(rows, s.model->nodes(), o.transient,
-                             std::numeric_limits<double>::infinity(), me)) {
+    if (!fit::read_measured(text, o.transient, rows, me)) {
+        engine::diagnostic(err, o.measured, me.line, "error", me.why);
+        return kExitRejected;
+    }
+    // A transient's output times are known from its run at the start.
+    double first = 0, last = 0;
+    if (o.transient) {
+        try {
+            const zef1::Result r = s.model->solve(s.model->start(), {});
+            if (r.status != zef1::Status::Converged || r.times.empty()) {
+                err << name << ": error: the model cannot be solved at the start: " << r.message
+                    << '\n';
+                return kExitRejected;
+            }
+            first = r.times.front();
+            last = r.times.back();
+        } catch (const std::exception& e) {
+            err << name << ": error: the model cannot be solved at the start: " << e.what() << '\n';
+            return kExitRejected;
+        }
+    }
+    if (!fit::check_measured(rows, s.model->nodes(), o.transient, first, last, me)) {
         engine::diagnostic(err, o.measured, me.line, "error", me.why);
         return kExitRejected;
     }
@@ -223,8 +242,8 @@ int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
     }
     fit::SensitivityTable t;
     std::string why;
-    if (!fit::sensitivities(*s.model, s.model->start(), nodes,
-                            fit::kDifferenceStep, o.jobs, t, why)) {
+    if (!fit::sensitivities(*s.model, s.model->start(), nodes, fit::kDifferenceStep, o.jobs, t,
+                            why)) {
         err << name << ": error: " << why << '\n';
         return kExitRejected;
     }

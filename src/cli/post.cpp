@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "cli/exit.h"
-#include "engine/script.h"
 #include "cli/session.h"
+#include "engine/script.h"
 #include "export/csv.h"
 #include "export/plotdata.h"
 #include "export/svg.h"

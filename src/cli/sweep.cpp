@@ -37,8 +37,8 @@
 
 #include "cli/exit.h"
 #include "cli/ranges.h"
-#include "engine/script.h"
 #include "cli/session.h"
+#include "engine/script.h"
 #include "export/csv.h"
 #include "export/plotdata.h"
 #include "export/sweep.h"

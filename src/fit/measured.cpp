@@ -108,14 +108,15 @@ bool read_measured(std::string_view text, bool transient, std::vector<Measuremen
 }
 
 bool check_measured(const std::vector<Measurement>& rows, const std::vector<int>& nodes,
-                    bool transient, double end_time, MeasuredError& e) {
+                    bool transient, double first, double last, MeasuredError& e) {
     const std::set<int> in_deck(nodes.begin(), nodes.end());
     for (const Measurement& m : rows) {
         if (!in_deck.count(m.node))
             return fail(e, m.line, "node " + std::to_string(m.node) + " is not in the deck");
-        if (transient && (m.time < 0 || m.time > end_time)) {
-            char b[96];
-            std::snprintf(b, sizeof b, "time %g is outside the run (0 to %g)", m.time, end_time);
+        if (transient && (m.time < first || m.time > last)) {
+            char b[120];
+            std::snprintf(b, sizeof b, "time %g is outside the run (%g to %g)", m.time, first,
+                          last);
             return fail(e, m.line, b);
         }
     }

@@ -36,10 +36,10 @@ struct MeasuredError {
 bool read_measured(std::string_view text, bool transient, std::vector<Measurement>& rows,
                    MeasuredError& e);
 
-// Every row's node is one of nodes and every time within 0..end_time
-// (transient); false with the first row that is not.
+// Every row's node is one of nodes and every time within the run's first
+// and last output times (transient); false with the first row that is not.
 bool check_measured(const std::vector<Measurement>& rows, const std::vector<int>& nodes,
-                    bool transient, double end_time, MeasuredError& e);
+                    bool transient, double first, double last, MeasuredError& e);
 
 // A number as a CSV field or an option gives it: blanks around it ignored,
 // finite, nothing after it.

@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include "fit/differences.h"
-#include "fit/report.h"
 
 namespace zef::fit {
 
@@ -17,6 +16,11 @@ std::string cell(const char* format, double v) {
     char b[48];
     std::snprintf(b, sizeof b, format, v);
     return b;
+}
+
+// Seven significant digits: the temperatures are single precision.
+std::string csv_number(double v) {
+    return cell("%.7g", v);
 }
 
 std::string pad(const std::string& s, std::size_t w) {
@@ -68,11 +72,11 @@ void write_sensitivity_csv(std::ostream& out, const SensitivityTable& t) {
     for (std::size_t k = 0; k < t.times.size(); ++k)
         for (std::size_t i = 0; i < nn; ++i) {
             const std::size_t row = k * nn + i;
-            if (t.transient) out << json_number(t.times[k]) << ',';
-            out << t.nodes[i] << ',' << json_number(t.temperatures[row]);
-            for (std::size_t j = 0; j < nv; ++j) out << ',' << json_number(t.d[row * nv + j]);
+            if (t.transient) out << csv_number(t.times[k]) << ',';
+            out << t.nodes[i] << ',' << csv_number(t.temperatures[row]);
+            for (std::size_t j = 0; j < nv; ++j) out << ',' << csv_number(t.d[row * nv + j]);
             for (std::size_t j = 0; j < nv; ++j)
-                out << ',' << json_number(t.d[row * nv + j] * 0.1 * t.values[j]);
+                out << ',' << csv_number(t.d[row * nv + j] * 0.1 * t.values[j]);
             out << "\r\n";
         }
 }

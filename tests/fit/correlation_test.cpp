@@ -136,7 +136,8 @@ TEST(Sensitivity, SeriesConductorsAgainstTheClosedForm) {
     // 4 W through G1 then G2 to 0 degrees: T1 = 4/G1 + 4/G2, T2 = 4/G2.
     EXPECT_NEAR(t.temperatures[0], 10.0, 1e-5);
     const double want[] = {-16.0, -1.0, 0.0, -1.0, 0.0, 0.0};
-    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(t.d[k], want[k], 1e-3 * std::fabs(want[k]) + 1e-4) << k;
+    for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_NEAR(t.d[k], want[k], 1e-3 * std::fabs(want[k]) + 1e-4) << k;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ protected:
         for (const char* f : {"INSTR.TPL", "instr_measured.csv"})
             fs::copy_file(kSource / "examples" / f, dir_ / f);
         dir_.put("SERIES.TPL", zef_test::series_template());
+        dir_.put("MASS.TPL", zef_test::transient_template());
     }
     Outcome zef(const std::string& args) {
         const std::string cmd = "cd '" + dir_.path().string() + "' && timeout 120 '" +
@@ -72,6 +73,7 @@ TEST_F(FitCli, ExitStatusesAndFaultsBeforeAnySolve) {
     dir_.put("bad.csv", "node,temperature,sigma\n1,20,0.1\n2,2O,0.1\n");
     dir_.put("twice.csv", "node,temperature\n1,20\n1,21\n");
     dir_.put("ends.csv", "node,temperature\n1,10\n3,2.857\n");
+    dir_.put("late.csv", "time,node,temperature\n100,1,20\n5000,1,21\n");
     struct Case {
         const char* id;
         std::string args;
@@ -84,6 +86,8 @@ TEST_F(FitCli, ExitStatusesAndFaultsBeforeAnySolve) {
          "bad.csv:3: error: temperature \"2O\" is not a number"},
         {"duplicated", "fit SERIES.TPL twice.csv --param G1=1 --param G2=1 --steady", 1,
          "twice.csv:3: error: node 1 is measured already on line 2"},
+        {"time outside", "fit MASS.TPL late.csv --param C=900 --param G=0.5 --transient", 1,
+         "late.csv:3: error: time 5000 is outside the run (0 to 4000)"},
         {"no such table", "fit SERIES.TPL none.csv --param G1=1 --param G2=1 --steady", 66,
          "none.csv: error"},
         {"placeholder left", "fit SERIES.TPL ends.csv --param G1=1 --steady", 64,
@@ -123,8 +127,14 @@ TEST_F(FitCli, SensitivityTableAndCsv) {
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
               "node,temperature,dT/dG1,dT/dG2,G1 +10%,G2 +10%\r\n");
     // T1 = 4/G1 + 4/G2: dT1/dG1 = -16, and 10 % of G1 moves it by -0.8.
-    EXPECT_NE(csv.find("\r\n1,10,-16"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1,10,-16.0"), std::string::npos) << csv;
     EXPECT_EQ(zef("sensitivity SERIES.TPL --param G1=0.5,0,1 --param G2=2 --steady").status, 64);
+
+    const Outcome t =
+        zef("sensitivity MASS.TPL --param C=900 --param G=0.5 --csv t.csv --transient");
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("at time 4000, the end of the run"), std::string::npos) << t.out;
+    EXPECT_EQ(contents(dir_ / "t.csv").substr(0, 30), "time,node,temperature,dT/dC,dT");
 }
 
 }  // namespace

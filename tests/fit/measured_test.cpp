@@ -68,13 +68,15 @@ TEST(Measured, NodesAndTimesCheckedAgainstTheModel) {
     std::vector<Measurement> rows;
     MeasuredError e;
     ASSERT_TRUE(read_measured("time,node,temperature\n0,1,5\n100,2,6\n100.5,2,6\n", true, rows, e));
-    EXPECT_FALSE(check_measured(rows, {1, 2}, true, 100.0, e));
+    EXPECT_FALSE(check_measured(rows, {1, 2}, true, 0.0, 100.0, e));
     EXPECT_EQ(e.line, 4);
     EXPECT_NE(e.why.find("outside the run (0 to 100)"), std::string::npos) << e.why;
-    EXPECT_FALSE(check_measured(rows, {1}, true, 200.0, e));
+    EXPECT_FALSE(check_measured(rows, {1}, true, 0.0, 200.0, e));
     EXPECT_EQ(e.line, 3);
     EXPECT_EQ(e.why, "node 2 is not in the deck");
-    EXPECT_TRUE(check_measured(rows, {2, 1}, true, 100.5, e));
+    EXPECT_TRUE(check_measured(rows, {2, 1}, true, 0.0, 100.5, e));
+    EXPECT_FALSE(check_measured(rows, {2, 1}, true, 10.0, 100.5, e));
+    EXPECT_EQ(e.line, 2);
 }
 
 TEST(Parameters, ParsedWithTheirBounds) {
