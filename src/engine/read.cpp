@@ -119,6 +119,12 @@ std::shared_ptr<Read> read(const Source& s, int type) {
         }
     }
     z.deck_watch = nullptr;
+    if (!stopped && m.IERR == 0 && s.has_init && t.left() > 0) {
+        z.units.discard_all();
+        throw std::invalid_argument(s.shown +
+                                    ": an initial temperatures file is given, but the deck asks "
+                                    "for none");
+    }
     if (stopped || m.IERR != 0) {
         std::ostringstream sum;
         sum << s.shown << " rejected";

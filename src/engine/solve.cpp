@@ -7,7 +7,8 @@
 // and the output routines write.  Without a folder the files are dropped
 // before they are formatted.  A transient's results are taken at every
 // printout; the extra output times are interpolated linearly between the
-// steps around them, so that the run's steps stay the classic ones.
+// steps around them, so that the run's steps stay the classic ones (a time
+// outside the run gives no row).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,7 +100,9 @@ private:
             return;
         }
         const double now = m.TIME;
-        if (extra_[next_] <= now) {
+        // A time before the run's start has no temperatures.
+        while (next_ < extra_.size() && extra_[next_] < prev_time_) ++next_;
+        if (next_ < extra_.size() && extra_[next_] <= now) {
             const std::vector<double> t = user_scale(m);
             while (next_ < extra_.size() && extra_[next_] <= now) {
                 const double at = extra_[next_++];

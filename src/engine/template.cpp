@@ -140,7 +140,10 @@ Template Template::from_text(const std::string& text, const std::string& name, L
         bad.push_back(Diagnostic{name, p.line + 1, p.column + 1, p.column + p.length,
                                  Severity::Error, what.str()});
     }
-    if (!bad.empty()) throw DeckError(name + ": " + bad.front().message, std::move(bad));
+    if (!bad.empty()) {
+        const std::string what = name + ": " + bad.front().message;
+        throw DeckError(what, std::move(bad));
+    }
     return Template(std::move(impl));
 }
 
