@@ -15,7 +15,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/analysis.h"
 #include "cli/exit.h"
 #include "cli/fit.h"
 #include "cli/ranges.h"
@@ -23,6 +22,7 @@
 #include "fit/deck_model.h"
 #include "fit/files.h"
 #include "fit/fit.h"
+#include "fit/job.h"
 #include "fit/measured.h"
 #include "fit/report.h"
 #include "fit/sensitivity.h"
@@ -42,28 +42,6 @@ void report_deck_error(const zef1::DeckError& e, std::ostream& err) {
     for (const zef1::Diagnostic& d : e.diagnostics())
         engine::diagnostic(err, d.file, d.line, severity_word(d.severity), d.message);
     if (e.diagnostics().empty()) err << e.what() << '\n';
-}
-
-fit::Analysis analysis_of(const FitOptions& o, std::string& words) {
-    fit::Analysis a;
-    a.transient = o.transient;
-    // The derivatives are differences of solves: the double-precision
-    // solvers where built, solved tightly, unless the classic ones are asked.
-    const bool extended = have_extended();
-    if (o.steady) {
-        a.steady.newton = o.solver.empty() ? extended : o.solver == "newton";
-        a.steady.no_mass_sweeps = o.no_mass_sweeps;
-        words = a.steady.newton ? "steady state (Newton)" : "steady state (classic)";
-    } else {
-        zef1::TransientOptions& t = a.transient_options;
-        t.implicit = o.method.empty() ? extended : o.method == "implicit";
-        t.rtol = o.rtol > 0 ? o.rtol : t.implicit ? 1.0E-8 : -1;
-        t.atol = o.atol > 0 ? o.atol : t.implicit ? 1.0E-7 : -1;
-        t.max_step = o.max_step;
-        t.no_mass_sweeps = o.no_mass_sweeps;
-        words = t.implicit ? "transient (implicit)" : "transient (explicit)";
-    }
-    return a;
 }
 
 // The template and the parameters, checked; false with the exit status.
@@ -96,9 +74,19 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
         err << o.templ << ": error: the template cannot be opened\n";
         return kExitNoInput;
     }
-    if ((o.steady && !o.solver.empty() && o.solver == "newton" && !have_extended()) ||
-        (o.transient && o.method == "implicit" && !have_extended())) {
-        err << name << ": error: this build has no extended solvers\n";
+    fit::AnalysisChoice choice;
+    choice.transient = o.transient;
+    choice.solver = o.solver;
+    choice.method = o.method;
+    choice.rtol = o.rtol;
+    choice.atol = o.atol;
+    choice.max_step = o.max_step;
+    choice.no_mass_sweeps = o.no_mass_sweeps;
+    fit::Analysis analysis;
+    try {
+        analysis = fit::choose_analysis(choice, s.analysis);
+    } catch (const std::invalid_argument& e) {
+        err << name << ": error: " << e.what() << '\n';
         return kExitNoExtended;
     }
     std::string text;
@@ -113,7 +101,7 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
     try {
         s.model = std::make_unique<fit::DeckModel>(fit::DeckModel::from_text(
             text, o.templ, o.large ? zef1::Limits::Large : zef1::Limits::Classic, params, scales,
-            analysis_of(o, s.analysis)));
+            analysis));
     } catch (const zef1::DeckError& e) {
         report_deck_error(e, err);
         return kExitRejected;
@@ -124,19 +112,13 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
     return kExitOk;
 }
 
-bool parse_loss(const std::string& text, double& delta) {
-    const std::string head = "huber,";
-    return text.rfind(head, 0) == 0 && fit::parse_number(text.substr(head.size()), delta) &&
-           delta > 0;
-}
-
 }  // namespace
 
 int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     const char* name = "zef1 fit";
     fit::FitOptions fo;
     fo.max_iterations = o.max_iterations;
-    if (!o.loss.empty() && !parse_loss(o.loss, fo.huber)) {
+    if (!o.loss.empty() && !fit::parse_loss(o.loss, fo.huber)) {
         err << name << ": error: --loss " << o.loss << ": not huber,DELTA with DELTA > 0\n";
         return kExitUsage;
     }
@@ -150,29 +132,12 @@ int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     }
     std::vector<fit::Measurement> rows;
     fit::MeasuredError me;
-    if (!fit::read_measured(text, o.transient, rows, me)) {
-        engine::diagnostic(err, o.measured, me.line, "error", me.why);
-        return kExitRejected;
-    }
-    // A transient's output times are known from its run at the start.
-    double first = 0, last = 0;
-    if (o.transient) {
-        try {
-            const zef1::Result r = s.model->solve(s.model->start(), {});
-            if (r.status != zef1::Status::Converged || r.times.empty()) {
-                err << name << ": error: the model cannot be solved at the start: " << r.message
-                    << '\n';
-                return kExitRejected;
-            }
-            first = r.times.front();
-            last = r.times.back();
-        } catch (const std::exception& e) {
-            err << name << ": error: the model cannot be solved at the start: " << e.what() << '\n';
-            return kExitRejected;
+    if (!fit::measured_for(*s.model, text, rows, me)) {
+        if (me.line == 0 && me.why.rfind("the model", 0) == 0) {
+            err << name << ": error: " << me.why << '\n';
+        } else {
+            engine::diagnostic(err, o.measured, me.line, "error", me.why);
         }
-    }
-    if (!fit::check_measured(rows, s.model->nodes(), o.transient, first, last, me)) {
-        engine::diagnostic(err, o.measured, me.line, "error", me.why);
         return kExitRejected;
     }
 
