@@ -4,6 +4,7 @@
 #include <ceres/ceres.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -108,7 +109,7 @@ void covariance(const Problem& p, const std::vector<double>& d, FitResult& r) {
     } else {
         r.residual_variance = 1.0;
         r.warnings.push_back(
-            "as many values as measurements: the standard errors come from the sigmas alone");
+            "no more measurements than values: the standard errors come from the sigmas alone");
     }
     const Eigen::MatrixXd normal = j.transpose() * j;
     Eigen::VectorXd scale(n);
@@ -140,10 +141,12 @@ void covariance(const Problem& p, const std::vector<double>& d, FitResult& r) {
         std::string names;
         for (std::size_t i = 0; i < involved.size(); ++i)
             names += (i == 0 ? "" : i + 1 == involved.size() ? " and " : ", ") + involved[i];
-        r.warnings.push_back((involved.size() == 1
-                                  ? "the sensors do not fix " + names
+        const std::string w =
+            (involved.size() == 1 ? "the sensors do not fix " + names
                                   : "the sensors cannot tell " + names + " apart") +
-                             " (singular covariance)");
+            " (singular covariance)";
+        if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end())
+            r.warnings.push_back(w);
     }
     const Eigen::MatrixXd cov = scale.asDiagonal() * inv * scale.asDiagonal() * r.residual_variance;
     r.errors.assign(static_cast<std::size_t>(n), kNaN);
