@@ -68,9 +68,10 @@ int figures(int fits) {
         for (std::size_t j = 0; j < 4; ++j)
             worst = std::max(worst, std::fabs(r.values[j] - kTrue[j]) / kTrue[j]);
         std::printf(
-            "noise-free: %s, %ld iterations, %ld evaluations, %.3f s, worst relative error %.2e\n",
-            r.status == FitStatus::Converged ? "converged" : "NOT converged", r.iterations,
-            r.evaluations, r.seconds, worst);
+            "noise-free: %s (%s),\n  %ld iterations, %ld evaluations, %.3f s, worst relative error "
+            "%.2e\n",
+            r.status == FitStatus::Converged ? "converged" : "NOT converged", r.message.c_str(),
+            r.iterations, r.evaluations, r.seconds, worst);
     }
     std::vector<std::vector<double>> values(4), errors(4);
     int inside = 0, total = 0;

@@ -20,43 +20,54 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSingular = 1.0E-10;
 
 // The model solved once per parameter vector, its derivatives once when
-// asked; every residual block reads from here.
+// asked; every residual block reads from here.  Ceres comes back to the
+// current point after trying a step, so the last few points are kept.
 class Shared {
 public:
     explicit Shared(const Problem& p) : p_(p) {}
 
     bool at(const double* v, bool jacobian) {
         const std::size_t n = p_.start.size();
-        const bool same = have_ && std::equal(v, v + n, x_.begin());
-        if (!same) {
-            x_.assign(v, v + n);
-            have_ = true;
-            have_d_ = false;
-            ok_ = solve();
+        refused_outside = false;
+        for (std::size_t j = 0; refuse_outside && j < n; ++j)
+            if (v[j] < p_.low[j] || v[j] > p_.high[j]) refused_outside = true;
+        if (refused_outside) return false;
+        auto it = std::find_if(points_.begin(), points_.end(),
+                               [&](const Point& q) { return std::equal(v, v + n, q.x.begin()); });
+        if (it == points_.end()) {
+            if (points_.size() == 3) points_.pop_back();
+            it = points_.insert(points_.begin(), Point{});
+            it->x.assign(v, v + n);
+            ++evaluations;
+            it->ok = p_.model(it->x, it->t, why) && it->t.size() == p_.measured.size();
+        } else if (it != points_.begin()) {
+            std::rotate(points_.begin(), it, it + 1);
+            it = points_.begin();
         }
-        if (ok_ && jacobian && !have_d_) ok_ = derive();
-        return ok_;
+        if (it->ok && jacobian && !it->have_d) {
+            it->have_d = true;
+            std::vector<double> t;
+            if (!p_.derivatives || !p_.derivatives(it->x, t, it->d, why)) {
+                const Stencil s{p_.low, p_.high, p_.step, p_.threads};
+                it->ok = differences(p_.model, it->x, it->t, s, it->d, evaluations, why);
+            }
+        }
+        return it->ok;
     }
-    const std::vector<double>& t() const { return t_; }
-    const std::vector<double>& d() const { return d_; }
+    const std::vector<double>& t() const { return points_.front().t; }
+    const std::vector<double>& d() const { return points_.front().d; }
     long evaluations = 0;
     std::string why;
+    bool refuse_outside = false;
+    bool refused_outside = false;  // the last point asked for was outside
 
 private:
-    bool solve() {
-        ++evaluations;
-        return p_.model(x_, t_, why) && t_.size() == p_.measured.size();
-    }
-    bool derive() {
-        have_d_ = true;
-        std::vector<double> t;
-        if (p_.derivatives && p_.derivatives(x_, t, d_, why)) return true;
-        Stencil s{p_.low, p_.high, p_.step, p_.threads};
-        return differences(p_.model, x_, t_, s, d_, evaluations, why);
-    }
+    struct Point {
+        std::vector<double> x, t, d;
+        bool ok = false, have_d = false;
+    };
     const Problem& p_;
-    std::vector<double> x_, t_, d_;
-    bool have_ = false, have_d_ = false, ok_ = false;
+    std::vector<Point> points_;  // the last used first
 };
 
 class SensorCost : public ceres::CostFunction {
@@ -80,6 +91,32 @@ private:
     Shared& shared_;
     const Problem& p_;
     std::size_t k_;
+};
+
+// Ends a run of Ceres early: where several steps in a row of less than a
+// part in a million of the values are refused (the model's temperatures
+// carry rounding, so close to the minimum a step can look worse than it
+// is: the fit is as good as the model can tell), or where the steps keep
+// leaving the bounds (the minimum is on one; the bounds go to Ceres).
+class Watch : public ceres::IterationCallback {
+public:
+    Watch(const std::vector<double>& x, const Shared& shared) : x_(x), shared_(shared) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override {
+        double norm = 0.0;
+        for (double v : x_) norm += v * v;
+        const bool small = s.step_norm <= 1.0E-6 * std::sqrt(norm);
+        refused_ = s.step_is_successful || !small ? 0 : refused_ + 1;
+        outside_ = !s.step_is_successful && shared_.refused_outside ? outside_ + 1 : 0;
+        to_bounds = outside_ >= 3;
+        return refused_ >= 4 || to_bounds ? ceres::SOLVER_TERMINATE_SUCCESSFULLY
+                                          : ceres::SOLVER_CONTINUE;
+    }
+    bool to_bounds = false;
+
+private:
+    const std::vector<double>& x_;
+    const Shared& shared_;
+    int refused_ = 0, outside_ = 0;
 };
 
 double rms(const std::vector<double>& t, const std::vector<double>& measured) {
@@ -186,29 +223,57 @@ FitResult fit(const Problem& p, const FitOptions& o) {
     r.before = shared.t();
     r.rms_before = rms(r.before, p.measured);
 
-    ceres::Problem problem;
-    for (std::size_t k = 0; k < p.measured.size(); ++k)
-        problem.AddResidualBlock(new SensorCost(shared, p, k),
-                                 o.huber > 0 ? new ceres::HuberLoss(o.huber) : nullptr,
-                                 r.values.data());
-    for (std::size_t j = 0; j < n; ++j) {
-        if (std::isfinite(p.low[j]))
-            problem.SetParameterLowerBound(r.values.data(), static_cast<int>(j), p.low[j]);
-        if (std::isfinite(p.high[j]))
-            problem.SetParameterUpperBound(r.values.data(), static_cast<int>(j), p.high[j]);
-    }
-    ceres::Solver::Options so;
-    so.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    so.linear_solver_type = ceres::DENSE_QR;
-    so.max_num_iterations = o.max_iterations;
-    so.function_tolerance = 1.0E-16;
-    so.gradient_tolerance = 1.0E-16;
-    so.parameter_tolerance = 1.0E-12;
-    so.num_threads = 1;  // the blocks share one model solve; the differences run in parallel
-    so.logging_type = ceres::SILENT;
+    // Ceres searches along the projected step when the problem has bounds,
+    // with the derivatives at every point it tries, which for a model whose
+    // derivatives are solves costs several times the fit.  So the bounds
+    // are kept first by refusing every point outside them (the trust region
+    // shrinks), and given to Ceres only where that ends next to one.
     ceres::Solver::Summary summary;
-    ceres::Solve(so, &problem, &summary);
-    r.iterations = static_cast<long>(summary.iterations.size()) - 1;
+    const auto solve = [&](bool bounded, int iterations) {
+        ceres::Problem problem;
+        shared.refuse_outside = !bounded;
+        for (std::size_t k = 0; k < p.measured.size(); ++k)
+            problem.AddResidualBlock(new SensorCost(shared, p, k),
+                                     o.huber > 0 ? new ceres::HuberLoss(o.huber) : nullptr,
+                                     r.values.data());
+        for (std::size_t j = 0; bounded && j < n; ++j) {
+            if (std::isfinite(p.low[j]))
+                problem.SetParameterLowerBound(r.values.data(), static_cast<int>(j), p.low[j]);
+            if (std::isfinite(p.high[j]))
+                problem.SetParameterUpperBound(r.values.data(), static_cast<int>(j), p.high[j]);
+        }
+        ceres::Solver::Options so;
+        so.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+        so.linear_solver_type = ceres::DENSE_QR;
+        so.max_num_iterations = iterations;
+        so.function_tolerance = 1.0E-15;
+        so.gradient_tolerance = 1.0E-16;
+        so.parameter_tolerance = 1.0E-8;
+        so.num_threads = 1;  // the blocks share one model solve; the differences run in parallel
+        so.logging_type = ceres::SILENT;
+        Watch watch(r.values, shared);
+        so.callbacks.push_back(&watch);
+        ceres::Solve(so, &problem, &summary);
+        r.iterations += static_cast<long>(summary.iterations.size()) - 1;
+        return watch.to_bounds;
+    };
+    bool near_bound = solve(false, o.max_iterations);
+    for (std::size_t j = 0; j < n; ++j)
+        near_bound = near_bound || r.values[j] - p.low[j] <= 0.01 * std::fabs(r.values[j]) ||
+                     p.high[j] - r.values[j] <= 0.01 * std::fabs(r.values[j]);
+    const auto stalled = [&] {
+        if (summary.termination_type != ceres::USER_SUCCESS) return;
+        summary.termination_type = ceres::CONVERGENCE;
+        summary.message = "no step improves the fit at the model's precision";
+    };
+    if (!near_bound) stalled();
+    if (near_bound &&
+        (summary.termination_type == ceres::CONVERGENCE ||
+         summary.termination_type == ceres::USER_SUCCESS) &&
+        r.iterations < o.max_iterations) {
+        solve(true, o.max_iterations - static_cast<int>(r.iterations));
+        stalled();
+    }
 
     if (summary.termination_type == ceres::CONVERGENCE) {
         r.status = FitStatus::Converged;
