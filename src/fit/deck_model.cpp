@@ -80,8 +80,15 @@ std::vector<std::string> placeholders_of(const std::string& text) {
 // take (at most 9), found by trying: the template names the value that
 // does not fit.
 std::string fill_template(const zef1::Template& t, const std::map<std::string, double>& values) {
+    // First as many digits as a field of ten columns takes, the common
+    // width; the template says where that is still too many.
     std::map<std::string, int> digits;
-    for (const auto& [name, v] : values) digits[name] = 9;
+    for (const auto& [name, v] : values) {
+        int d = 9;
+        char b[40];
+        while (d > 1 && std::snprintf(b, sizeof b, "%.*g", d, v) > 10) --d;
+        digits[name] = d;
+    }
     while (true) {
         std::map<std::string, std::string> texts;
         for (const auto& [name, v] : values) {
