@@ -17,25 +17,27 @@
 #include "cli/exit.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "engine/run.h"
 #include "engine/script.h"
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
-#include "output/output.h"
-#include "solver/solver.h"
-#ifdef ZEF_HAVE_EXTENDED
-#include "extended/extended.h"
-#endif
 
 namespace zef::cli {
 
 namespace {
 
-Progress* g_progress = nullptr;
+// The progress bar after every step of a transient.
+class ProgressWatch : public RunWatch {
+public:
+    explicit ProgressWatch(Progress& p) : p_(p) {}
+    void advanced(Zef& z) override {
+        if (z.m.ITYPE == 2) p_.step(z.m);
+    }
 
-void on_step(Zef& z) {
-    if (g_progress != nullptr) g_progress->step(z.m);
-}
+private:
+    Progress& p_;
+};
 
 // The record of the initial temperatures flag (the second control record,
 // after the title and the comment block) and the flag; false when the deck
@@ -68,20 +70,6 @@ std::string hottest_coldest(const model::Model& m) {
     s << "hottest node " << m.NODNUM(hot) << " at " << m.T(hot) << ", coldest node "
       << m.NODNUM(cold) << " at " << m.T(cold);
     return s.str();
-}
-
-// The solution asked for: the classic solver, or an extended one.
-bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
-#ifdef ZEF_HAVE_EXTENDED
-    if (o.type == 1 && o.newton) return extended::newton_steady(z);
-    if (o.type == 2 && o.implicit)
-        return extended::implicit_transient(
-            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step},
-            solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
-#endif
-    steps = -1;
-    if (o.type == 1) return solver::SSCALC(z);
-    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
 }
 
 }  // namespace
@@ -142,13 +130,17 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     const fs::path dir = given.parent_path();
-    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
+    // A path of the command line, as the run's folder takes it.
+    const auto at = [&](const fs::path& p) {
+        return o.folder.empty() || p.is_absolute() ? p : fs::path(o.folder) / p;
+    };
+    const std::optional<fs::path> found = find_file(at(dir / (root + ".INP")));
     std::vector<std::string> lines;
     if (!found || !read_lines(found->string(), lines)) {
         err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
         return kExitNoInput;
     }
-    const std::string shown = found->string();
+    const std::string shown = (dir / found->filename()).string();
 
     int flag_record = 0;
     bool asks = false;
@@ -169,22 +161,22 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     std::string init_answer;
     if (!o.init.empty()) {
         std::vector<std::string> ignored;
-        if (!read_lines(o.init, ignored)) {
+        if (!read_lines(at(o.init).string(), ignored)) {
             err << o.init << ": error: the initial temperatures file cannot be opened\n";
             return kExitNoInput;
         }
         std::error_code ec;
-        const fs::path base = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
-        init_answer = fs::absolute(o.init, ec).lexically_relative(base).string();
+        const fs::path base = fs::absolute(at(dir.empty() ? fs::path(".") : dir), ec);
+        init_answer = fs::absolute(at(o.init), ec).lexically_relative(base).string();
         if (init_answer.empty() || init_answer.size() > 80)
-            init_answer = fs::absolute(o.init, ec).string();
+            init_answer = fs::absolute(at(o.init), ec).string();
         if (init_answer.size() > 80) {
             err << o.init
                 << ": error: the initial temperatures file's path is longer than 80 characters\n";
             return kExitUsage;
         }
     }
-    if (!dir.empty()) {
+    if (!dir.empty() && o.folder.empty()) {
         std::error_code ec;
         fs::current_path(dir, ec);
         if (ec) {
@@ -202,13 +194,15 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
 
     Session s(t);
     Zef& z = s.z();
+    if (!o.folder.empty()) z.units.set_folder(at(dir.empty() ? fs::path(".") : dir).string());
     model::Model& m = z.m;
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
     DeckDiagnostics watch(shown, std::move(lines), &err);
     z.deck_watch = &watch;
-    Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
-    g_progress = &progress;
+    Progress progress(err,
+                      o.type == 2 && !o.quiet && o.folder.empty() && isatty(STDERR_FILENO) == 1);
+    ProgressWatch progress_watch(progress);
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     const std::string listing = file(".OUT");
@@ -233,8 +227,15 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         } else {
             model::reserve_for_model(m);
             solving = true;
-            done = solve(z, o, implicit_steps);
-            main::end_of_analysis(z, done);
+            engine::Solve how;
+            how.steady.newton = o.newton;
+            how.transient.implicit = o.implicit;
+            how.transient.rtol = o.rtol;
+            how.transient.atol = o.atol;
+            how.transient.max_step = o.max_step;
+            z.run_watch = &progress_watch;
+            done = engine::solve_loaded(z, how, implicit_steps);
+            z.run_watch = nullptr;
             if (!done) status = kExitCannotGoOn;
         }
     } catch (const fortio::ProgramStop& stop) {
@@ -267,7 +268,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         status = kExitInternal;
     }
     progress.clear();
-    g_progress = nullptr;
+    z.run_watch = nullptr;
     z.deck_watch = nullptr;
 
     if (status == kExitRejected) {

@@ -18,6 +18,10 @@ struct AnalysisOptions {
     bool tolerances = false;                              // one of them given
     bool large = false;         // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)
+    // The folder the run takes relative paths from, in place of the
+    // program's own (one of several runs at once in one program); no
+    // progress bar is drawn.
+    std::string folder;
 };
 
 // Whether this build has the extended solvers (SUNDIALS and KLU were found

@@ -29,6 +29,11 @@ const char* const kRangesHelp =
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    return run_in("", argc, argv, out, err);
+}
+
+int run_in(const std::string& run_folder, int argc, const char* const* argv, std::ostream& out,
+           std::ostream& err) {
     CLI::App app{
         "zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand "
         "it\n"
@@ -205,6 +210,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         ->add_option("--nodes", sweep.nodes,
                      "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
         ->type_name("RANGES");
+    sweep_cmd->add_flag("--processes", sweep.processes,
+                        "Run each case in a process of its own (default: in threads of this one)");
     sweep_cmd->add_flag("--emit", sweep.emit,
                         "Write the case folders, jobs.txt, parallel.sh and slurm.sbatch instead of "
                         "running the cases");
@@ -270,6 +277,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     }
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
     steady.quiet = transient.quiet = quiet;
+    steady.folder = transient.folder = run_folder;
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
     steady.newton =
         steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());

@@ -105,7 +105,7 @@ void apply(Read& r, const Change& c) {
 }  // namespace
 
 struct Deck::Impl {
-    zef::engine::Source source;
+    std::shared_ptr<zef::engine::Source> source = std::make_shared<zef::engine::Source>();
     std::shared_ptr<const Read> steady;
     std::shared_ptr<const DeckError> steady_error;  // when the steady-state reader rejected it
     std::vector<Change> changes;
@@ -233,7 +233,7 @@ Deck::Impl* read_deck(std::unique_ptr<Deck::Impl>& impl, const std::string& text
             "a deck's name must be a root name: no blank, period or "
             "slash, at most 76 characters");
     impl = std::make_unique<Deck::Impl>();
-    zef::engine::Source& s = impl->source;
+    zef::engine::Source& s = *impl->source;
     s.root = name;
     s.shown = name;
     s.text = text;
@@ -249,7 +249,7 @@ Deck::Impl* read_deck(std::unique_ptr<Deck::Impl>& impl, const std::string& text
         s.has_init = true;
     }
     try {
-        impl->steady = zef::engine::read(s, 1);
+        impl->steady = zef::engine::read(impl->source, 1);
     } catch (const DeckError& e) {
         impl->steady_error = std::make_shared<DeckError>(e);
         try {
@@ -264,7 +264,7 @@ Deck::Impl* read_deck(std::unique_ptr<Deck::Impl>& impl, const std::string& text
 }  // namespace
 
 std::string Deck::name() const {
-    return impl_->source.root;
+    return impl_->source->root;
 }
 
 std::vector<Node> Deck::nodes() const {

@@ -63,6 +63,16 @@ private:
 
 }  // namespace
 
+void number_units(model::Model& m) {
+    m.IERR = 0;
+    m.LUCON = 0;
+    m.LUIN = 6;
+    m.LUOUT = 2;
+    m.LUFIN = 8;
+    m.LUPLT = 3;
+    m.LUINIT = 7;
+}
+
 zef1::Diagnostic diagnostic_of(const std::string& file, const Finding& f) {
     zef1::Diagnostic d;
     d.file = file;
@@ -81,27 +91,25 @@ void reject(const std::string& summary, const std::string& file,
     throw zef1::DeckError(summary, std::move(ds));
 }
 
-std::shared_ptr<Read> read(const Source& s, int type) {
+std::shared_ptr<Read> read(const std::shared_ptr<const Source>& source, int type,
+                           std::map<std::string, std::string, std::less<>>* kept) {
+    const Source& s = *source;
     auto r = std::make_shared<Read>();
     r->type = type;
     r->root = s.root;
+    r->source = source;
     ScriptedTerminal t;
     t.answer("root-name of the INPUT file", s.root);
     if (s.has_init) t.answer("initial temperature FILENAME", s.init_name);
     fortio::MemoryFiles files;
     files.files[s.root + ".INP"] = s.text;
     if (s.has_init) files.files[s.init_name] = s.init_text;
+    files.keep = kept != nullptr;
     std::istringstream idle_in;
     std::ostringstream idle_out, stops;
     Zef z(idle_in, idle_out, stops, t, files);
     model::Model& m = z.m;
-    m.IERR = 0;
-    m.LUCON = 0;
-    m.LUIN = 6;
-    m.LUOUT = 2;
-    m.LUFIN = 8;
-    m.LUPLT = 3;
-    m.LUINIT = 7;
+    number_units(m);
     m.ITYPE = type;
     if (s.limits == zef1::Limits::Large) model::set_limits(m, model::kLargeLimits);
     ReadWatch watch(s, *r);
@@ -146,7 +154,7 @@ std::shared_ptr<Read> read(const Source& s, int type) {
     if (!failed.empty()) throw std::runtime_error(failed);
     files.files.erase(s.root + ".INP");
     files.files.erase(s.init_name);
-    r->files = std::move(files.files);
+    if (kept != nullptr) *kept = std::move(files.files);
     r->m = std::move(z.m);
     return r;
 }

@@ -27,12 +27,15 @@ struct HeatRecord {
     model::REAL heat = 0;
 };
 
-// A deck as one reader read it.
+struct Source;
+
+// A deck as one reader read it.  What the reader writes (the listing's
+// deck echo) is not kept: the files of a solve read the deck again for it.
 struct Read {
     int type = 1;  // 1 steady state, 2 transient
     model::Model m;
-    std::string root;                                       // the deck's root name
-    std::map<std::string, std::string, std::less<>> files;  // what the reader wrote, by name
+    std::string root;  // the deck's root name
+    std::shared_ptr<const Source> source;
     std::vector<HeatRecord> heats;
     // The units the reader left open for the solver (extension, unit), in
     // the order it opened them.
@@ -51,9 +54,13 @@ struct Source {
     bool has_init = false;
 };
 
+// The file units of an analysis numbered as the menu numbers them.
+void number_units(model::Model& m);
+
 // Reads the deck for an analysis; throws zef1::DeckError when the reader
-// rejects it.
-std::shared_ptr<Read> read(const Source& s, int type);
+// rejects it.  With files, what the reader writes is kept there by name.
+std::shared_ptr<Read> read(const std::shared_ptr<const Source>& s, int type,
+                           std::map<std::string, std::string, std::less<>>* files = nullptr);
 
 // The diagnostics of a finding, and the error for a deck the reader
 // rejected.
@@ -71,6 +78,17 @@ struct Solve {
 // there as root.OUT, root.FIN and (transient) root.PLT.
 zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1::Control* control,
                    const std::string& folder = "", const std::string& root = "");
+
+// The solution of a model the reader loaded into z, as zef1 steady and
+// zef1 transient make it: the solver the options ask for, then the heat
+// balance of a steady state, or, when it could not be solved, its final
+// temperatures and plot file not kept.  z.run_watch, when set, is told of
+// every iteration, step and printout.  steps: the implicit solver's steps,
+// else -1.  Throws std::invalid_argument for an extended solver this build
+// has not.
+// Without heat_balance the steady state's heat balance is not listed (its
+// listing is not kept).
+bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance = true);
 
 // The fraction of a transient run (all orbits) done at the model's time.
 double transient_fraction(const model::Model& m);

@@ -57,7 +57,8 @@ public:
     }
 
     // A printout of the transient: a row of results at its time.
-    void printed(const model::Model& m) {
+    void printed(Zef& z) override {
+        const model::Model& m = z.m;
         rows_.push_back({m.TIME, user_scale(m)});
         if (!have_prev_) remember(m);
     }
@@ -131,11 +132,11 @@ private:
 
 void print(Zef& z) {
     output::PRINT(z);
-    static_cast<SolveWatch*>(z.run_watch)->printed(z.m);
+    if (z.run_watch != nullptr) z.run_watch->printed(z);
 }
 
 void step(Zef& z) {
-    z.run_watch->advanced(z);
+    if (z.run_watch != nullptr) z.run_watch->advanced(z);
 }
 
 // The node number a solver's stop names ("... NODE     12 ..."), or 0.
@@ -173,10 +174,27 @@ void heats(const Read& r, const model::Model& m, zef1::Result& res) {
     }
 }
 
+bool run_solver(Zef& z, int type, const Solve& how, long& steps);
+
 struct Snapshot {
     std::shared_ptr<const Read> read;
     Solve how;
 };
+
+}  // namespace
+
+bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance) {
+    const int type = z.m.ITYPE;
+    const bool solved = run_solver(z, type, how, steps);
+    if (type == 1 && solved && heat_balance) output::QDUMP(z);
+    if (!solved) {
+        z.units.discard(z.m.LUFIN);
+        if (type == 2) z.units.discard(z.m.LUPLT);
+    }
+    return solved;
+}
+
+namespace {
 
 bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
     steps = -1;
@@ -255,6 +273,9 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     const auto file = [&](const std::string& ext) {
         return to_disk ? folder + "/" + root + ext : r->root + ext;
     };
+    // The reader's deck echo, read again.
+    std::map<std::string, std::string, std::less<>> echo;
+    if (to_disk) read(r->source, type, &echo);
     for (const auto& [ext, unit] : r->open) {
         const int st = z.units.open(unit, file(ext), fortio::Status::Replace);
         if (st != 0)
@@ -263,8 +284,8 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
                                           ? std::string("in use by another program")
                                           : std::strerror(st)) +
                                      ")");
-        const auto written = r->files.find(r->root + ext);
-        if (!to_disk || written == r->files.end()) continue;
+        const auto written = echo.find(r->root + ext);
+        if (!to_disk || written == echo.end()) continue;
         const std::string& text = written->second;
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t nl = text.find('\n', at);
@@ -281,12 +302,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     long steps = -1;
     bool solved = false;
     try {
-        solved = run_solver(z, type, how, steps);
-        if (type == 1 && solved) output::QDUMP(z);
-        if (!solved) {
-            z.units.discard(m.LUFIN);
-            if (type == 2) z.units.discard(m.LUPLT);
-        }
+        solved = solve_loaded(z, how, steps, to_disk);
     } catch (const Cancelled&) {
         stopped(z);
         res.status = zef1::Status::Cancelled;

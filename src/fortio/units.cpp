@@ -207,9 +207,10 @@ int open_locked(const std::string& path, mode_t mode, std::FILE*& f, bool system
 int Units::open(int unit, std::string_view name_in, Status status, Writing how) {
     close(unit);
     Unit& u = disk(unit);
-    const std::string name = trim_right(name_in);
+    std::string name = trim_right(name_in);
     if (name.empty()) return kNotFound;
     if (memory_ != nullptr) return open_memory(u, name, status);
+    if (!folder_.empty() && name[0] != '/') name = folder_ + "/" + name;
     // The name as typed when it exists, else its match by case.
     struct stat st {};
     bool exists = ::stat(name.c_str(), &st) == 0;

@@ -117,6 +117,10 @@ public:
     // Units whose disk files are the ones in memory given (kept by the
     // caller for as long as these units live).
     Units(Terminal& t, MemoryFiles& memory) : term_(t), memory_(&memory) {}
+    // The folder relative names are taken from from now on, in place of
+    // the program's current one (several runs of one program, each in a
+    // folder of its own); empty for the current folder.
+    void set_folder(std::string folder) { folder_ = std::move(folder); }
     ~Units();
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;
@@ -210,6 +214,7 @@ private:
 
     Terminal& term_;
     MemoryFiles* memory_ = nullptr;
+    std::string folder_;
     Unit units_[kMaxUnit + 1];
     // Reused by every write, so that a write allocates nothing once they
     // have grown: the items of the list and the records made of them.

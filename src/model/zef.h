@@ -28,14 +28,15 @@ public:
 };
 
 // An observer of a solution: told after every iteration of the classic
-// steady state, and after every step of a transient by the step routine
-// its caller gives, so a program can show progress or stop the run (by
-// throwing).  The menu has none.
+// steady state, and after every step and every printout of a transient by
+// the routines its caller gives, so a program can show progress, keep
+// results or stop the run (by throwing).  The menu has none.
 struct Zef;
 class RunWatch {
 public:
     virtual ~RunWatch() = default;
     virtual void advanced(Zef& z) = 0;
+    virtual void printed(Zef&) {}
 };
 
 struct Zef {

@@ -406,4 +406,34 @@ TEST_F(SweepTest, WrongCaseOptionStopsTheStudy) {
     EXPECT_EQ(summary(dir_ / "study").size(), 2u);
 }
 
+// The cases run in threads of one program leave what each run in a process
+// of its own leaves, file for file: failing cases included, and decks the
+// transient reader rejects.
+TEST_F(SweepTest, CasesInThreadsAsInProcesses) {
+    write("cases.csv",
+          "case,IT,C,G,Q\nfine,50,2.5,1,3\nloose,50,2.5,0,3\nshort,2,2.5,1,3\nafter,50,2.5,2,3\n");
+    for (const char* analysis : {"--steady", "--transient"}) {
+        SCOPED_TRACE(analysis);
+        const Outcome threads =
+            zef(std::string("sweep PLATE.TPL cases.csv -j 3 -o threads ") + analysis);
+        const Outcome processes =
+            zef(std::string("sweep PLATE.TPL cases.csv -j 3 -o processes --processes ") + analysis);
+        EXPECT_EQ(threads.status, processes.status);
+        const auto name = [](const std::string& out) { return out.substr(0, out.find("wrote")); };
+        EXPECT_EQ(name(threads.out), name(processes.out));
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir_ / "processes")) {
+            if (!e.is_regular_file()) continue;
+            const fs::path rel = fs::relative(e.path(), dir_ / "processes");
+            SCOPED_TRACE(rel.string());
+            if (rel == "summary.csv") continue;
+            EXPECT_TRUE(contents(dir_ / "threads" / rel) == contents(e.path()));
+            ++files;
+        }
+        EXPECT_GT(files, 16);
+        EXPECT_EQ(contents(dir_ / "threads" / "summary.csv"),
+                  contents(dir_ / "processes" / "summary.csv"));
+    }
+}
+
 }  // namespace
