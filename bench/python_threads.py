@@ -7,13 +7,16 @@ of the rounds, the two ways taking turns):
    load of its own).
 2. 1,000 steady cases of a generated 50-node template (the first load
    varied), made and solved in 8 Python threads, against zef1 sweep running
-   one process per case on every core.
+   one process per case on every core (and, for reference, zef1 sweep
+   running its cases in 8 threads of one program, writing every case's
+   files).
 
 Usage: bench/python_threads.py BUILD_DIR [ROUNDS] [CASES]
 """
 
 import os
 import pathlib
+import shutil
 import statistics
 import subprocess
 import sys
@@ -58,18 +61,24 @@ def threads_against_one_after_the_other(pool):
         d = base.copy()
         d.set_heat_load(1, 1.0 + k)
         decks.append(d)
-    one_after, in_threads = [], []
+    one_after, in_threads, cpu_alone, cpu_threads = [], [], [], []
     for _ in range(rounds):
+        cpu = time.process_time()
         t, alone = timed(lambda: [d.transient() for d in decks])
         one_after.append(t)
+        cpu_alone.append(time.process_time() - cpu)
+        cpu = time.process_time()
         t, together = timed(lambda: list(pool.map(lambda d: d.transient(), decks)))
         in_threads.append(t)
+        cpu_threads.append(time.process_time() - cpu)
         for a, b in zip(alone, together):
             assert np.array_equal(a.temperatures, b.temperatures)
     steps = alone[0].iterations
     a, b = statistics.median(one_after), statistics.median(in_threads)
     print(f"8 transients of a 150-node network ({steps} steps each), medians of {rounds} rounds:")
     print(f"  one after the other {a:.3f} s, in 8 Python threads {b:.3f} s: {a / b:.1f}x")
+    print(f"  processor time: {statistics.median(cpu_alone):.3f} s one after the other, "
+          f"{statistics.median(cpu_threads):.3f} s in threads")
 
 
 def study_against_sweep(pool, work):
@@ -78,29 +87,38 @@ def study_against_sweep(pool, work):
     template.write_text(net.replace("       2.5LOAD", "       {Q}LOAD", 1))
     values = [k / 100 for k in range(1, cases + 1)]
     (work / "cases.csv").write_text("Q\n" + "".join(f"{q:.2f}\n" for q in values))
-    processes = "--processes" in subprocess.run([str(program), "sweep", "--help"], capture_output=True,
-                                                 text=True).stdout
+    threads = "--processes" in subprocess.run([str(program), "sweep", "--help"], capture_output=True,
+                                              text=True).stdout
     sweep = [str(program), "-q", "sweep", str(template), str(work / "cases.csv"), "--nodes", "1-5"]
-    sweep += ["--processes"] if processes else []
     tpl = zef1.Template(template)
 
     def case(q):
         r = tpl.deck(Q=q).steady()
         return int(r.status), float(r.temperatures[-1].max())
 
-    python_times, sweep_times = [], []
-    for k in range(max(3, rounds // 2)):
-        t, found = timed(lambda: list(pool.map(case, values)))
-        python_times.append(t)
-        assert all(status == 0 for status, _ in found)
-        out = work / f"study{k}"
-        t, run = timed(lambda: subprocess.run(sweep + ["-o", str(out), "--steady"], capture_output=True))
+    def study(options):
+        out = tempfile.mkdtemp(dir=work)
+        run = subprocess.run(sweep + options + ["-o", out, "--steady"], capture_output=True)
         assert run.returncode == 0, run.stderr
-        sweep_times.append(t)
-    a, b = statistics.median(sweep_times), statistics.median(python_times)
-    print(f"{cases} steady cases of a 50-node template, medians of {len(python_times)} rounds:")
-    print(f"  zef1 sweep{' --processes' if processes else ''} (one process a case, {os.cpu_count()} at once) "
-          f"{a:.3f} s, Python with 8 threads {b:.3f} s: {a / b:.1f}x")
+        shutil.rmtree(out)
+
+    def in_python():
+        assert all(status == 0 for status, _ in pool.map(case, values))
+
+    ways = {"Python, 8 threads, no files": in_python}
+    if threads:
+        ways["zef1 sweep -j 8 (threads of one program, files of every case)"] = lambda: study(["-j", "8"])
+    ways[f"zef1 sweep{' --processes' if threads else ''} (a process a case, {os.cpu_count()} at once)"] = (
+        lambda: study(["--processes"] if threads else []))
+    times = {name: [] for name in ways}
+    for _ in range(max(3, rounds // 2)):
+        for name, way in ways.items():
+            times[name].append(timed(way)[0])
+    print(f"{cases} steady cases of a 50-node template, medians of {len(times[name])} rounds:")
+    slowest = statistics.median(times[name])
+    for name in ways:
+        t = statistics.median(times[name])
+        print(f"  {name}: {t:.3f} s, {slowest / t:.1f}x")
 
 
 def main():

@@ -16,6 +16,7 @@
 
 #include "arrays.h"
 #include "control.h"
+#include "errors.h"
 #include "module.h"
 #include "result.h"
 
@@ -31,8 +32,13 @@ struct PyDeck {
 using SharedDeck = std::shared_ptr<PyDeck>;
 
 struct PyTemplate {
+    PyTemplate(zef1::Template t, const std::string& name, zef1::Limits l)
+        : tpl(std::move(t)), root(name.substr(name.find_last_of('/') + 1)), limits(l) {
+        root = root.substr(0, root.find('.'));
+        if (root.empty()) root = "CASE";
+    }
     zef1::Template tpl;
-    std::string name;
+    std::string root;  // of the decks made from text values, as the engine names its own
     zef1::Limits limits;
 };
 
@@ -62,13 +68,16 @@ const char* conductor_kind(zef1::ConductorKind k) {
     return "";
 }
 
+// What look(deck) returns, under the deck's shared lock, without the GIL.
+template <class Look>
+auto looked_at(const PyDeck& d, Look look) {
+    py::gil_scoped_release nogil;
+    std::shared_lock hold(d.lock);
+    return look(d.deck);
+}
+
 py::array nodes_of(const PyDeck& d) {
-    std::vector<zef1::Node> nodes;
-    {
-        py::gil_scoped_release nogil;
-        std::shared_lock hold(d.lock);
-        nodes = d.deck.nodes();
-    }
+    const auto nodes = looked_at(d, [](const zef1::Deck& deck) { return deck.nodes(); });
     using N = zef1::Node;
     return records(
         {{"number", "i4", column_of(nodes, [](const N& n) { return n.number; })},
@@ -78,12 +87,7 @@ py::array nodes_of(const PyDeck& d) {
 }
 
 py::array conductors_of(const PyDeck& d) {
-    std::vector<zef1::Conductor> cs;
-    {
-        py::gil_scoped_release nogil;
-        std::shared_lock hold(d.lock);
-        cs = d.deck.conductors();
-    }
+    const auto cs = looked_at(d, [](const zef1::Deck& deck) { return deck.conductors(); });
     using C = zef1::Conductor;
     return records(
         {{"index", "i4", column_of(cs, [](const C& c) { return c.index; })},
@@ -94,12 +98,7 @@ py::array conductors_of(const PyDeck& d) {
 }
 
 py::array heat_loads_of(const PyDeck& d) {
-    std::vector<zef1::HeatLoad> hs;
-    {
-        py::gil_scoped_release nogil;
-        std::shared_lock hold(d.lock);
-        hs = d.deck.heat_loads();
-    }
+    const auto hs = looked_at(d, [](const zef1::Deck& deck) { return deck.heat_loads(); });
     using H = zef1::HeatLoad;
     return records({{"index", "i4", column_of(hs, [](const H& h) { return h.index; })},
                     {"node", "i4", column_of(hs, [](const H& h) { return h.node; })},
@@ -203,16 +202,20 @@ Values values_of(const py::args& args, const py::kwargs& kwargs) {
     return v;
 }
 
-std::string template_text(const PyTemplate& t, const py::args& args, const py::kwargs& kwargs) {
+py::str template_text(const PyTemplate& t, const py::args& args, const py::kwargs& kwargs) {
     const Values v = values_of(args, kwargs);
-    py::gil_scoped_release nogil;
-    return v.text ? t.tpl.text(v.strings) : t.tpl.text(v.numbers);
+    std::string deck;
+    {
+        py::gil_scoped_release nogil;
+        deck = v.text ? t.tpl.text(v.strings) : t.tpl.text(v.numbers);
+    }
+    return text(deck);
 }
 
 SharedDeck template_deck(const PyTemplate& t, const py::args& args, const py::kwargs& kwargs) {
     const Values v = values_of(args, kwargs);
     py::gil_scoped_release nogil;
-    if (v.text) return make_deck(zef1::Deck::from_text(t.tpl.text(v.strings), t.name, t.limits));
+    if (v.text) return make_deck(zef1::Deck::from_text(t.tpl.text(v.strings), t.root, t.limits));
     return make_deck(t.tpl.deck(v.numbers));
 }
 
@@ -233,14 +236,15 @@ void bind_deck(py::module_& m) {
             "Read a deck from its text; name is the file name its diagnostics give, init the "
             "initial temperatures file of a deck that asks for one")
         .def_property_readonly(
-            "name", [](const PyDeck& d) { return d.deck.name(); }, "The deck's root name")
+            "name", [](const PyDeck& d) { return text(d.deck.name()); }, "The deck's root name")
         .def("__repr__",
              [](const PyDeck& d) {
-                 py::gil_scoped_release nogil;
-                 std::shared_lock hold(d.lock);
-                 return "<zef1.Deck " + d.deck.name() + ": " +
-                        std::to_string(d.deck.nodes().size()) + " nodes, " +
-                        std::to_string(d.deck.conductors().size()) + " conductors>";
+                 const std::string line = looked_at(d, [](const zef1::Deck& deck) {
+                     return "<zef1.Deck " + deck.name() + ": " +
+                            std::to_string(deck.nodes().size()) + " nodes, " +
+                            std::to_string(deck.conductors().size()) + " conductors>";
+                 });
+                 return text(line);
              })
         .def_property_readonly("nodes", &nodes_of,
                                "The nodes: structured array of number, kind, capacitance, initial")
@@ -267,9 +271,7 @@ void bind_deck(py::module_& m) {
         .def(
             "copy",
             [](const PyDeck& d) {
-                py::gil_scoped_release nogil;
-                std::shared_lock hold(d.lock);
-                return make_deck(d.deck);
+                return looked_at(d, [](const zef1::Deck& deck) { return make_deck(deck); });
             },
             "An independent copy of the deck")
         .def("__copy__", [](py::object self) { return self.attr("copy")(); })

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "arrays.h"
+#include "errors.h"
 #include "module.h"
 
 namespace zef::python {
@@ -37,11 +38,11 @@ std::string plural(std::size_t n, const char* word) {
 }
 
 std::string repr(const zef1::Result& r) {
-    std::string text = "<zef1.Result " + std::string(status_name(r.status)) + ", " +
+    std::string line = "<zef1.Result " + std::string(status_name(r.status)) + ", " +
                        plural(r.nodes.size(), "node") + ", " + plural(r.times.size(), "time") +
                        ", " + plural(static_cast<std::size_t>(r.iterations), "iteration");
-    if (!r.message.empty()) text += ": " + r.message;
-    return text + ">";
+    if (!r.message.empty()) line += ": " + r.message;
+    return line + ">";
 }
 
 template <class T>
@@ -80,7 +81,7 @@ void bind_result(py::module_& m) {
     py::class_<zef1::Result, SharedResult>(m, "Result", "The result of a solve")
         .def_property_readonly(
             "status", [](const zef1::Result& r) { return status_type(static_cast<int>(r.status)); })
-        .def_property_readonly("message", [](const zef1::Result& r) { return r.message; })
+        .def_property_readonly("message", [](const zef1::Result& r) { return text(r.message); })
         .def_property_readonly(
             "unsolvable_node", [](const zef1::Result& r) { return r.unsolvable_node; },
             "The node the network could not be solved at (0: none)")
@@ -121,7 +122,7 @@ void bind_result(py::module_& m) {
                 return py::module_::import("zef1._frames").attr("result_frame")(self);
             },
             "The temperatures as a pandas DataFrame: a row per time, a column per node")
-        .def("__repr__", [](const zef1::Result& r) { return repr(r); });
+        .def("__repr__", [](const zef1::Result& r) { return text(repr(r)); });
 
     m.def(
         "read_plot", [](const py::object& path) { return read_with(&zef1::read_plot, path); },

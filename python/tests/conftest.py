@@ -4,7 +4,6 @@ chain networks."""
 
 import os
 import pathlib
-import shutil
 import subprocess
 
 import pytest
@@ -20,16 +19,10 @@ def deck_path(name):
     return path if path.exists() else EXAMPLES / name
 
 
-@pytest.fixture
-def decks(tmp_path):
-    """A folder holding a copy of every fixture and example file."""
-    folder = tmp_path / "decks"
-    folder.mkdir()
-    for source in (FIXTURES, EXAMPLES):
-        for f in source.iterdir():
-            if f.is_file():
-                shutil.copy(f, folder / f.name)
-    return folder
+def conductor_index(deck, a, b):
+    """The index of the conductor joining nodes a and b."""
+    c = deck.conductors
+    return int(c["index"][(c["node_a"] == a) & (c["node_b"] == b)][0])
 
 
 @pytest.fixture

@@ -16,7 +16,7 @@ def test_a_transient_as_a_frame():
     assert frame.index.tolist() == r.times.tolist()
     assert frame.columns.tolist() == r.nodes.tolist()
     np.testing.assert_array_equal(frame.to_numpy(), r.temperatures)
-    assert frame.loc[5400.0, 2] == r.temperatures[-1, 1]
+    assert frame.loc[r.times[1], 2] == r.temperatures[1, 1]
 
 
 def test_deck_tables_as_frames():

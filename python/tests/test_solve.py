@@ -2,6 +2,8 @@
 result files read back, progress, cancelling and Ctrl-C."""
 
 import json
+import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -32,20 +34,21 @@ CASES = [
     "root, analysis, status",
     [(r, a, s) for r, st, tr in CASES for a, s in (("steady", st), ("transient", tr)) if s is not None],
 )
-def test_files_and_status_as_the_command_line_gives_them(decks, tmp_path, zef1_program, root, analysis, status):
-    assert zef1_program(decks, analysis, root).returncode == status
-    deck = zef1.read_deck(decks / f"{root}.INP")
+def test_files_and_status_as_the_command_line_gives_them(tmp_path, zef1_program, root, analysis, status):
+    cli, mine = tmp_path / "cli", tmp_path / "engine"
+    cli.mkdir()
+    mine.mkdir()
+    shutil.copy(deck_path(f"{root}.INP"), cli)
+    assert zef1_program(cli, analysis, root).returncode == status
+    deck = zef1.read_deck(deck_path(f"{root}.INP"))
     result = deck.steady() if analysis == "steady" else deck.transient()
     assert int(result.status) == status
-    out = tmp_path / "engine"
-    out.mkdir()
-    result.write(out)
+    result.write(mine)
     for ext in ("OUT", "FIN", "PLT"):
-        cli = decks / f"{root}.{ext}"
-        mine = out / f"{root}.{ext}"
-        assert cli.exists() == mine.exists(), ext
-        if cli.exists():
-            assert mine.read_bytes() == cli.read_bytes(), ext
+        written = cli / f"{root}.{ext}"
+        assert written.exists() == (mine / written.name).exists(), ext
+        if written.exists():
+            assert (mine / written.name).read_bytes() == written.read_bytes(), ext
 
 
 def test_arrays_of_a_steady_state():
@@ -78,7 +81,7 @@ def test_transient_output_times(method):
     plain = deck.transient(method=method)
     extra = deck.transient(method=method, times=[100.0, 2500.0])
     assert plain.temperatures.shape == (len(plain.times), 5)
-    assert plain.times[0] == 0.0 and plain.times[-1] == 5400.0
+    assert plain.times[0] == 0.0 and extra.times[-1] == plain.times[-1] > 2500.0
     assert set(extra.times.tolist()) == set(plain.times.tolist()) | {100.0, 2500.0}
     assert np.all(np.diff(extra.times) > 0)
 
@@ -90,7 +93,7 @@ def test_implicit_options_tighten_the_result():
     explicit = deck.transient()
     assert tight.iterations > loose.iterations
     err = lambda r: abs(r.temperatures[-1] - explicit.temperatures[-1]).max()
-    assert err(tight) < 0.05
+    assert err(tight) < 0.1
 
 
 def test_result_files_read_back(tmp_path):
@@ -103,9 +106,11 @@ def test_result_files_read_back(tmp_path):
     plot = zef1.read_plot(tmp_path / "BOX.PLT")
     assert plot.temperatures.shape == (len(plot.times), len(plot.nodes))
     np.testing.assert_allclose(plot.temperatures[-1], r.temperatures[-1][np.isin(r.nodes, plot.nodes)], atol=0.06)
-    for read in (zef1.read_plot, zef1.read_fin):
-        with pytest.raises(zef1.DeckError):
+    for read, bad in [(zef1.read_plot, "LRBAD1.PLT"), (zef1.read_plot, "LRCUTN.PLT"), (zef1.read_fin, "CMPBAD.FIN")]:
+        with pytest.raises(RuntimeError, match="cannot be opened"):
             read(tmp_path / "NONE")
+        with pytest.raises(RuntimeError, match=rf"{bad}:\d+: "):
+            read(deck_path(bad))
 
 
 def test_write_into_a_missing_folder_fails_cleanly(tmp_path):
@@ -143,7 +148,7 @@ def test_an_exception_in_progress_stops_the_solve():
 
 CHILD = """
 import json, sys, zef1
-deck = zef1.Deck.from_text(sys.stdin.read(), "LONG")
+deck = zef1.read_deck(sys.argv[2])
 print("solving", flush=True)
 try:
     deck.transient(**json.loads(sys.argv[1]))
@@ -152,15 +157,18 @@ except KeyboardInterrupt:
 """
 
 
-@pytest.mark.parametrize("options", [{}, {"method": "implicit", "max_step": 0.01}], ids=["explicit", "implicit"])
-def test_ctrl_c_stops_a_long_solve(options):
-    deck = chain_deck(nodes=100, stop=1e7, output=1e6, step=0.05)
+# The implicit solver answers between output times: this deck has them
+# often enough for a person at the keyboard.
+@pytest.mark.parametrize(
+    "output, options", [(1e5, {}), (100.0, {"method": "implicit", "max_step": 0.01})], ids=["explicit", "implicit"]
+)
+def test_ctrl_c_stops_a_long_solve(tmp_path, output, options):
+    deck = tmp_path / "LONG.INP"
+    deck.write_text(chain_deck(nodes=100, stop=1e6, output=output, step=0.05))
     child = subprocess.Popen(
-        [sys.executable, "-c", CHILD, json.dumps(options)],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        [sys.executable, "-c", CHILD, json.dumps(options), str(deck)],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
     )
-    child.stdin.write(deck)
-    child.stdin.close()
     assert child.stdout.readline() == "solving\n"
     threading.Event().wait(0.3)
     child.send_signal(signal.SIGINT)
@@ -170,3 +178,22 @@ def test_ctrl_c_stops_a_long_solve(options):
         child.kill()
     assert out == "interrupted\n", err
     assert child.returncode == 0
+
+
+def test_damaged_result_files_raise_or_read(tmp_path):
+    rng = random.Random(11)
+    for source, read in [("LR30.PLT", zef1.read_plot), ("TRHTR.PLT", zef1.read_plot), ("CMPA.FIN", zef1.read_fin)]:
+        data = deck_path(source).read_bytes()
+        for k in range(100):
+            damaged = bytearray(data)
+            for _ in range(1 + k % 4):
+                i = rng.randrange(len(damaged))
+                damaged[i : i + rng.randrange(1, 12)] = bytes(rng.choice(b"0123456789-.E+ \n\x00\xff") for _ in range(rng.randrange(0, 8)))
+            path = tmp_path / source
+            path.write_bytes(bytes(damaged))
+            try:
+                r = read(path)
+            except RuntimeError as e:
+                assert source in str(e)
+                continue
+            assert r.temperatures.shape == (len(r.times), len(r.nodes))

@@ -33,7 +33,7 @@ def test_values_as_numbers_or_text(values):
 
 @pytest.mark.parametrize(
     "values",
-    [{"Q": 5.0}, {"Q": 5.0, "G": 1.2, "H": 1.0}, {"Q": 1e30, "G": 1.2}, {"Q": "x", "G": 1.2}, {"Q": True, "G": 1.2}],
+    [{"Q": 5.0}, {"Q": 5.0, "G": 1.2, "H": 1.0}, {"Q": "12345678901", "G": 1.2}, {"Q": "x", "G": 1.2}, {"Q": True, "G": 1.2}],
     ids=["missing", "unknown", "does not fit", "not a number", "bool"],
 )
 def test_bad_values_are_value_errors(values):

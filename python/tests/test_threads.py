@@ -38,7 +38,7 @@ def test_one_deck_solved_in_threads_at_once():
 def test_solves_in_threads_overlap():
     # Each solve notes when its progress callback runs; solves that held the
     # GIL would run one after the other, each one's calls after the last one's.
-    decks = [zef1.Deck.from_text(chain_deck(stop=2e5, output=1e5, step=0.5)) for _ in range(4)]
+    decks = [zef1.Deck.from_text(chain_deck(stop=2e6, output=1e5, step=0.5)) for _ in range(4)]
     calls = [[] for _ in decks]
 
     def solve(k):
