@@ -1,10 +1,13 @@
 # Quick start:
-#   make run    build, copy the example decks into build/run/, start zef1 there
+#   make run    build, copy the example decks missing from build/run/ there,
+#               start zef1 there (decks you edited there are kept)
 #   make test   build and run every test
-BUILD ?= build
-JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+#   make install PREFIX=DIR   the program into DIR/bin (default /usr/local)
+BUILD  ?= build
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test clean
+.PHONY: all build run test install clean
 
 all: build
 
@@ -16,12 +19,15 @@ build: $(BUILD)/CMakeCache.txt
 
 run: build
 	mkdir -p $(BUILD)/run
-	cp -r examples/. $(BUILD)/run/
+	for f in examples/*; do [ -e "$(BUILD)/run/$${f##*/}" ] || cp -r "$$f" $(BUILD)/run/; done
 	cd $(BUILD)/run && ../src/zef1
 
 test: build
 	@test -f $(BUILD)/CTestTestfile.cmake || { echo "make test: GoogleTest was not found when $(BUILD) was configured (Debian: libgtest-dev libgmock-dev); install it and remove $(BUILD)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)

@@ -8,7 +8,8 @@
 #
 #   bench/compare_builds.sh OLD_ZEF1 NEW_ZEF1 [SOURCE_DIR] [DECKGEN]
 #
-# DECKGEN defaults to the new build's bench/deckgen.  Prints one line per
+# DECKGEN defaults to the new build's bench/deckgen.  ZEF_SIMD (avx512, avx2,
+# sse4, portable) chooses the vector target both programs run on.  Prints one line per
 # difference and a summary; exits 1 when any file differs.
 set -uo pipefail
 old=$(realpath "$1")

@@ -5,6 +5,8 @@
 // there when their units are replaced.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,16 @@
 
 #include "input/inputt.h"
 #include "netdeck.h"
+#include "solver/simd.h"
 
 namespace zef::bench {
+
+// The vector target the solvers run on (the widest the processor has, or
+// the one ZEF_SIMD names), in the context lines of every solver benchmark.
+inline const bool kTargetShown = [] {
+    benchmark::AddCustomContext("simd", solver::simd::name(solver::simd::chosen()));
+    return true;
+}();
 
 struct Loaded {
     std::istringstream in;

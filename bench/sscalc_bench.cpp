@@ -2,7 +2,8 @@
 // iteration (assembly, inversion, update) on a banded network and on a
 // scattered one, and a whole solution to convergence; and one iteration on
 // banded networks of 25 to 150 nodes with six linear and six radiation
-// conductors per node, for the growth of its cost.
+// conductors per node, for the growth of its cost.  ZEF_SIMD=avx512|avx2|
+// sse4|portable runs them on that vector target (the context line "simd").
 #include <benchmark/benchmark.h>
 
 #include "loaded.h"

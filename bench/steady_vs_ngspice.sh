@@ -6,6 +6,7 @@
 # The files are written in a new folder under PARENT (default TMPDIR or
 # /tmp); under /dev/shm the disk's share of zef1's time is left out.
 #   bench/steady_vs_ngspice.sh BUILD [RUNS [PARENT]]
+# ZEF_SIMD=avx512|avx2|sse4|portable runs zef1 on that vector target.
 set -euo pipefail
 build=${1:-build}
 runs=${2:-41}

@@ -4,7 +4,8 @@
 // nodes) side by side with its floor, a packed pass over exactly the list
 // entries the step visits: every entry of the diffusion nodes once, and
 // every entry of the arithmetic nodes once per no-mass sweep the step made,
-// each entry's conductance times its neighbour's temperature.
+// each entry's conductance times its neighbour's temperature.  ZEF_SIMD=
+// avx512|avx2|sse4|portable runs the step on that vector target.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

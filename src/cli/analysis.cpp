@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "cli/exit.h"
+#include "cli/extremes.h"
 #include "cli/progress.h"
 #include "cli/session.h"
 #include "engine/run.h"
@@ -27,16 +28,20 @@ namespace zef::cli {
 
 namespace {
 
-// The progress bar after every step of a transient.
-class ProgressWatch : public RunWatch {
+// After every step of a transient: the progress bar, and the extremes of
+// the nodes chosen.
+class StepWatch : public RunWatch {
 public:
-    explicit ProgressWatch(Progress& p) : p_(p) {}
+    explicit StepWatch(Progress& p) : progress_(p) {}
     void advanced(Zef& z) override {
-        if (z.m.ITYPE == 2) p_.step(z.m);
+        if (z.m.ITYPE != 2) return;
+        progress_.step(z.m);
+        if (extremes != nullptr) extremes->sample(z.m);
     }
+    RunExtremes* extremes = nullptr;
 
 private:
-    Progress& p_;
+    Progress& progress_;
 };
 
 // The record of the initial temperatures flag (the second control record,
@@ -112,35 +117,24 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
-    fs::path given(o.deck);
-    std::string root = given.filename().string();
-    if (given.has_extension()) {
-        std::string ext = given.extension().string();
-        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (ext != ".INP") {
-            err << "zef1 " << what << ": error: " << o.deck
-                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+    std::vector<NodeRange> chosen;
+    if (!o.nodes.empty()) {
+        std::string why;
+        if (!parse_ranges(o.nodes, chosen, why)) {
+            err << "zef1 " << what << ": error: --nodes " << o.nodes << ": " << why << '\n';
             return kExitUsage;
         }
-        root = given.stem().string();
     }
-    if (!root_name_ok(root)) {
-        err << "zef1 " << what << ": error: " << o.deck
-            << ": the deck's root name must have no blank or period and at most 76 characters\n";
-        return kExitUsage;
-    }
-    const fs::path dir = given.parent_path();
+    DeckFile deck;
+    if (const int st = find_deck(o.deck, what, deck, err, o.folder); st != kExitOk) return st;
+    const std::string& root = deck.root;
+    const fs::path& dir = deck.dir;
+    std::vector<std::string>& lines = deck.lines;
+    const std::string& shown = deck.shown;
     // A path of the command line, as the run's folder takes it.
     const auto at = [&](const fs::path& p) {
         return o.folder.empty() || p.is_absolute() ? p : fs::path(o.folder) / p;
     };
-    const std::optional<fs::path> found = find_file(at(dir / (root + ".INP")));
-    std::vector<std::string> lines;
-    if (!found || !read_lines(found->string(), lines)) {
-        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
-        return kExitNoInput;
-    }
-    const std::string shown = (dir / found->filename()).string();
 
     int flag_record = 0;
     bool asks = false;
@@ -199,10 +193,12 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
     DeckDiagnostics watch(shown, std::move(lines), &err);
+    watch.set_strict(o.strict);
     z.deck_watch = &watch;
     Progress progress(err,
                       o.type == 2 && !o.quiet && o.folder.empty() && isatty(STDERR_FILENO) == 1);
-    ProgressWatch progress_watch(progress);
+    StepWatch step_watch(progress);
+    RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     const std::string listing = file(".OUT");
@@ -214,7 +210,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     try {
         input::INPUTT(z, main::kVersion);
         z.deck_watch = nullptr;
+        if (m.IERR == 0) watch.unreached(m);
         if (m.IERR != 0) {
+            status = kExitRejected;
+        } else if (o.strict && watch.errors() > 0) {
+            // The deck read without an error of the reader's own: the
+            // result files of an earlier run stay as they were.
+            z.units.discard(m.LUFIN);
+            z.units.discard(m.LUPLT);
             status = kExitRejected;
         } else if (o.type == 1 && !o.newton && m.NTOT > model::MXNODE) {
             diagnostic(err, shown, 0, "error",
@@ -224,8 +227,19 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
                                             : " (this build has no Newton solver)"));
             z.units.discard(m.LUFIN);
             status = kExitUsage;
+        } else if (int missing = 0; !extremes.choose(m, chosen, missing)) {
+            diagnostic(err, shown, 0, "error",
+                       "--nodes " + o.nodes + ": no node " +
+                           (std::to_string(missing) + " (or of its range) in the deck"));
+            z.units.discard(m.LUFIN);
+            z.units.discard(m.LUPLT);
+            status = kExitUsage;
         } else {
             model::reserve_for_model(m);
+            if (o.type == 2) {
+                extremes.sample(m);
+                step_watch.extremes = &extremes;
+            }
             solving = true;
             engine::Solve how;
             how.steady.newton = o.newton;
@@ -233,7 +247,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             how.transient.rtol = o.rtol;
             how.transient.atol = o.atol;
             how.transient.max_step = o.max_step;
-            z.run_watch = &progress_watch;
+            z.run_watch = &step_watch;
             done = engine::solve_loaded(z, how, implicit_steps);
             z.run_watch = nullptr;
             if (!done) status = kExitCannotGoOn;
@@ -303,11 +317,46 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";
         out << "; " << hottest_coldest(m) << '\n';
+        for (const std::string& l : extremes.lines(m)) out << "zef1 " << what << ": " << l << '\n';
         out << "zef1 " << what << ": wrote " << listing << ' ' << file(".FIN");
-        if (m.PLTINT != 0.0f) out << ' ' << file(".PLT");
+        // A steady state writes no plot file, whatever the deck's interval.
+        if (o.type == 2 && m.PLTINT != 0.0f) out << ' ' << file(".PLT");
         out << '\n';
     }
     return status;
+}
+
+int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err,
+              const std::string& folder) {
+    fs::path given(given_name);
+    std::string root = given.filename().string();
+    if (given.has_extension()) {
+        std::string ext = given.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".INP") {
+            err << "zef1 " << what << ": error: " << given_name
+                << ": a deck is a .INP file (give its root name or ROOT.INP)\n";
+            return kExitUsage;
+        }
+        root = given.stem().string();
+    }
+    if (!root_name_ok(root)) {
+        err << "zef1 " << what << ": error: " << given_name
+            << ": the deck's root name must have no blank or period and at most 76 characters\n";
+        return kExitUsage;
+    }
+    const fs::path dir = given.parent_path();
+    const fs::path in = folder.empty() || dir.is_absolute() ? dir : fs::path(folder) / dir;
+    const std::optional<fs::path> found = find_file(in / (root + ".INP"));
+    if (!found || !read_lines(found->string(), deck.lines)) {
+        err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
+        return kExitNoInput;
+    }
+    deck.root = root;
+    deck.dir = dir;
+    deck.found = *found;
+    deck.shown = (dir / found->filename()).string();
+    return kExitOk;
 }
 
 }  // namespace zef::cli

@@ -42,6 +42,7 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
     app.footer(
         std::string(
             "\nExamples:\n"
+            "  zef1 check CASE1                read and check CASE1.INP; nothing written\n"
             "  zef1 steady CASE1               steady state of CASE1.INP\n"
             "  zef1 transient runs/ORBIT.INP   transient; ORBIT.OUT, .FIN, .PLT beside the deck\n"
             "  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-10\n"
@@ -76,6 +77,11 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
                     "and variable conductors, 1000 property arrays, 20000 flux tables, 10000 "
                     "electrical powers "
                     "(see zef1 limits)");
+        c->add_flag("--strict", o.strict,
+                    "Treat the deck's warnings (a number without a decimal point, characters "
+                    "running into the next field, a negative conductance or capacitance, a node "
+                    "defined twice, a node no conductor reaches) as errors: nothing is solved "
+                    "and the exit status is 1");
         c->footer(example);
         return c;
     };
@@ -95,6 +101,10 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
                      "(the answer 2 of the menu); default 0")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
+    transient_cmd
+        ->add_option("--nodes", transient.nodes,
+                     "Nodes whose maximum and minimum over the run the summary shows, e.g. 1-10,20")
+        ->type_name("RANGES");
 
     std::string steady_solver = "classic", transient_method = "explicit";
     steady_cmd
@@ -146,6 +156,19 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
     CLI::App* tab_cmd = post("tabulate", "Transient plot file report (menu entry 5)", tab, "PLOT",
                              "The plot file: ROOT or ROOT.PLT",
                              "\nExample:\n  zef1 tabulate ORBIT -o ORBIT.RPT --nodes 1-10,20");
+    double tab_from = 0.0, tab_to = 0.0;
+    CLI::Option* from_opt =
+        tab_cmd->add_option("--from", tab_from, "The first plot time the report holds, as written")
+            ->type_name("T");
+    CLI::Option* to_opt =
+        tab_cmd->add_option("--to", tab_to, "The last plot time the report holds, as written")
+            ->type_name("T");
+    tab_cmd
+        ->add_option("--every", tab.every,
+                     "Every Nth of the plot times chosen, from the first (a report holds at most "
+                     "100 times)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     CLI::App* cmp_cmd =
         post("compare",
              "Steady state parametric report of up to 5 final temperatures files (menu entry 4)",
@@ -166,9 +189,45 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
         "\nExample:\n  zef1 plot ORBIT.PLT -o orbit.svg --nodes 1-5 --title \"Orbit, hot case\"");
     plt_cmd->add_option("--title", plt.title,
                         "The chart's title (default: the deck title in the plot file)");
+    plt_cmd
+        ->add_option("--deck", plt.deck,
+                     "The deck whose node names the legend shows (default: ROOT.INP beside the "
+                     "plot file, when there is one)")
+        ->type_name("FILE");
+    plt_cmd
+        ->add_option("--time-unit", plt.time_unit,
+                     "The unit the time axis names, e.g. s (default: deck time units)")
+        ->type_name("UNIT");
+    plt_cmd
+        ->add_option("--temperature-unit", plt.temperature_unit,
+                     "The unit the temperature axis names, e.g. \"deg C\" (default: the deck's "
+                     "scale, or deg C with --celsius)")
+        ->type_name("UNIT");
     for (CLI::App* c : {tab_cmd, plt_cmd}) c->get_option("PLOT")->expected(1);
+    for (CLI::App* c : {tab_cmd, cmp_cmd, plt_cmd}) c->get_option("--nodes")->required();
+    exp_cmd->get_option("--nodes")->description(
+        std::string(kRangesHelp) + "; REQUIRED but for a final temperatures file (--csv)");
     exp_cmd->get_option("FILE")->expected(1);
     cmp_cmd->get_option("FIN")->expected(1, 5);
+
+    CheckOptions check;
+    bool check_steady = false;
+    CLI::App* check_cmd = app.add_subcommand(
+        "check", "Read and check a deck without solving it; nothing is written beside it");
+    check_cmd->add_option("DECK", check.deck, "The deck: a root name or ROOT.INP")->required();
+    check_cmd->add_flag("--steady", check_steady,
+                        "Read it as for a steady state (default: as for a transient)");
+    check_cmd
+        ->add_option("--init", check.init,
+                     "The initial temperatures file, when the deck asks for one (default: none "
+                     "loaded)")
+        ->type_name("FILE");
+    check_cmd->add_flag("--large", check.large, "The large program limits (see zef1 limits)");
+    check_cmd->add_flag("--strict", check.strict, "Treat the deck's warnings as errors");
+    check_cmd->footer(
+        "\nExample:\n  zef1 check BOX --strict\n"
+        "Every error and warning is reported as DECK:LINE: error|warning: message.  Exit status "
+        "0: no errors; 1: errors.");
 
     bool large_limits = false;
     CLI::App* limits_cmd =
@@ -276,6 +335,8 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
         }
     }
     for (PostOptions* o : {&tab, &cmp, &exp, &plt}) o->quiet = quiet;
+    if (from_opt->count() > 0) tab.from = tab_from;
+    if (to_opt->count() > 0) tab.to = tab_to;
     steady.quiet = transient.quiet = quiet;
     steady.folder = transient.folder = run_folder;
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
@@ -295,6 +356,11 @@ int run_in(const std::string& run_folder, int argc, const char* const* argv, std
         return run_sweep(sweep, out, err);
     }
     if (limits_cmd->parsed()) return run_limits(large_limits, out);
+    if (check_cmd->parsed()) {
+        check.type = check_steady ? 1 : 2;
+        check.quiet = quiet;
+        return run_check(check, out, err);
+    }
     if (const int rc = fit_commands.run(quiet, out, err); rc >= 0) return rc;
     return kExitUsage;
 }

@@ -1,6 +1,9 @@
 #include "cli/post.h"
 
+#include <stdlib.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -195,6 +198,98 @@ int read_plot_data(const std::string& path, exporter::PlotData& p, std::ostream&
     return line == 0 ? kExitNoInput : kExitRejected;
 }
 
+// A node of --nodes that the file does not hold is an error naming it; so
+// is a range that holds none of the file's nodes.
+bool nodes_in_file(const std::vector<int>& nodes, const std::vector<NodeRange>& ranges,
+                   const std::string& path, const char* file, std::ostream& err) {
+    for (const NodeRange& r : ranges) {
+        bool any = false;
+        for (int n : nodes) any = any || (n >= r.low && n <= r.high);
+        if (any) continue;
+        if (r.low == r.high)
+            err << path << ": error: node " << r.low << " of --nodes is not in the " << file
+                << '\n';
+        else
+            err << path << ": error: none of the nodes " << r.low << '-' << r.high
+                << " of --nodes is in the " << file << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The plot times a report can hold (the entry's table of times).
+constexpr int kReportTimes = 100;
+
+// The plot file a report is made of: the file itself, or, with --from,
+// --to or --every, a copy in a scratch folder holding only the times
+// chosen (the records of each time as they are).  A file of more times
+// than a report holds is refused here, with its count and the way through.
+// kExitOk with the root name to answer in root (empty: the file itself),
+// as seen from run_in, the folder the entry runs in, and the scratch folder
+// to remove in scratch.
+int report_times(const PostOptions& o, const std::string& path, const exporter::PlotData& p,
+                 const fs::path& run_in, std::string& root, fs::path& scratch, std::ostream& err) {
+    const bool choosing = o.from || o.to || o.every > 1;
+    const int times = static_cast<int>(p.times.size());
+    if (!choosing) {
+        if (times <= kReportTimes) return kExitOk;
+        err << path << ": error: the plot file has " << times << " times; a report holds at most "
+            << kReportTimes << ": choose them with --from T, --to T or --every N\n";
+        return kExitRejected;
+    }
+    std::vector<std::string> lines;
+    std::int32_t ntitle = 0;
+    if (!read_lines(path, lines) || lines.empty() ||
+        !fortio::read_string(lines[0], "(1X,I5)", ntitle).ok()) {
+        err << path << ": error: the plot file cannot be read\n";
+        return kExitNoInput;
+    }
+    const std::size_t head = static_cast<std::size_t>(ntitle) + 2;
+    const std::size_t block = 1 + (p.nodes.size() + 4) / 5;
+    std::string text;
+    for (std::size_t i = 0; i < head; ++i) text += lines[i] + '\n';
+    int chosen = 0, in_span = 0;
+    for (int k = 0; k < times; ++k) {
+        const double t = p.times[static_cast<std::size_t>(k)];
+        if ((o.from && t < *o.from) || (o.to && t > *o.to)) continue;
+        if (in_span++ % o.every != 0) continue;
+        ++chosen;
+        for (std::size_t i = 0; i < block; ++i)
+            text += lines[head + static_cast<std::size_t>(k) * block + i] + '\n';
+    }
+    if (chosen == 0 || chosen > kReportTimes) {
+        err << path << ": error: " << chosen << " of the plot file's " << times
+            << " times chosen; a report holds 1 to " << kReportTimes << '\n';
+        return kExitUsage;
+    }
+    // The entry takes the copy by a root name, which has no blank or
+    // period: the system's folder for temporary files when its name can be
+    // typed so, else a folder in the one the entry runs in.
+    std::error_code ec;
+    const std::string tmp = fs::temp_directory_path(ec).string();
+    const bool typable = !ec && tmp.find_first_of(" .") == std::string::npos && tmp.size() < 50;
+    std::string dir = typable ? tmp + "/zef1-tabulate-XXXXXX" : "zef1-tabulate-XXXXXX";
+    const fs::path made = run_in / dir;
+    std::string path_made = made.string();
+    if (mkdtemp(path_made.data()) == nullptr) {
+        err << path_made << ": error: cannot make a scratch folder: " << std::strerror(errno)
+            << '\n';
+        return kExitWrite;
+    }
+    // Absolute: the entry may run in another folder, and the copy is
+    // removed from there.
+    scratch = fs::absolute(path_made, ec);
+    root = typable ? (scratch / "TIMES").string()
+                   : (fs::path(path_made).filename() / "TIMES").string();
+    std::ofstream f(scratch / "TIMES.PLT", std::ios::binary);
+    f << text;
+    if (!f.flush()) {
+        err << path_made << ": error: the chosen times cannot be written\n";
+        return kExitWrite;
+    }
+    return kExitOk;
+}
+
 void done(const PostOptions& o, const char* cmd, const std::string& written, std::ostream& out) {
     if (!o.quiet) out << "zef1 " << cmd << ": wrote " << written << '\n';
 }
@@ -212,6 +307,29 @@ int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
     if (const int st = plot_input(o.inputs.front(), "tabulate", in, err); st != kExitOk) return st;
     const std::string report = from_folder(o.output, in.enter);
     if (!fits(report, "report", err)) return kExitUsage;
+    // A plot file the entry would refuse is left to it, which names its record.
+    exporter::PlotData p;
+    int bad_line = 0;
+    std::string why;
+    fs::path scratch;
+    if (exporter::read_plot(in.shown, p, bad_line, why)) {
+        if (!nodes_in_file(p.nodes, ranges, in.shown, "plot file", err)) return kExitRejected;
+        std::string chosen;
+        const int st = report_times(o, in.shown, p, in.enter, chosen, scratch, err);
+        if (st != kExitOk) {
+            std::error_code ec;
+            if (!scratch.empty()) fs::remove_all(scratch, ec);
+            return st;
+        }
+        if (!chosen.empty()) in.root = chosen;
+    }
+    struct Remove {
+        fs::path dir;
+        ~Remove() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    } remove{scratch};
     if (!enter_folder(in.enter, err)) return kExitNoInput;
     ScriptedTerminal t;
     t.answer("rootname of .PLT file", in.root);
@@ -274,6 +392,8 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
                 diagnostic(err, input, line, "error", why);
                 return line == 0 ? kExitNoInput : kExitRejected;
             }
+            if (!nodes_in_file(f.nodes, ranges, input, "final temperatures file", err))
+                return kExitRejected;
             std::vector<int> chosen;
             if (ranges.empty()) {
                 for (std::size_t i = 0; i < f.nodes.size(); ++i)
@@ -287,6 +407,7 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
             const std::optional<fs::path> found = find_file(input);
             const std::string path = found ? found->string() : input;
             if (const int st = read_plot_data(path, p, err); st != kExitOk) return st;
+            if (!nodes_in_file(p.nodes, ranges, path, "plot file", err)) return kExitRejected;
             exporter::write_plot_csv(
                 csv, p, exporter::choose_columns(p.nodes, export_ranges(ranges)), o.celsius);
         }
@@ -297,6 +418,14 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
 
     PlotInput in;
     if (const int st = plot_input(input, "export", in, err); st != kExitOk) return st;
+    {
+        exporter::PlotData p;
+        int bad_line = 0;
+        std::string why;
+        if (exporter::read_plot(in.shown, p, bad_line, why) &&
+            !nodes_in_file(p.nodes, ranges, in.shown, "plot file", err))
+            return kExitRejected;
+    }
     fs::path target = fs::path(o.output).lexically_normal();
     if (upper(target.extension().string()) == ".PRN") target.replace_extension();
     const std::string typed = from_folder(target.string(), in.enter);
@@ -324,6 +453,7 @@ int run_plot(const PostOptions& o, std::ostream& out, std::ostream& err) {
     const std::string path = found ? found->string() : o.inputs.front();
     exporter::PlotData p;
     if (const int st = read_plot_data(path, p, err); st != kExitOk) return st;
+    if (!nodes_in_file(p.nodes, ranges, path, "plot file", err)) return kExitRejected;
     const std::vector<int> columns = exporter::choose_columns(p.nodes, export_ranges(ranges));
     if (columns.empty()) {
         err << path << ": error: none of the nodes " << o.nodes << " is in the plot file\n";
@@ -333,8 +463,22 @@ int run_plot(const PostOptions& o, std::ostream& out, std::ostream& err) {
         err << path << ": error: the plot file holds no plot time\n";
         return kExitRejected;
     }
+    exporter::SvgWords words;
+    words.title = o.title.empty() ? p.title : o.title;
+    words.time_unit = o.time_unit;
+    words.temperature_unit = o.temperature_unit;
+    if (!o.deck.empty()) {
+        words.names = exporter::deck_node_names(o.deck);
+        if (words.names.empty()) {
+            err << o.deck << ": error: the deck's node records cannot be read\n";
+            return kExitNoInput;
+        }
+    } else if (const std::optional<fs::path> beside =
+                   find_file(fs::path(path).replace_extension(".INP"))) {
+        words.names = exporter::deck_node_names(beside->string());
+    }
     std::ostringstream svg;
-    exporter::write_svg(svg, p, columns, o.celsius, o.title.empty() ? p.title : o.title);
+    exporter::write_svg(svg, p, columns, o.celsius, words);
     if (!write_whole(o.output, svg.str(), err)) return kExitWrite;
     done(o, "plot", o.output, out);
     return kExitOk;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct PostOptions {
     bool csv = false;
     std::string title;
     bool quiet = false;
+    // tabulate: the plot times the report holds, from and to as written in
+    // the plot file, then every Nth of those
+    std::optional<double> from, to;
+    int every = 1;
+    // plot: the deck whose node names the legend shows (default: the deck
+    // beside the plot file, when there is one), the units the axes name
+    std::string deck;
+    std::string time_unit, temperature_unit;
 };
 
 int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err);

@@ -311,9 +311,13 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
     r.finished = true;
     const bool transient = st.analysis == 2;
     r.count = exporter::run_count(file_text(folder / "stdout.txt"), transient);
+    if (lines.size() > 1) r.wall_time = lines[1];
     const std::string root = fs::path(st.deck).stem().string();
     const bool results = r.status == kExitOk || r.status == kExitNotConverged;
     if (results) {
+        std::vector<std::string> listing;
+        if (read_lines((folder / (root + ".OUT")).string(), listing))
+            r.residual = exporter::largest_imbalance(listing);
         exporter::FinData f;
         int line = 0;
         std::string why;
@@ -456,8 +460,14 @@ int wait_status(int raw) {
     return kExitInternal;
 }
 
-bool end_case(const fs::path& folder, int status, std::ostream& err) {
-    return write_file(folder / kStatusFile, std::to_string(status) + "\n", err);
+// status.txt: the exit status, then the seconds the case ran (a status file
+// of one line, written before the wall time was kept, still reads).
+bool end_case(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
+              std::ostream& err) {
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - began;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", ran.count());
+    return write_file(folder / kStatusFile, std::to_string(status) + "\n" + seconds + "\n", err);
 }
 
 int processors() {
@@ -516,9 +526,11 @@ struct Tally {
     std::string usage;  // the first line of a case that was wrong usage
     int write_failed = 0;
 
-    // A case that ended with status (not one ended by the stopping signal).
-    void ended(const fs::path& folder, int status, std::ostream& err) {
-        if (!end_case(folder, status, err)) write_failed = kExitWrite;
+    // A case begun at began that ended with status (not one ended by the
+    // stopping signal).
+    void ended(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
+               std::ostream& err) {
+        if (!end_case(folder, status, began, err)) write_failed = kExitWrite;
         ++done;
         if (status != kExitOk && status != kExitNotConverged) ++failed;
         if (status == kExitUsage && usage.empty()) {
@@ -586,13 +598,14 @@ int run_in_threads(const fs::path& dir, const Study& st, const SweepOptions& o,
                 break;
             }
             lock.unlock();
+            const auto began = std::chrono::steady_clock::now();
             const int status = run_case_here(folder, st, o.pass);
             lock.lock();
             // A case ended by the signal that stops the study has not finished.
             if (const int sig = fortio::pending_signal();
                 sig != 0 && status == fortio::kStopSignalBase + sig)
                 continue;
-            tally.ended(folder, status, err);
+            tally.ended(folder, status, began, err);
             bar.update(tally.done, tally.failed, tally.done == total);
         }
     };
@@ -613,6 +626,7 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     const std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : processors());
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
     std::map<pid_t, std::size_t> running;
+    std::map<pid_t, std::chrono::steady_clock::time_point> started;
     std::size_t next = 0;
     int stop = 0;
     Tally tally;
@@ -634,11 +648,13 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
                     << " cannot be started: " << why << '\n';
                 std::ofstream(folder / "stderr.txt")
                     << "zef1 sweep: the case cannot be started: " << why << '\n';
-                if (!end_case(folder, kExitInternal, err)) tally.write_failed = kExitWrite;
+                if (!end_case(folder, kExitInternal, std::chrono::steady_clock::now(), err))
+                    tally.write_failed = kExitWrite;
                 ++tally.done;
                 ++tally.failed;
             } else {
                 running[pid] = next;
+                started[pid] = std::chrono::steady_clock::now();
             }
             ++next;
         }
@@ -661,7 +677,8 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         const int status = wait_status(raw);
         // A case ended by the signal that stops the study has not finished.
         if (stop != 0 && status == fortio::kStopSignalBase + stop) continue;
-        tally.ended(dir / st.cases.names[k], status, err);
+        tally.ended(dir / st.cases.names[k], status, started[pid], err);
+        started.erase(pid);
         bar.update(tally.done, tally.failed, tally.done == total);
     }
     bar.clear();
@@ -758,6 +775,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
         return kExitNoInput;
     }
     std::string why;
+    const auto began = std::chrono::steady_clock::now();
     const pid_t pid = start_case(deck.parent_path(), st, o.pass, why);
     if (pid < 0) {
         err << "zef1 sweep: error: " << deck.string() << ": the case cannot be started: " << why
@@ -774,7 +792,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
     }
     const int status = wait_status(raw);
     if (const int sig = fortio::pending_signal(); sig != 0) return fortio::kStopSignalBase + sig;
-    if (!end_case(deck.parent_path(), status, err)) return kExitWrite;
+    if (!end_case(deck.parent_path(), status, began, err)) return kExitWrite;
     if (status != kExitOk && !o.quiet) {
         std::vector<std::string> said;
         read_lines((deck.parent_path() / "stderr.txt").string(), said);

@@ -79,7 +79,9 @@ zef1::Diagnostic diagnostic_of(const std::string& file, const Finding& f) {
     d.line = f.line;
     d.first_column = f.first_column;
     d.last_column = f.last_column;
-    d.severity = f.kind[0] == 'e' ? zef1::Severity::Error : zef1::Severity::Warning;
+    d.severity = f.kind[0] == 'e'   ? zef1::Severity::Error
+                 : f.kind[0] == 'w' ? zef1::Severity::Warning
+                                    : zef1::Severity::Note;
     d.message = f.message;
     return d;
 }

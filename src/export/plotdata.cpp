@@ -117,6 +117,30 @@ bool read_fin(const std::string& path, FinData& f, int& line, std::string& why) 
     return true;
 }
 
+std::map<int, std::string> deck_node_names(const std::string& path) {
+    std::map<int, std::string> names;
+    std::vector<std::string> lines;
+    if (!lines_of(path, lines)) return names;
+    const auto ends_block = [](const std::string& l) {
+        std::int32_t n = 0;
+        return fortio::read_string(l, "(I5)", n).ok() && n > 22220;
+    };
+    std::size_t at = 1;
+    while (at < lines.size() && (lines[at].size() < 8 || lines[at].compare(4, 4, "2222") != 0))
+        ++at;
+    at += 4;  // the end of the comments, two control records, their end
+    for (; at < lines.size() && !ends_block(lines[at]); ++at) {
+        std::int32_t number = 0;
+        float temp = 0.0f, cap = 0.0f;
+        std::string name;
+        if (!fortio::read_string(lines[at], "(I5,2F10.3,A48)", number, temp, cap, name).ok())
+            return {};
+        names[number < 0 ? -number : number] = trimmed(name);
+    }
+    if (at >= lines.size()) return {};
+    return names;
+}
+
 std::vector<int> choose_columns(const std::vector<int>& nodes, const std::vector<Range>& ranges) {
     std::vector<int> columns;
     for (const Range& r : ranges)

@@ -7,6 +7,7 @@
 // later than the one before starts a new orbit.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct FinData {
 };
 
 bool read_fin(const std::string& path, FinData& f, int& line, std::string& why);
+
+// The node names of a deck's node block (columns 26-73 of each node
+// record, trimmed), by node number without sign: the title and comment
+// records up to the first end-of-block record, the two control records and
+// their end-of-block record, then the node records up to theirs.  Empty
+// when the deck cannot be read that far.
+std::map<int, std::string> deck_node_names(const std::string& path);
 
 // The columns of p chosen by node ranges, each range adding the columns of
 // its nodes in file order, as the dialogues choose them.

@@ -72,7 +72,15 @@ std::vector<double> nice_ticks(double& lo, double& hi, int target) {
 
 void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& columns, bool celsius,
                const std::string& title) {
+    SvgWords words;
+    words.title = title;
+    write_svg(out, p, columns, celsius, words);
+}
+
+void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& columns, bool celsius,
+               const SvgWords& words) {
     using L = SvgLayout;
+    const std::string& title = words.title;
     double t0 = 0, t1 = 1, y0 = 0, y1 = 1;
     bool any = false;
     for (std::size_t b = 0; b < p.times.size(); ++b) {
@@ -95,12 +103,29 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
     const double pad = 0.03 * (y1 - y0);
     y0 -= pad;
     y1 += pad;
-    const std::vector<double> xt = nice_ticks(t0, t1, 8);
-    const std::vector<double> yt = nice_ticks(y0, y1, 6);
+    // The ticks of the time axis within the data's span, which the axis keeps.
+    double tick0 = t0, tick1 = t1;
+    std::vector<double> xt = nice_ticks(tick0, tick1, 8);
     const double xstep = xt.size() > 1 ? xt[1] - xt[0] : 1.0;
+    if (t1 > t0) {
+        const double eps = (t1 - t0) * 1e-9;
+        xt.erase(std::remove_if(xt.begin(), xt.end(),
+                                [&](double t) { return t < t0 - eps || t > t1 + eps; }),
+                 xt.end());
+    } else {
+        t0 = tick0;
+        t1 = tick1;
+    }
+    const std::vector<double> yt = nice_ticks(y0, y1, 6);
     const double ystep = yt.size() > 1 ? yt[1] - yt[0] : 1.0;
     auto X = [&](double t) { return L::left + (t - t0) / (t1 - t0) * (L::right - L::left); };
     auto Y = [&](double v) { return L::bottom - (v - y0) / (y1 - y0) * (L::bottom - L::top); };
+    auto label = [&](int node) {
+        const auto it = words.names.find(node);
+        return it == words.names.end() || it->second.empty()
+                   ? "node " + std::to_string(node)
+                   : std::to_string(node) + " " + it->second;
+    };
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << L::width << "\" height=\""
@@ -131,12 +156,14 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
         out << "<text x=\"" << L::left - 8 << "\" y=\"" << num(Y(v) + 4)
             << "\" text-anchor=\"end\">" << tick_label(v, ystep) << "</text>\n";
     out << "<text x=\"" << (L::left + L::right) / 2 << "\" y=\"" << L::bottom + 44
-        << "\" text-anchor=\"middle\">Time (deck time units)</text>\n"
+        << "\" text-anchor=\"middle\">Time ("
+        << (words.time_unit.empty() ? "deck time units" : xml(words.time_unit)) << ")</text>\n"
         << "<text transform=\"translate(22 " << (L::top + L::bottom) / 2
         << ") rotate(-90)\" text-anchor=\"middle\">Temperature ("
-        << (celsius ? "\xC2\xB0"
-                      "C"
-                    : "deck scale")
+        << (!words.temperature_unit.empty() ? xml(words.temperature_unit)
+            : celsius                       ? "\xC2\xB0"
+                                              "C"
+                                            : "deck scale")
         << ")</text>\n</g>\n";
 
     out << "<g clip-path=\"url(#plot-area)\" fill=\"none\" stroke-width=\"2\" "
@@ -154,7 +181,7 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
             out << (restart ? (b == 0 ? "M" : " M") : " L") << num(X(p.times[b])) << ' '
                 << num(Y(v));
         }
-        out << "\"><title>node " << p.nodes[c] << "</title></path>\n";
+        out << "\"><title>" << xml(label(p.nodes[c])) << "</title></path>\n";
     }
     out << "</g>\n<g>\n";
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -165,8 +192,8 @@ void write_svg(std::ostream& out, const PlotData& p, const std::vector<int>& col
             << "\" stroke-width=\"2\"";
         if (*kDashes[(k / 8) % 4] != '\0')
             out << " stroke-dasharray=\"" << kDashes[(k / 8) % 4] << '"';
-        out << "/><text x=\"" << L::legend_left + 36 << "\" y=\"" << y + 4 << "\">node "
-            << p.nodes[static_cast<std::size_t>(columns[k])] << "</text>\n";
+        out << "/><text x=\"" << L::legend_left + 36 << "\" y=\"" << y + 4 << "\">"
+            << xml(label(p.nodes[static_cast<std::size_t>(columns[k])])) << "</text>\n";
     }
     out << "</g>\n</svg>\n";
 }

@@ -379,6 +379,8 @@ void write_summary(std::ostream& out, const Cases& c, bool transient, const std:
         row.emplace_back(h);
     for (int n : nodes) row.push_back(std::to_string(n));
     row.emplace_back("message");
+    row.emplace_back("wall_time_s");
+    row.emplace_back("heat_balance_residual");
     csv_record(out, row);
     for (std::size_t k = 0; k < results.size() && k < c.names.size(); ++k) {
         const CaseResult& r = results[k];
@@ -393,6 +395,8 @@ void write_summary(std::ostream& out, const Cases& c, bool transient, const std:
         for (std::size_t n = 0; n < nodes.size(); ++n)
             row.push_back(n < r.temperatures.size() ? r.temperatures[n] : std::string());
         row.push_back(r.message);
+        row.push_back(r.wall_time);
+        row.push_back(r.residual);
         csv_record(out, row);
     }
 }
@@ -405,6 +409,17 @@ long run_count(const std::string& stdout_text, bool transient) {
     while (b > 0 && std::isdigit(static_cast<unsigned char>(stdout_text[b - 1])) != 0) --b;
     if (b == at) return -1;
     return std::stol(stdout_text.substr(b, at - b));
+}
+
+std::string largest_imbalance(const std::vector<std::string>& listing) {
+    const std::string word = "LARGEST ENERGY INBALANCE IS";
+    for (const std::string& l : listing) {
+        const std::size_t at = l.find(word);
+        if (at == std::string::npos) continue;
+        const std::size_t b = at + word.size();
+        return trimmed(l.substr(b, l.find(" ON NODE", b) - b));
+    }
+    return {};
 }
 
 std::string first_error_line(const std::vector<std::string>& listing) {

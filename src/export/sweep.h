@@ -108,17 +108,25 @@ struct CaseResult {
     std::string hottest_temperature;        // empty when there are no temperatures
     std::vector<std::string> temperatures;  // one per chosen node, empty when not in the file
     std::string message;                    // the first error line, for a case that did not succeed
+    std::string wall_time;                  // seconds the case's run took; empty when not known
+    std::string residual;  // the steady listing's largest energy imbalance; empty otherwise
 };
 
 // summary.csv: case, the placeholder values, status, iterations or steps,
 // the hottest node and its temperature, the chosen nodes' temperatures,
-// the message.  Only finished cases have a row.
+// the message, then the wall time and the heat-balance residual (added
+// last, so scripts reading the earlier columns by place still work).  Only
+// finished cases have a row.
 void write_summary(std::ostream& out, const Cases& c, bool transient, const std::vector<int>& nodes,
                    const std::vector<CaseResult>& results);
 
 // The count of iterations or steps in the summary line that zef1 steady or
 // zef1 transient prints; -1 when it is not there.
 long run_count(const std::string& stdout_text, bool transient);
+
+// The largest energy imbalance a steady-state listing ends its heat balance
+// with; empty when there is none.
+std::string largest_imbalance(const std::vector<std::string>& listing);
 
 // The first line of a listing that reports an error, trimmed; empty when
 // there is none.

@@ -1,8 +1,10 @@
 // zef1: the thermal network analyser.
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "main/zefmain.h"
+#include "solver/simd.h"
 #if ZEF_HAVE_CLI
 #include "cli/cli.h"
 #endif
@@ -10,6 +12,12 @@
 // Without arguments the menu, as always; with any, the command line.
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // A vector target the environment asks for and the processor cannot
+    // run is said before anything else is done.
+    if (const std::string why = zef::solver::simd::choose_from_environment(); !why.empty()) {
+        std::cerr << "zef1: " << why << "\n";
+        return 64;
+    }
     zef::console::install_signal_handlers();
     if (argc > 1) {
 #if ZEF_HAVE_CLI

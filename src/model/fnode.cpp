@@ -28,7 +28,9 @@ bool FNODE(Zef& z, INTEGER number, INTEGER& index) {
             }
         }
     }
-    z.units.write(m.LUOUT, "(/,' *** ERROR --->',I5,' NOT FOUND IN NODE DATA')", number);
+    constexpr const char* kNotFound = "(/,' *** ERROR --->',I5,' NOT FOUND IN NODE DATA')";
+    z.units.write(m.LUOUT, kNotFound, number);
+    if (z.deck_watch != nullptr) z.deck_watch->listed(fortio::write_string(kNotFound, number));
     m.IERR = 1;
     return false;
 }

@@ -7,8 +7,8 @@ namespace zef::model {
 // Finds the index whose NODNUM is the node number (the first match, so a
 // diffusion node before an arithmetic node before a boundary node).  When
 // none matches, writes " *** ERROR --->" number " NOT FOUND IN NODE DATA" to
-// the listing, sets IERR to 1 and leaves index unchanged; returns whether the
-// node was found.
+// the listing (and to the deck's observer), sets IERR to 1 and leaves index
+// unchanged; returns whether the node was found.
 // Once the reader has indexed the node block (index_nodes), a lookup is one
 // probe of that index; otherwise, or when NTOT has changed since, the node
 // table is searched in order.

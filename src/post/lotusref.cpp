@@ -332,7 +332,12 @@ void LOTUSREF(Zef& z) {
     if (bad) report_bad_record(z, r.record);
 
     z.units.close(kPlotUnit);
-    z.units.close(kOutUnit);
+    // A plot file that cannot be read leaves no column file: an earlier one
+    // stays as it was.
+    if (bad)
+        z.units.discard(kOutUnit);
+    else
+        z.units.close(kOutUnit);
     CLEAR(z.units);
 }
 

@@ -297,14 +297,19 @@ void write_report(Zef& z, const CompTables& c) {
 }
 
 // The closing prompt; on row 23 after a refused file, so that the message
-// on row 22 stays in view.
-void close_entry(Zef& z, int row) {
-    if (row == 22) blank_row(z, 22);
+// on row 22 stays in view.  A refused file leaves no report: an earlier one
+// stays as it was.
+void close_entry(Zef& z, bool refused) {
+    const int row = refused ? 23 : 22;
+    if (!refused) blank_row(z, 22);
     at(z, row, 5);
     z.units.write(z.m.LUCON, "('&Press RETURN to continue...')");
     std::string ignored;
     z.units.read_or_blank(z.m.LUCON, "(A1)", ignored);
-    z.units.close(kReportUnit);
+    if (refused)
+        z.units.discard(kReportUnit);
+    else
+        z.units.close(kReportUnit);
     z.units.close(kFinUnit);
     CLEAR(z.units);
 }
@@ -320,13 +325,13 @@ void ZEFCOMP(Zef& z) {
     const bool celsius = ask_conversion(z);
     c.nfiles = ask_file_count(z);
     if (!read_files(z, c, report)) {
-        close_entry(z, 23);
+        close_entry(z, true);
         return;
     }
     if (celsius) to_celsius(c);
     ask_ranges(z, c);
     if (c.nranges > 0) write_report(z, c);
-    close_entry(z, 22);
+    close_entry(z, false);
 }
 
 }  // namespace zef::post

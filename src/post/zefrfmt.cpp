@@ -288,6 +288,7 @@ void ZEFRFMT(Zef& z) {
     const INTEGER NRANGE = ask_ranges(z, range);
 
     int prompt_row = 22;
+    bool refused = false;
     if (NRANGE > 0) {
         CURSOR(u, 22, 5);
         u.write(LUCON, "('&Processing ',A30,' please wait...')", plot_name);
@@ -297,7 +298,9 @@ void ZEFRFMT(Zef& z) {
 
         PlotTables p;
         INTEGER rec = 0;
-        switch (read_plot_file(z, p, rec)) {
+        const PlotRead read = read_plot_file(z, p, rec);
+        refused = read != PlotRead::Complete;
+        switch (read) {
             case PlotRead::TooManyNodes:
                 refuse(z, "('&THE .PLT FILE HAS',I5,' NODES...TOO MANY !')", p.NNODE);
                 break;
@@ -326,7 +329,11 @@ void ZEFRFMT(Zef& z) {
     u.write(LUCON, "('&Press RETURN to continue...')");
     std::string ignored;
     u.read_or_blank(LUCON, "(A1)", ignored);
-    u.close(kReportUnit);
+    // A refused plot file leaves no report: an earlier one stays as it was.
+    if (refused)
+        u.discard(kReportUnit);
+    else
+        u.close(kReportUnit);
     u.close(kPlotUnit);
     CLEAR(u);
 }

@@ -9,8 +9,9 @@
 // The heater law is the same in both solvers: QMAX at or below HTOFF - HTHYS,
 // QMIN at or above HTOFF (QMIN when both hold), linear in between.
 //
-// All arithmetic is single precision in the order written below; AINT is
-// std::trunc on a float.
+// All arithmetic is single precision in the order written below, but for
+// the position of a power in its period (see FLUX2); AINT is std::trunc on
+// a float.
 #include <cmath>
 
 #include "solver/solver.h"
@@ -92,14 +93,21 @@ void FLUX1(Zef& z, INTEGER flag) {
 }
 
 // Switched electrical powers: each is on from PWON to PWOFF (both included)
-// within its own period, measured from the absolute problem time TIME.  A
-// time within 1.0E-4 of a period boundary counts as the end of the period.
+// within its own period.  The position in the period comes from the orbit
+// count and the time into the orbit, in double precision, where the
+// absolute problem time TIME would round: 12000/5400 in single precision
+// puts orbit 3's step ending at 1200 past an off time of 1200.  The sum is
+// exact in double precision for any run of a practical length and std::fmod
+// always is, so a step that ends on PWON or PWOFF sees in every orbit what
+// it sees in the first.  A position within 1.0E-4 of a period boundary
+// counts as the end of the period.
 void FLUX2(Zef& z) {
     Model& m = z.m;
+    const double time = static_cast<double>(m.IORBIT - 1) * m.TSTOP + m.TORB;
     for (int p = 1; p <= m.NPOWER; ++p) {
-        const REAL r = m.TIME / m.PWPER(p);
-        REAL tau = (r - std::trunc(r)) * m.PWPER(p);
-        if (tau >= -1.0E-4f && tau <= 1.0E-4f) tau = m.PWPER(p);
+        const double period = m.PWPER(p);
+        double tau = std::fmod(time, period);
+        if (tau >= -1.0E-4 && tau <= 1.0E-4) tau = period;
         if (m.PWON(p) <= tau && tau <= m.PWOFF(p)) m.Q(m.PWNOD(p)) += m.PWR(p);
     }
 }

@@ -100,12 +100,11 @@ struct NodeLists {
     std::vector<REAL> bg;               // by row and lane: the conductance
     std::vector<std::uint16_t> bfull;   // by row: the lanes that hold an entry
     std::vector<INTEGER> lslot, rslot;  // where each diffusion node entry is in bj and bg
-    INTEGER reach = 0;                  // the blocks read nodes 0..reach-1
 
-    // How the explicit step is made: arranged for the machine (the vector
-    // instructions where it has them, or without them), or node after node
-    // as the arithmetic is written (the reference the others are checked
-    // against).
+    // How the explicit step is made: in blocks with the vector instructions
+    // of the target in use (solver/simd.h; without them in a build without
+    // vector kernels), in blocks without them, or node after node as the
+    // arithmetic is written (the reference the others are checked against).
     enum class Passes { Arranged, Portable, InOrder };
     Passes passes = Passes::Arranged;
 

@@ -14,16 +14,14 @@
 // the conductance side by side), with the entries of the variable
 // conductors refreshed after VARG and VARR; the cursors NLLIST and NRLIST
 // are left where a walk of LLIST and RLIST leaves them.  The explicit step
-// makes the diffusion nodes sixteen at a time, side by side, each node's
-// sums in its own list order, so every temperature has the bits of the
-// node-by-node step.
+// makes the diffusion nodes in blocks of sixteen, side by side with the
+// vector instructions (solver/step_blocks.cpp), each node's sums in its own
+// list order, so every temperature has the bits of the node-by-node step.
 //
 // A run that cannot go on (a diffusion node with no conductance, a step that
 // no longer advances time, a node SS1 cannot balance, a temperature that is
 // not a finite number) is reported with its node and time and ends with the
 // listing and plot file written so far kept, and no final temperatures.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +31,7 @@
 
 #include "console/screen.h"
 #include "model/fintemps.h"
+#include "solver/kernels.h"
 #include "solver/report.h"
 #include "solver/solver.h"
 
@@ -178,17 +177,6 @@ void diffusion_in_order(Model& m, const NodeLists& lists) {
     for (int i = 1; i <= m.NDIFF; ++i) m.T(i) = m.TNEW(i);
 }
 
-// The arrays the blocks of the explicit step read and write, node indices
-// from 0, and the step's length.
-struct BlockPass {
-    const NodeLists& lists;
-    const REAL* t;
-    const REAL* cap;
-    const REAL* q;
-    REAL* tnew;
-    REAL dt;
-};
-
 constexpr int kLanes = NodeLists::kLanes;
 
 // Block b (nodes kLanes b on) of the explicit step, a lane per node.  Each
@@ -226,100 +214,6 @@ void block_portable(const BlockPass& p, INTEGER b) {
     }
 }
 
-// The temperatures of the other nodes of one row of a block, for the AVX-512
-// pass: gathered from T, or, when the blocks read no more than 256 nodes,
-// picked from registers holding them all (vpermt2ps picks from 32 at a
-// time, and the picks of each later 32 replace those lanes whose node lies
-// there).  Either gives each lane exactly the float the scalar load reads.
-struct Gather {
-    const REAL* t;
-    [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 operator()(__m512i j,
-                                                                            __mmask16 k) const {
-        return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), k, j, t, 4);
-    }
-};
-template <int kPairs>
-struct Pick {
-    __m512 tab[2 * kPairs];
-    [[gnu::target("avx512f"), gnu::always_inline]] inline explicit Pick(const REAL* t) {
-        for (int n = 0; n < 2 * kPairs; ++n) tab[n] = _mm512_loadu_ps(t + 16 * n);
-    }
-    [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 operator()(__m512i j,
-                                                                            __mmask16) const {
-        __m512 r = _mm512_permutex2var_ps(tab[0], j, tab[1]);
-        for (int n = 1; n < kPairs; ++n)
-            r = _mm512_mask_mov_ps(r, _mm512_cmpge_epi32_mask(j, _mm512_set1_epi32(32 * n)),
-                                   _mm512_permutex2var_ps(tab[2 * n], j, tab[2 * n + 1]));
-        return r;
-    }
-};
-
-// The same with the AVX-512 instructions, the kLanes lanes of a block in one
-// register.  The vector operations are the IEEE single precision operations
-// of block_portable lane by lane (each written out: nothing is fused or
-// reassociated), the other nodes' temperatures are those the scalar loads
-// read, and the masked additions leave the lanes without an entry as they
-// are.  The lanes of a short last block are masked out of every load and
-// store.
-template <class Lookup>
-[[gnu::target("avx512f")]] void block_avx512(const BlockPass& p, const Lookup& tj_of, INTEGER b) {
-    const NodeLists& l = p.lists;
-    const NodeLists::Block& blk = l.blocks[b];
-    const INTEGER first = b * kLanes;
-    const __mmask16 lanes = static_cast<__mmask16>((1u << blk.lanes) - 1u);
-    const __m512 ti = _mm512_maskz_loadu_ps(lanes, p.t + first);
-    __m512 ql = _mm512_setzero_ps();
-    __m512 qr = _mm512_setzero_ps();
-    const INTEGER* j = &l.bj[static_cast<std::size_t>(blk.row) * kLanes];
-    const REAL* g = &l.bg[static_cast<std::size_t>(blk.row) * kLanes];
-    const std::uint16_t* full = &l.bfull[static_cast<std::size_t>(blk.row)];
-    for (INTEGER r = 0; r < blk.lrows; ++r, j += kLanes, g += kLanes) {
-        const __m512 tj = tj_of(_mm512_loadu_si512(j), full[r]);
-        const __m512 term = _mm512_mul_ps(_mm512_sub_ps(tj, ti), _mm512_loadu_ps(g));
-        ql = _mm512_mask_add_ps(ql, full[r], ql, term);
-    }
-    full += blk.lrows;
-    const __m512 ti2 = _mm512_mul_ps(ti, ti);
-    for (INTEGER r = 0; r < blk.rrows; ++r, j += kLanes, g += kLanes) {
-        const __m512 tj = tj_of(_mm512_loadu_si512(j), full[r]);
-        const __m512 sq = _mm512_add_ps(ti2, _mm512_mul_ps(tj, tj));
-        const __m512 rg =
-            _mm512_mul_ps(_mm512_mul_ps(sq, _mm512_loadu_ps(g)), _mm512_add_ps(ti, tj));
-        qr = _mm512_mask_add_ps(qr, full[r], qr, _mm512_mul_ps(_mm512_sub_ps(tj, ti), rg));
-    }
-    const __m512 cap = _mm512_maskz_loadu_ps(lanes, p.cap + first);
-    const __m512 q = _mm512_maskz_loadu_ps(lanes, p.q + first);
-    const __m512 rate = _mm512_maskz_div_ps(lanes, _mm512_set1_ps(p.dt), cap);
-    const __m512 v =
-        _mm512_add_ps(_mm512_mul_ps(rate, _mm512_add_ps(_mm512_add_ps(ql, qr), q)), ti);
-    _mm512_mask_storeu_ps(p.tnew + first, lanes, v);
-}
-
-// The blocks of the AVX-512 pass; a block of a few nodes costs all its rows
-// there, whatever its lanes: a few nodes are quicker one by one.
-template <class Lookup>
-[[gnu::target("avx512f")]] void blocks_avx512(const BlockPass& p, const Lookup& tj_of) {
-    for (INTEGER b = 0; b < static_cast<INTEGER>(p.lists.blocks.size()); ++b) {
-        if (p.lists.blocks[b].lanes > kLanes / 4)
-            block_avx512(p, tj_of, b);
-        else
-            block_portable(p, b);
-    }
-}
-
-// With the temperatures of nodes 0..reach-1 held in registers, 32 to a pair.
-template <int kPairs>
-[[gnu::target("avx512f")]] void blocks_picked(const BlockPass& p, const REAL* t, INTEGER reach) {
-    alignas(64) REAL tab[32 * kPairs] = {};
-    std::copy(t, t + reach, tab);
-    blocks_avx512(p, Pick<kPairs>(tab));
-}
-
-bool has_avx512() {
-    static const bool yes = __builtin_cpu_supports("avx512f");
-    return yes;
-}
-
 // The explicit step of the diffusion nodes, block by block: every block
 // reads the old temperatures and writes TNEW, which is then copied to T, as
 // diffusion_in_order does.
@@ -330,22 +224,9 @@ void diffusion_step(Model& m, const NodeLists& lists) {
     }
     if (m.NDIFF == 0) return;
     const BlockPass p{lists, &m.T(1), &m.CAP(1), &m.Q(1), &m.TNEW(1), m.TORB - m.TPREV};
-    if (lists.passes != NodeLists::Passes::Arranged || !has_avx512()) {
+    if (lists.passes != NodeLists::Passes::Arranged || !diffusion_blocks(p))
         for (INTEGER b = 0; b < static_cast<INTEGER>(lists.blocks.size()); ++b)
             block_portable(p, b);
-    } else {
-        switch ((lists.reach + 31) / 32) {
-            case 1: blocks_picked<1>(p, p.t, lists.reach); break;
-            case 2: blocks_picked<2>(p, p.t, lists.reach); break;
-            case 3: blocks_picked<3>(p, p.t, lists.reach); break;
-            case 4: blocks_picked<4>(p, p.t, lists.reach); break;
-            case 5: blocks_picked<5>(p, p.t, lists.reach); break;
-            case 6: blocks_picked<6>(p, p.t, lists.reach); break;
-            case 7: blocks_picked<7>(p, p.t, lists.reach); break;
-            case 8: blocks_picked<8>(p, p.t, lists.reach); break;
-            default: blocks_avx512(p, Gather{p.t});
-        }
-    }
     std::copy(p.tnew, p.tnew + m.NDIFF, &m.T(1));
 }
 
@@ -514,7 +395,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
     lslot.assign(first == 1 ? static_cast<std::size_t>(lbeg[m.NDIFF + 1]) : 0, 0);
     rslot.assign(first == 1 ? static_cast<std::size_t>(rbeg[m.NDIFF + 1]) : 0, 0);
     const INTEGER ndiff = first == 1 ? m.NDIFF : 0;
-    reach = ndiff;
     // The k-th entries of nodes i..i+lanes-1 of one kind as the rows of a block.
     auto rows = [&](const std::vector<Entry>& list, const std::vector<INTEGER>& beg,
                     std::vector<INTEGER>& slot, INTEGER i, INTEGER lanes) {
@@ -533,7 +413,6 @@ void NodeLists::lay_out_blocks(const Model& m, INTEGER first) {
                 bg[at] = list[e].g;
                 bfull[row] = static_cast<std::uint16_t>(bfull[row] | (1u << n));
                 slot[e] = static_cast<INTEGER>(at);
-                reach = std::max(reach, list[e].j + 1);
             }
         return most;
     };

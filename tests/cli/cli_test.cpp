@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StatusCase{"success", "steady SSLIN", 0, ""},
         StatusCase{"rejected", "steady ERRORS", 1,
-                   "zef1: ERRORS.INP rejected (8 errors listed); see ERRORS.OUT"},
+                   "zef1: ERRORS.INP rejected (12 errors listed); see ERRORS.OUT"},
         StatusCase{"read_error", "transient READEND", 1, "(read error)"},
         StatusCase{"too_many_conductors_stop", "steady MANYNODE", 1, "TOO MANY NODES (150 MAX)"},
         StatusCase{"cannot_write", "steady BLOCKED", 2, "cannot create BLOCKED.OUT"},
@@ -235,14 +236,18 @@ TEST_F(CliTest, DiagnosticsOfTheErrorFixture) {
     EXPECT_EQ(
         r.err,
         "ERRORS.INP:13: error: HEATER MUST BE DIFFUSION NODE\n"
+        "ERRORS.INP:16: error: 99 NOT FOUND IN NODE DATA\n"
         "ERRORS.INP:16: error: BOUNDARY NODES     5 AND     6 CANNOT BE CONNECTED TOGETHER\n"
+        "ERRORS.INP:18: error: 77 NOT FOUND IN NODE DATA\n"
         "ERRORS.INP:19: error: REL CONDUCTOR     5 CONNECTS NODE     4 TO ITSELF\n"
         "ERRORS.INP:21: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"
+        "ERRORS.INP:27: error: 88 NOT FOUND IN NODE DATA\n"
         "ERRORS.INP:30: error: ELECT. POWER \"ON\" TIME CANNOT BE LESS THAN ZERO\n"
         "ERRORS.INP:31: error: ELECT. POWER \"PERIOD\" TIME CANNOT BE ZERO\n"
         "ERRORS.INP:32: error: ELECT. POWER \"OFF\" TIME CANNOT BE SMALLER THAN THE \"ON\" TIME\n"
         "ERRORS.INP:33: error: ELECT. POWER \"OFF\" TIME CANNOT BE GREATER THAN THE \"PERIOD\"\n"
-        "zef1: ERRORS.INP rejected (8 errors listed); see ERRORS.OUT\n");
+        "ERRORS.INP:34: error: 66 NOT FOUND IN NODE DATA\n"
+        "zef1: ERRORS.INP rejected (12 errors listed); see ERRORS.OUT\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -294,6 +299,40 @@ TEST_F(CliTest, SummaryAndQuiet) {
     const Outcome q = zef(d, "-q transient TRHTR");
     EXPECT_EQ(q.out, "");
     EXPECT_EQ(q.err, "");
+}
+
+// The transient summary gives the extremes over the whole run, not only
+// the final values; a steady state names only the files it writes.
+TEST_F(CliTest, SummariesSayWhatHappened) {
+    const fs::path d = folder("run");
+    const struct {
+        const char* args;
+        int status;
+        std::vector<std::string> lines;  // lines of standard output, in order
+    } cases[] = {
+        {"transient TRHTR --nodes 1,8-9",
+         0,
+         {"zef1 transient: over the run: hottest node 3 at 40 (time 0), coldest node 1 at 10 "
+          "(time 0)",
+          "zef1 transient: node 1: maximum 40 (time 37.5), minimum 10 (time 0)",
+          "zef1 transient: node 9: maximum 10 (time 0), minimum 10 (time 0)",
+          "zef1 transient: node 8: maximum 40 (time 0), minimum 40 (time 0)",
+          "zef1 transient: wrote TRHTR.OUT TRHTR.FIN TRHTR.PLT"}},
+        {"transient TRHTR --nodes 1,5", 64, {}},
+        // The deck has a plot interval; a steady state writes no plot file.
+        {"steady BOX", 0, {"zef1 steady: wrote BOX.OUT BOX.FIN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::size_t at = 0;
+        for (const std::string& l : c.lines) {
+            at = r.out.find(l + "\n", at);
+            EXPECT_NE(at, std::string::npos) << l << "\n" << r.out;
+        }
+    }
+    EXPECT_FALSE(fs::exists(d / "BOX.PLT"));
 }
 
 // On a terminal (script(1) gives the run one) a transient shows the bar on
@@ -422,4 +461,263 @@ TEST_F(CliTest, EndlessInputsAreRefused) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find("ZERO."), std::string::npos) << r.err;
     }
+}
+
+// SSLIN.INP with edits: line n (1-based) replaced by a text, or the text
+// inserted before it, or the line deleted.
+struct Edit {
+    int line;
+    char how;  // '=' replace, '+' insert before, '-' delete
+    const char* text;
+};
+
+void edited_deck(const fs::path& d, const std::string& root, std::vector<Edit> edits) {
+    std::vector<std::string> lines = zef::testing::lines_of(contents(d / "SSLIN.INP"));
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.line > b.line; });
+    for (const Edit& e : edits) {
+        const auto at = lines.begin() + (e.line - 1);
+        if (e.how == '=') *at = e.text;
+        if (e.how == '+') lines.insert(at, e.text);
+        if (e.how == '-') lines.erase(at);
+    }
+    std::ofstream f(d / (root + ".INP"));
+    for (const std::string& l : lines) f << l << '\n';
+}
+
+// Every error the listing holds and every typing slip the reader takes
+// without a word, at the record that holds it.
+TEST_F(CliTest, DeckMistakesAtTheirLines) {
+    const fs::path d = folder("slips");
+    const struct {
+        const char* id;
+        std::vector<Edit> edits;
+        int status;
+        std::string err;  // standard error, the summary line left out
+    } cases[] = {
+        {"unknown node of a linear conductor",
+         {{22, '=', "   30   17       0.5"}},
+         1,
+         "D.INP:22: error: 17 NOT FOUND IN NODE DATA\n"},
+        {"a boundary node named with its sign",
+         {{17, '=', "   10  -90       1.0   20   30       2.0"}},
+         1,
+         "D.INP:17: error: -90 NOT FOUND IN NODE DATA\n"},
+        {"an unknown node twice in one record, looked up after the block",
+         {{17, '=', "   10   17       1.0   17   30       2.0"}},
+         1,
+         "D.INP:17: error: 17 NOT FOUND IN NODE DATA\n"
+         "D.INP:17: error: 17 NOT FOUND IN NODE DATA\n"
+         "D.INP:9: error: NODE   20 IS ISOLATED\n"},
+        {"node record shifted: node 0, isolated at its record",
+         {{10, '=', "     30       3.0       0.0FRAME"}},
+         1,
+         "D.INP:10: warning: \"30       3\" in columns 6-15 has no decimal point: F10.3 reads it "
+         "as 0.303 (write 303 with a decimal point)\n"
+         "D.INP:10: warning: characters run from columns 6-15 into columns 16-25: \"30       "
+         "3|.0       0\"\n"
+         "D.INP:17: error: 30 NOT FOUND IN NODE DATA\n"
+         "D.INP:20: error: 30 NOT FOUND IN NODE DATA\n"
+         "D.INP:22: error: 30 NOT FOUND IN NODE DATA\n"
+         "D.INP:10: error: NODE    0 IS ISOLATED\n"},
+        // The second 30 has mass: the conductors reach it, the first is isolated.
+        {"node typed twice",
+         {{11, '=', "   30       7.0       1.0COVER"}},
+         1,
+         "D.INP:11: warning: node 30 is defined twice (first at line 10)\n"
+         "D.INP:20: error: 40 NOT FOUND IN NODE DATA\n"
+         "D.INP:22: error: 40 NOT FOUND IN NODE DATA\n"
+         "D.INP:25: error: 40 NOT FOUND IN NODE DATA\n"
+         "D.INP:10: error: NODE   30 IS ISOLATED\n"},
+        {"end of the linear conductors missing",
+         {{21, '-', ""}},
+         1,
+         "D.INP:22: error: 0 NOT FOUND IN NODE DATA\n"
+         "D.INP:24: error: read error in columns 1-5: \" VARG\" is not an integer\n"
+         "D.INP:24: note: reading the flow conductors, begun at line 24; is a 2222222222 "
+         "missing above?\n"},
+        {"negative conductance",
+         {{17, '=', "   10   20      -1.0   20   30       2.0"}},
+         0,
+         "D.INP:17: warning: negative conductance -1 between nodes 10 and 20\n"},
+        {"negative capacitance",
+         {{11, '=', "   40       7.0      -2.5COVER"}},
+         1,
+         "D.INP:11: warning: node 40 has a negative capacitance (-2.5): it is read as a no-mass "
+         "node\n"
+         "D.INP:22: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"},
+        // -1 is the board builder's no-mass node.
+        {"capacitance -1",
+         {{11, '=', "   40       7.0      -1.0COVER"}},
+         1,
+         "D.INP:22: error: CANNOT CONNECT FLOW CONDUCTOR TO ARITHMETIC NODES\n"},
+        {"a full-width value beside another",
+         {{5, '=',
+           "       0.0       0.0       0.00.00390625    -273.0       0.0       0.0       0.0"}},
+         0,
+         ""},
+        {"implied decimals",
+         {{9, '=', "   20      20.0         4BOARD"},
+          {17, '=', "   10   20   3000E-4   20   30       2.0"}},
+         0,
+         "D.INP:9: warning: \"4\" in columns 16-25 has no decimal point: F10.3 reads it as 0.004 "
+         "(write 4 with a decimal point)\n"
+         "D.INP:17: warning: \"3000E-4\" in columns 11-20 has no decimal point: E10.3 reads it "
+         "as 0.0003 (write 0.3 with a decimal point)\n"},
+        {"a boundary node no conductor reaches",
+         {{14, '+', "  -70       0.0       0.0SPARE"}},
+         0,
+         "D.INP:14: warning: boundary node 70: no conductor reaches it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        edited_deck(d, "D", c.edits);
+        const Outcome r = zef(d, "steady D");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.substr(0, r.err.find("zef1: D.INP rejected")), c.err);
+        // --strict: a warning is an error, nothing is solved.
+        fs::remove(d / "D.FIN");
+        const Outcome s = zef(d, "steady D --strict");
+        const bool warned = c.err.find("warning") != std::string::npos;
+        EXPECT_EQ(s.status, warned ? 1 : c.status);
+        EXPECT_EQ(s.err.find(": warning:"), std::string::npos);
+        EXPECT_EQ(fs::exists(d / "D.FIN"), !warned && c.status == 0);
+    }
+}
+
+// zef1 check reads the deck as an analysis would, writes nothing beside it.
+TEST_F(CliTest, CheckReadsWithoutSolving) {
+    const fs::path d = folder("check");
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    const struct {
+        const char* args;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"check BOX", 0, "zef1 check: BOX.INP: 5 nodes, no errors, 0 warnings\n", ""},
+        {"check ERRORS --steady", 1, "", "ERRORS.INP:34: error: 66 NOT FOUND IN NODE DATA\n"},
+        {"check ERRORS", 1, "",
+         "ERRORS.INP:3: error: NO PROBLEM END TIME\nERRORS.INP:3: error: NO OUTPUT INTERVAL\n"},
+        {"check SSLIN --steady --strict", 0, "zef1 check: SSLIN.INP: 6 nodes", ""},
+        {"check INITT --steady", 0, "zef1 check: INITT.INP", ""},
+        {"check NOSUCH", 66, "", "NOSUCH.INP: error: the deck cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(files(), before);
+}
+
+// A post-processor that stops leaves the earlier file as it was; tabulate
+// names the count of times and the limit, and --from, --to, --every choose
+// the times; a node of --nodes the file does not hold is named.
+TEST_F(CliTest, PostProcessorsRefuseWithoutTouchingEarlierFiles) {
+    const fs::path d = folder("post");
+    zef::testing::write_plot_text(d / "T271.PLT", 3, 271, 10.0);
+    zef::testing::write_plot_text(d / "N151.PLT", 151, 2, 10.0);
+    const struct {
+        const char* args;
+        int status;
+        const char* err;  // a part of standard error; "" when none
+        int rows;         // report rows of times; -1: the earlier file kept
+    } cases[] = {
+        {"tabulate T271 -o OUT.RPT --nodes 1-3", 1,
+         "T271.PLT: error: the plot file has 271 times; a report holds at most 100: choose them "
+         "with --from T, --to T or --every N",
+         -1},
+        {"tabulate N151 -o OUT.RPT --nodes 1-3", 1, "151 NODES...TOO MANY", -1},
+        {"tabulate RFBADTIM -o OUT.RPT --nodes 1-10", 1, "RFBADTIM.PLT:", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 1-3 --every 2", 64,
+         "136 of the plot file's 271 times chosen; a report holds 1 to 100", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 1-3 --from 5000", 64, "0 of the plot file's 271", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 7 --every 3", 1,
+         "T271.PLT: error: node 7 of --nodes is not in the plot file", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 2,5-9 --every 3", 1,
+         "none of the nodes 5-9 of --nodes is in the plot file", -1},
+        {"export T271 -o OUT --nodes 4", 1, "node 4 of --nodes is not in the plot file", -1},
+        {"plot T271.PLT -o OUT.SVG --nodes 1,4", 1, "node 4 of --nodes", -1},
+        {"export SSLIN.FIN --csv -o OUT.CSV --nodes 11", 1,
+         "node 11 of --nodes is not in the final temperatures file", -1},
+        {"tabulate T271 -o OUT.RPT --nodes 1-3 --every 3", 0, "", 91},
+        {"tabulate T271 -o OUT.RPT --nodes 1 --from 100 --to 300", 0, "", 21},
+        {"tabulate T271 -o OUT.RPT --nodes 1 --from 100 --to 300 --every 10", 0, "", 3},
+    };
+    ASSERT_EQ(zef(d, "steady SSLIN").status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        for (const char* f : {"OUT.RPT", "OUT.PRN", "OUT.SVG", "OUT.CSV"})
+            std::ofstream(d / f) << "EARLIER\n";
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (*c.err == '\0') EXPECT_EQ(r.err, "");
+        for (const char* f : {"OUT.RPT", "OUT.PRN", "OUT.SVG", "OUT.CSV"}) {
+            if (c.rows >= 0 && std::string(f) == "OUT.RPT") continue;
+            EXPECT_EQ(contents(d / f), "EARLIER\n") << f;
+        }
+        if (c.rows < 0) continue;
+        int rows = 0;
+        for (const std::string& l : zef::testing::lines_of(contents(d / "OUT.RPT")))
+            rows += l.size() > 15 && l[10] == '.' ? 1 : 0;
+        EXPECT_EQ(rows, c.rows);
+    }
+    // A folder for temporary files whose name has a period, a plot file in a
+    // folder whose name has one: the chosen times are copied beside it and
+    // removed.
+    fs::create_directory(d / "run.v1");
+    fs::copy_file(d / "T271.PLT", d / "run.v1" / "T271.PLT");
+    const Outcome r = shell(d, "TMPDIR=/tmp/no.such '" + kZef.string() +
+                                   "' tabulate run.v1/T271 -o run.v1/X.RPT --nodes 1 --every 3");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(d / "run.v1" / "X.RPT"));
+    for (const fs::path& f : {d, d / "run.v1"})
+        for (const auto& e : fs::directory_iterator(f))
+            EXPECT_EQ(e.path().filename().string().rfind("zef1-", 0), std::string::npos)
+                << e.path();
+}
+
+// The chart's legend names the nodes from the deck beside the plot file or
+// from --deck; the help marks --nodes required where it is.
+TEST_F(CliTest, PlotNamesAndRequiredNodes) {
+    const fs::path d = folder("plot");
+    fs::create_directory(d / "alone");
+    fs::copy_file(d / "TRHTR.PLT", d / "alone" / "TRHTR.PLT");
+    const struct {
+        const char* args;
+        int status;
+        const char* found;  // in the chart, or on standard error when it fails
+    } cases[] = {
+        {"plot TRHTR.PLT -o X.SVG --nodes 3", 0, ">3 LAMP<"},
+        {"plot alone/TRHTR.PLT -o X.SVG --nodes 3", 0, ">node 3<"},
+        {"plot alone/TRHTR.PLT -o X.SVG --nodes 3 --deck TRHTR.INP --time-unit min", 0,
+         "Time (min)"},
+        {"plot alone/TRHTR.PLT -o X.SVG --nodes 3 --deck NOSUCH.INP", 66, "NOSUCH.INP: error:"},
+        {"plot TRHTR.PLT -o X.SVG", 64, "--nodes is required"},
+        {"tabulate TRHTR -o X.RPT", 64, "--nodes is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(d / "X.SVG");
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string where = c.status == 0 ? contents(d / "X.SVG") : r.err;
+        EXPECT_NE(where.find(c.found), std::string::npos) << where;
+    }
+    for (const char* cmd : {"tabulate", "compare", "plot"})
+        EXPECT_NE(zef(d, std::string(cmd) + " --help").out.find("--nodes RANGES REQUIRED"),
+                  std::string::npos)
+            << cmd;
+    EXPECT_NE(zef(d, "export --help").out.find("REQUIRED but for a final temperatures file"),
+              std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -253,9 +254,10 @@ TEST_F(SweepTest, TwentyCasesAsTwentySeparateRuns) {
         << r.out;
     const auto rows = summary(dir_ / "study");
     ASSERT_EQ(rows.size(), 21u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{
-                           "case", "IT", "C", "G", "Q", "status", "iterations", "hottest_node",
-                           "hottest_temperature", "10", "40", "20", "message"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"case", "IT", "C", "G", "Q", "status", "iterations",
+                                        "hottest_node", "hottest_temperature", "10", "40", "20",
+                                        "message", "wall_time_s", "heat_balance_residual"}));
     for (int k = 1; k <= 20; ++k) {
         const std::string name = (k < 10 ? "0" : "") + std::to_string(k);
         SCOPED_TRACE(name);
@@ -268,7 +270,7 @@ TEST_F(SweepTest, TwentyCasesAsTwentySeparateRuns) {
             EXPECT_TRUE(contents(alone / f) == contents(dir_ / "study" / name / f)) << f;
         EXPECT_EQ(contents(dir_ / "study" / name / "stdout.txt"), one.out);
         const std::vector<std::string>& row = rows[static_cast<std::size_t>(k)];
-        ASSERT_EQ(row.size(), 13u);
+        ASSERT_EQ(row.size(), 15u);
         EXPECT_EQ(row[0], name);
         EXPECT_EQ(row[4], std::to_string(k));
         EXPECT_EQ(row[5], "0");
@@ -287,6 +289,11 @@ TEST_F(SweepTest, TwentyCasesAsTwentySeparateRuns) {
         EXPECT_EQ(std::stof(row[10]), fin_temperature(fin, 40));
         EXPECT_EQ(std::stof(row[11]), fin_temperature(fin, 20));
         EXPECT_EQ(row[12], "");
+        EXPECT_GE(std::stod(row[13]), 0.0);
+        // The listing's largest energy imbalance.
+        EXPECT_NE(contents(alone / "PLATE.OUT").find("INBALANCE IS  " + row[14] + " ON NODE"),
+                  std::string::npos)
+            << row[14];
     }
 }
 
@@ -310,7 +317,11 @@ TEST_F(SweepTest, EmittedToGnuParallelThenCollected) {
     ASSERT_EQ(p.status, 0) << p.err;
     const Outcome c = zef("sweep --collect there");
     ASSERT_EQ(c.status, 0) << c.err;
-    EXPECT_EQ(contents(dir_ / "there" / "summary.csv"), contents(dir_ / "here" / "summary.csv"));
+    // The same summary but for the wall times.
+    auto there = summary(dir_ / "there"), here = summary(dir_ / "here");
+    for (auto* rows : {&there, &here})
+        for (auto& row : *rows) row.at(row.size() - 2) = "";
+    EXPECT_EQ(there, here);
     // A re-run resumes from the joblog: nothing is run again.
     fs::remove(dir_ / "there" / "05" / "PLATE.OUT");
     ASSERT_EQ(run("bash there/parallel.sh").status, 0);
@@ -338,7 +349,7 @@ TEST_F(SweepTest, SlurmArrayScript) {
 
     const Outcome task = run("env SLURM_ARRAY_TASK_ID=7 bash study/slurm.sbatch");
     EXPECT_EQ(task.status, 0) << task.err;
-    EXPECT_EQ(contents(dir_ / "study" / "07" / "status.txt"), "0\n");
+    EXPECT_EQ(contents(dir_ / "study" / "07" / "status.txt").rfind("0\n", 0), 0u);
     EXPECT_TRUE(fs::exists(dir_ / "study" / "07" / "PLATE.FIN"));
     const Outcome c = zef("sweep --collect study");
     EXPECT_EQ(c.status, 66);
@@ -386,12 +397,13 @@ TEST_F(SweepTest, FailingCases) {
     EXPECT_EQ(rows[2][0], "loose");
     EXPECT_EQ(rows[2][5], "5");
     EXPECT_EQ(rows[2][7], "");
-    EXPECT_EQ(rows[2].back(), "*** ERROR ---> NODE    10 HAS NO PATH TO A BOUNDARY NODE");
+    const std::size_t message = rows[0].size() - 3;
+    EXPECT_EQ(rows[2][message], "*** ERROR ---> NODE    10 HAS NO PATH TO A BOUNDARY NODE");
     EXPECT_EQ(rows[3][5], "6");
     EXPECT_NE(rows[3][7], "");
-    EXPECT_NE(
-        rows[3].back().find("warning: the steady state did not converge within MAX ITERATIONS (2)"),
-        std::string::npos);
+    EXPECT_NE(rows[3][message].find(
+                  "warning: the steady state did not converge within MAX ITERATIONS (2)"),
+              std::string::npos);
     EXPECT_EQ(rows[4][5], "0");
 }
 
@@ -427,12 +439,23 @@ TEST_F(SweepTest, CasesInThreadsAsInProcesses) {
             const fs::path rel = fs::relative(e.path(), dir_ / "processes");
             SCOPED_TRACE(rel.string());
             if (rel == "summary.csv") continue;
-            EXPECT_TRUE(contents(dir_ / "threads" / rel) == contents(e.path()));
+            // The status, not the seconds the case took.
+            if (rel.filename() == "status.txt")
+                EXPECT_EQ(lines_of(contents(dir_ / "threads" / rel))[0],
+                          lines_of(contents(e.path()))[0]);
+            else
+                EXPECT_TRUE(contents(dir_ / "threads" / rel) == contents(e.path()));
             ++files;
         }
         EXPECT_GT(files, 16);
-        EXPECT_EQ(contents(dir_ / "threads" / "summary.csv"),
-                  contents(dir_ / "processes" / "summary.csv"));
+        auto threads_rows = summary(dir_ / "threads"), processes_rows = summary(dir_ / "processes");
+        ASSERT_EQ(threads_rows.size(), processes_rows.size());
+        const auto wall = std::find(threads_rows[0].begin(), threads_rows[0].end(), "wall_time_s") -
+                          threads_rows[0].begin();
+        for (auto* rows : {&threads_rows, &processes_rows})
+            for (auto& row : *rows)
+                if (static_cast<std::size_t>(wall) < row.size()) row.erase(row.begin() + wall);
+        EXPECT_EQ(threads_rows, processes_rows);
     }
 }
 

@@ -238,7 +238,7 @@ TEST(EngineDeck, BadDecksAndBadArguments) {
         zef1::Deck::from_text(with_field(fixture("SSLIN.INP"), 8, 16, 10, "X"), "BAD");
         ADD_FAILURE() << "a bad field was taken";
     } catch (const zef1::DeckError& e) {
-        ASSERT_EQ(e.diagnostics().size(), 1u);
+        ASSERT_FALSE(e.diagnostics().empty());
         EXPECT_EQ(e.diagnostics()[0].line, 8);
         EXPECT_EQ(e.diagnostics()[0].first_column, 16);
         EXPECT_EQ(e.diagnostics()[0].last_column, 25);

@@ -41,8 +41,10 @@ std::string printed(const std::vector<zef1::Diagnostic>& ds) {
     std::string s;
     for (const zef1::Diagnostic& d : ds) {
         if (d.line > 0) s += std::to_string(d.line) + ":";
-        s += std::string(" ") + (d.severity == zef1::Severity::Error ? "error" : "warning") + ": " +
-             d.message + "\n";
+        const char* kind = d.severity == zef1::Severity::Error     ? "error"
+                           : d.severity == zef1::Severity::Warning ? "warning"
+                                                                   : "note";
+        s += std::string(" ") + kind + ": " + d.message + "\n";
     }
     return s;
 }

@@ -84,6 +84,39 @@ TEST(Svg, PathsBreakWhereAnOrbitStartsAgain) {
     EXPECT_NE(svg.find("Time ("), std::string::npos);
 }
 
+// The words given: the units on the axes, the node names in the legend
+// (and the lines' titles), and a time axis that ends at the data's end.
+TEST(Svg, UnitsNamesAndTheTimeAxis) {
+    PlotData p = two_orbits();
+    p.times = {0, 10, 23, 0, 10, 23};
+    const struct {
+        const char* id;
+        SvgWords words;
+        std::vector<std::string> found, absent;
+    } cases[] = {
+        {"no words",
+         {"T", "", "", {}},
+         {"Time (deck time units)", "Temperature (deck scale)", ">node 1<"},
+         {}},
+        {"units and names",
+         {"T", "s", "deg <C>", {{1, "PLATE & LAMP"}, {3, ""}}},
+         {"Time (s)", "Temperature (deg &lt;C&gt;)", ">1 PLATE &amp; LAMP<", ">node 3<"},
+         {"deck time units", ">node 1<"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::ostringstream s;
+        write_svg(s, p, {0, 2}, false, c.words);
+        const std::string svg = s.str();
+        for (const std::string& f : c.found) EXPECT_NE(svg.find(f), std::string::npos) << f;
+        for (const std::string& a : c.absent) EXPECT_EQ(svg.find(a), std::string::npos) << a;
+        // The last time is drawn on the frame's right edge; no tick beyond it.
+        EXPECT_NE(svg.find(" L" + std::to_string(SvgLayout::right) + ".00 "), std::string::npos);
+        EXPECT_EQ(svg.find(">25</text>"), std::string::npos);
+        EXPECT_NE(svg.find(">20</text>"), std::string::npos);
+    }
+}
+
 TEST(Svg, WellFormedXml) {
     if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is missing";

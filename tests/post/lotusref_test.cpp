@@ -222,32 +222,32 @@ TEST(Lotusref, NothingWritten) {
     }
 }
 
-// A plot file that breaks its layout: the record is named at (22, 5), the
-// column file keeps the rows of the blocks read in full, and the entry ends
-// after a RETURN.
+// A plot file that breaks its layout: the record is named at (22, 5), no
+// column file is written (an earlier one stays as it was), and the entry
+// ends after a RETURN.
 TEST(Lotusref, MalformedPlotFiles) {
     struct Case {
         const char* id;
         const char* plot;
         Lines answers;
         int record;
-        const char* expected;  // "" for an empty column file
     };
     const Case cases[] = {
-        {"title count not a number", "LRBADC.PLT", {"n"}, 1, ""},
-        {"node count not a number", "LRBADH.PLT", {"n"}, 3, ""},
-        {"bad node record in the first block", "LRBAD1.PLT", {"n"}, 6, ""},
-        {"bad time record", "LRBADT.PLT", {"n", "1,9", ""}, 10, "LRPART.PRN"},
-        {"bad node record", "LRBADN.PLT", {"n", "1,9", ""}, 11, "LRPART.PRN"},
-        {"file cut between node records", "LRCUTN.PLT", {"n", "1,9", ""}, 12, "LRPART.PRN"},
-        {"file cut after a time record", "LRCUTT.PLT", {"n", "1,9", ""}, 11, "LRPART.PRN"},
+        {"title count not a number", "LRBADC.PLT", {"n"}, 1},
+        {"node count not a number", "LRBADH.PLT", {"n"}, 3},
+        {"bad node record in the first block", "LRBAD1.PLT", {"n"}, 6},
+        {"bad time record", "LRBADT.PLT", {"n", "1,9", ""}, 10},
+        {"bad node record", "LRBADN.PLT", {"n", "1,9", ""}, 11},
+        {"file cut between node records", "LRCUTN.PLT", {"n", "1,9", ""}, 12},
+        {"file cut after a time record", "LRCUTT.PLT", {"n", "1,9", ""}, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Session s;
         s.plot_fixture(c.plot);
+        std::ofstream(s.dir / "COLS.PRN") << "AN EARLIER COLUMN FILE\n";
         s.run_with_names(c.answers);
-        expect_lines(s.columns(), *c.expected ? file_lines(fixture_path(c.expected)) : Lines{});
+        expect_lines(s.columns(), Lines{"AN EARLIER COLUMN FILE"});
         const test::ScreenModel screen = s.last_screen();
         char message[80];
         std::snprintf(message, sizeof message, "ERROR --> Plot file record%6d cannot be read",

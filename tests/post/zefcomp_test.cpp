@@ -80,6 +80,7 @@ protected:
         dir_.clear();
         for (const auto& f : files) dir_.fixture(f);
         for (const auto& f : folders) fs::create_directory(dir_ / f);
+        if (!earlier_report_.empty()) std::ofstream(dir_ / "OUT.RPT") << earlier_report_;
         zef::testing::ScriptedZef session(answers);
         auto& z = session.z;
         Session s;
@@ -94,6 +95,9 @@ protected:
         s.screen = session.screen.str();
         return s;
     }
+
+    // A report of an earlier run, written before each run when not empty.
+    std::string earlier_report_;
 
     void expect_screen(const Session& s, const std::vector<ScreenText>& texts) {
         for (const auto& t : texts)
@@ -207,7 +211,8 @@ TEST_F(ZefcompTest, ReportsFollowTheirLayouts) {
 }
 
 // A file the tables cannot take ends the entry: the message on row 22, the
-// closing prompt below it, no further question, an empty report.
+// closing prompt below it, no further question, and no report written (an
+// earlier one stays as it was).
 TEST_F(ZefcompTest, UnusableFilesEndTheEntry) {
     const struct {
         const char* id;
@@ -232,13 +237,16 @@ TEST_F(ZefcompTest, UnusableFilesEndTheEntry) {
          "ERROR --> CMPN151.FIN holds more than 150 nodes",
          false},
     };
+    earlier_report_ = "AN EARLIER REPORT\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const Session s = run(c.files, c.answers);
         EXPECT_FALSE(s.stopped);
         EXPECT_TRUE(s.units_closed);
-        ASSERT_TRUE(fs::exists(dir_ / "OUT.RPT"));
-        EXPECT_EQ(fs::file_size(dir_ / "OUT.RPT"), 0u);
+        std::ifstream kept(dir_ / "OUT.RPT");
+        std::string line;
+        EXPECT_TRUE(std::getline(kept, line) && line == "AN EARLIER REPORT");
+        EXPECT_FALSE(std::getline(kept, line));
         expect_screen(s, {{"22;05", c.message, 1},
                           {"23;05", "Press RETURN to continue...", 1},
                           {"13;05", "FILE NUMBER  3 :", 0},

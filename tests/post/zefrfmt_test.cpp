@@ -16,7 +16,8 @@
 //             its heading not repeated
 //   RFBADNOD, RFCUT, RFBADHDR, RFBADTIM, RFEMPTY: records that cannot be
 //             read (letters in a number, the end of the file inside a
-//             block, a node count in words, a time of asterisks, nothing)
+//             block, a node count in words, a time of asterisks, nothing);
+//             the report of an earlier run stays as it was
 // Files of 100, 101 times and 150 nodes are written here with the plot file
 // writer; one of 151 nodes, more than a model holds, line by line.
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ using Lines = std::vector<std::string>;
 using zef::testing::expect_lines;
 using zef::testing::file_lines;
 using zef::testing::fixture_path;
+using zef::testing::write_plot_text;
 
 std::string joined(const Lines& answers) {
     std::string s;
@@ -95,6 +97,8 @@ public:
         return n;
     }
     Lines report() const { return dir_.lines("REPORT.TXT"); }
+    // A report of an earlier run, which a refused plot file leaves as it is.
+    void earlier_report() { std::ofstream(dir_.path() / "REPORT.TXT") << "AN EARLIER REPORT\n"; }
     const fs::path& dir() const { return dir_.path(); }
 
 private:
@@ -188,8 +192,9 @@ TEST(Zefrfmt, MalformedPlotFilesAreReportedByRecord) {
         SCOPED_TRACE(c.id);
         Session s;
         s.copy(std::string(c.plot) + ".PLT");
+        s.earlier_report();
         ASSERT_TRUE(s.run(script(c.plot, "N", {"1,99999"})));
-        expect_lines(s.report(), file_lines(fixture_path(std::string(c.plot) + ".RPT")));
+        EXPECT_EQ(s.report(), Lines{"AN EARLIER REPORT"});
         const test::ScreenModel& sc = s.screen();
         const std::string message = c.message;
         EXPECT_EQ(sc.text(22, 5, static_cast<int>(message.size())), message);
@@ -197,25 +202,6 @@ TEST(Zefrfmt, MalformedPlotFilesAreReportedByRecord) {
         EXPECT_EQ(sc.text(22, after, 72 - after),
                   std::string(static_cast<std::size_t>(72 - after), ' '));
         EXPECT_EQ(sc.text(23, 5, 27), "Press RETURN to continue...");
-    }
-}
-
-// The same layout written directly, for more nodes than a model holds.
-void write_plot_text(const fs::path& path, int nodes, int times) {
-    std::ofstream f(path);
-    char buf[64];
-    f << "    1\nGENERATED\n";
-    std::snprintf(buf, sizeof buf, "  %10d%14.4f\n", nodes, 1.0);
-    f << buf;
-    for (int j = 1; j <= times; ++j) {
-        std::snprintf(buf, sizeof buf, "  %9.3f\n", static_cast<double>(j));
-        f << buf;
-        for (int i = 1; i <= nodes; ++i) {
-            if (i % 5 == 1) f << " ";
-            std::snprintf(buf, sizeof buf, "%5d%10.5f", i, i + 0.5 * j);
-            f << buf;
-            if (i % 5 == 0 || i == nodes) f << "\n";
-        }
     }
 }
 
@@ -246,14 +232,14 @@ TEST(Zefrfmt, NodeAndTimeCapacities) {
         else
             write_plot_text(s.dir() / "BIG.PLT", c.nodes, c.times);
         const std::string last = std::to_string(c.nodes);
+        const std::string refusal = c.refusal;
+        if (!refusal.empty()) s.earlier_report();
         ASSERT_TRUE(s.run(script("big", "N", {last + "," + last})));
         const Lines r = s.report();
-        const std::string refusal = c.refusal;
         const test::ScreenModel& sc = s.screen();
         if (!refusal.empty()) {
             EXPECT_EQ(sc.text(19, 5, static_cast<int>(refusal.size())), refusal);
-            ASSERT_EQ(r.size(), 2u);
-            EXPECT_EQ(r[1], " GENERATED" + std::string(67, ' '));
+            EXPECT_EQ(r, Lines{"AN EARLIER REPORT"});
             continue;
         }
         EXPECT_EQ(sc.text(19, 5, 41), std::string(41, ' '));

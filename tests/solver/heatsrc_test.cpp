@@ -197,11 +197,14 @@ TEST(Flux1, FlagOneListsTheLouverTablesOnly) {
 }
 
 TEST(Flux2, SwitchesWithinEachPeriod) {
-    // One power of 3 on node 2 (its first), period 8 unless given.
+    // One power of 3 on node 2 (its first).  The orbit is orbit 1 of 100
+    // unless given: orbit k's time t is (k - 1) x orbit stop + t.
     struct Case {
         const char* id;
-        float time, on, off, period;
+        float torb, on, off, period;
         bool is_on;
+        int orbit = 1;
+        float stop = 100;
     } cases[] = {
         {"inside the on time", 3, 2, 5, 8, true},
         {"at the on time", 2, 2, 5, 8, true},
@@ -217,9 +220,23 @@ TEST(Flux2, SwitchesWithinEachPeriod) {
         {"on for the whole period, at a multiple", 16, 0, 8, 8, true},
         {"on for the whole period, at time 0", 0, 0, 8, 8, true},
         {"on for the whole period, near a boundary", 8.00005f, 0, 8, 8, true},
-        // AINT truncates toward zero: -3 is -3 into its period, not 5.
+        // A negative start: -3 is -3 into its period, not 5.
         {"negative time truncates toward zero", -3, 0, 5, 8, false},
         {"period not a power of two", 7.5f, 2, 3, 5, true},
+        // 12000/5400 rounds up in single precision, past the off time.
+        {"orbit 3 ends on the off time", 1200, 0, 1200, 5400, true, 3, 5400},
+        {"orbit 10 ends on the off time", 1200, 0, 1200, 5400, true, 10, 5400},
+        {"orbit 10 just after the off time", 1210, 0, 1200, 5400, false, 10, 5400},
+        {"orbit 2 ends on the on time", 2000, 2000, 2600, 5400, true, 2, 5400},
+        {"orbit 2 just before the on time", 1990, 2000, 2600, 5400, false, 2, 5400},
+        {"orbit 2 ends on the off time", 2600, 2000, 2600, 5400, true, 2, 5400},
+        // A period of 2000 in an orbit of 5400: orbit 4 begins 200 into one.
+        {"period not dividing the orbit, on time", 100, 300, 900, 2000, true, 4, 5400},
+        {"period not dividing the orbit, before on", 99.9f, 300, 900, 2000, false, 4, 5400},
+        {"period not dividing the orbit, off time", 700, 300, 900, 2000, true, 4, 5400},
+        {"period not dividing the orbit, after off", 710, 300, 900, 2000, false, 4, 5400},
+        {"period boundary inside a later orbit, off", 400, 0, 500, 2000, false, 5, 5400},
+        {"period boundary inside a later orbit, on", 400, 1500, 2000, 2000, true, 5, 5400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -229,7 +246,11 @@ TEST(Flux2, SwitchesWithinEachPeriod) {
         m.NPOWER = 1;
         m.PWNOD(1) = 2, m.PWR(1) = 3;
         m.PWON(1) = c.on, m.PWOFF(1) = c.off, m.PWPER(1) = c.period;
-        m.TIME = c.time;
+        m.IORBIT = c.orbit;
+        m.TSTOP = c.stop;
+        m.TORB = c.torb;
+        // The absolute time as the solver carries it, off by a rounding.
+        m.TIME = static_cast<float>(c.orbit - 1) * c.stop + c.torb + 0.001f;
         m.Q(1) = 0, m.Q(2) = 1.5f;
         FLUX2(*r.z);
         EXPECT_EQ(m.Q(2), c.is_on ? 4.5f : 1.5f);

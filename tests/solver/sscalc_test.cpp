@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/simd.h"
 #include "solver/solver.h"
 #include "support/scripted_zef.h"
 #include "support/temp_folder.h"
@@ -369,36 +370,42 @@ TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
             for (double extreme : {0.0, 0.002, 0.05}) cases.push_back({n, density, extreme, false});
     for (int k = 0; k < 400; ++k)
         cases.push_back({2 + k % 19, k % 2 ? 0.3 : 0.8, k % 3 ? 0.0 : 0.02, true});
-    std::mt19937 rng(20240611);
-    int faults = 0, whole = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "n " << c.n << " density " << c.density << " extreme "
-                                          << c.extreme << " harsh " << c.harsh);
-        auto a = std::make_unique<Model>();
-        random_matrix(*a, c.n, c.density, c.extreme, c.harsh, rng);
-        auto b = std::make_unique<Model>(*a);
-        const model::INTEGER got = solver::invert_conductances(*a);
-        const model::INTEGER want = invert_one_pivot_at_a_time(*b);
-        ASSERT_EQ(got, want);
-        (want == 0 ? whole : faults) += 1;
-        // Every bit, except that any two NaNs match: which NaN an operation
-        // on two NaNs gives is the compiler's choice of operand order, and a
-        // NaN never reaches a file (the solver stops on it).
-        const auto same = [](float x, float y) {
-            return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y) ||
-                   (std::isnan(x) && std::isnan(y));
-        };
-        int differ = 0;
-        for (int col = 1; col <= model::MXNODE + 1; ++col)
-            for (int r = 1; r <= model::MXNODE; ++r)
-                if (!same(a->AMAT(r, col), b->AMAT(r, col)) && ++differ <= 3)
-                    ADD_FAILURE() << "AMAT(" << r << "," << col << ") " << a->AMAT(r, col)
-                                  << " against " << b->AMAT(r, col);
-        ASSERT_EQ(differ, 0);
-        for (int col = 1; col <= model::MXNODE + 1; ++col)
-            ASSERT_EQ(a->NONZ(col), b->NONZ(col)) << "NONZ(" << col << ")";
+    // On every vector target this processor runs, each on the same matrices.
+    for (solver::simd::Target target : solver::simd::available()) {
+        SCOPED_TRACE(solver::simd::name(target));
+        ASSERT_EQ(solver::simd::choose(solver::simd::name(target)), "");
+        std::mt19937 rng(20240611);
+        int faults = 0, whole = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "n " << c.n << " density " << c.density
+                                              << " extreme " << c.extreme << " harsh " << c.harsh);
+            auto a = std::make_unique<Model>();
+            random_matrix(*a, c.n, c.density, c.extreme, c.harsh, rng);
+            auto b = std::make_unique<Model>(*a);
+            const model::INTEGER got = solver::invert_conductances(*a);
+            const model::INTEGER want = invert_one_pivot_at_a_time(*b);
+            ASSERT_EQ(got, want);
+            (want == 0 ? whole : faults) += 1;
+            // Every bit, except that any two NaNs match: which NaN an operation
+            // on two NaNs gives is the compiler's choice of operand order, and a
+            // NaN never reaches a file (the solver stops on it).
+            const auto same = [](float x, float y) {
+                return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y) ||
+                       (std::isnan(x) && std::isnan(y));
+            };
+            int differ = 0;
+            for (int col = 1; col <= model::MXNODE + 1; ++col)
+                for (int r = 1; r <= model::MXNODE; ++r)
+                    if (!same(a->AMAT(r, col), b->AMAT(r, col)) && ++differ <= 3)
+                        ADD_FAILURE() << "AMAT(" << r << "," << col << ") " << a->AMAT(r, col)
+                                      << " against " << b->AMAT(r, col);
+            ASSERT_EQ(differ, 0);
+            for (int col = 1; col <= model::MXNODE + 1; ++col)
+                ASSERT_EQ(a->NONZ(col), b->NONZ(col)) << "NONZ(" << col << ")";
+        }
+        // Both ends are met: inversions made whole and stopped on a pivot.
+        EXPECT_GT(whole, 100);
+        EXPECT_GT(faults, 100);
     }
-    // Both ends are met: inversions made whole and stopped on a pivot.
-    EXPECT_GT(whole, 100);
-    EXPECT_GT(faults, 100);
+    solver::simd::choose("");
 }

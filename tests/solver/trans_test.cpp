@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/simd.h"
 #include "solver/solver.h"
 #include "support/node_lists.h"
 #include "support/scripted_zef.h"
@@ -155,6 +156,84 @@ TEST(Trans, SecondOrbitStartsAtZeroAndTimeRunsOn) {
     const std::vector<std::pair<float, float>> want = {{4, 4},  {9, 9},  {10, 10},
                                                        {0, 10}, {5, 15}, {10, 20}};
     EXPECT_EQ(got, want);
+}
+
+// The time each orbit has a switched power on: the steps whose loads held
+// it, by orbit.
+std::vector<double>* g_on_time = nullptr;
+void count_on_time(Zef& z) {
+    const Model& m = z.m;
+    if (static_cast<int>(g_on_time->size()) < m.IORBIT) g_on_time->resize(m.IORBIT, 0.0);
+    if (m.Q(1) != 0.0f) (*g_on_time)[m.IORBIT - 1] += m.TORB - m.TPREV;
+}
+
+// One node of 25 J/K tied to 20 degrees by 0.3 W/K, a power of 15 W
+// switched in a period, orbits of 5400.
+struct SwitchedRun : TransRun {
+    std::vector<double> on_time;
+    SwitchedRun(float dtime, float on, float off, float period) {
+        m.CAP(1) = 25.0f;
+        m.T(1) = m.T(2) = 20.0f;
+        m.GLIN(1) = 0.3f;
+        m.GLSUM(1) = m.GLSUM(2) = 0.3f;
+        m.NPOWER = 1;
+        m.PWNOD(1) = 1;
+        m.PWR(1) = 15.0f;
+        m.PWON(1) = on, m.PWOFF(1) = off, m.PWPER(1) = period;
+        m.NORBIT = 10;
+        m.TSTOP = 5400.0f;
+        m.OUTINT = 60.0f;
+        m.DTIME = dtime;
+    }
+    bool run_counted() {
+        g_samples = &samples;
+        g_on_time = &on_time;
+        const bool ok = solver::TRANS(*z, solver::TransientOutput{record, plot, count_on_time});
+        z->units.close_all();
+        return ok;
+    }
+};
+
+TEST(Trans, SwitchedPowerSeesTheSameTimesInEveryOrbit) {
+    // On from 0 to 1200 of every orbit: at 1200 the node is near its
+    // equilibrium of 70 in every orbit, not just the first.
+    for (float dtime : {0.0f, 10.0f, 1.0f}) {
+        SCOPED_TRACE(dtime);
+        SwitchedRun r(dtime, 0, 1200, 5400);
+        ASSERT_TRUE(r.run_counted());
+        std::vector<float> at_off;
+        for (const Sample& s : r.samples)
+            if (s.torb == 1200.0f) at_off.push_back(s.t1);
+        ASSERT_EQ(at_off.size(), 10u);
+        EXPECT_NEAR(at_off[0], 70.0f, 0.5f);
+        for (std::size_t k = 1; k < at_off.size(); ++k) EXPECT_EQ(at_off[k], at_off[0]) << k;
+        for (std::size_t k = 1; k < r.on_time.size(); ++k)
+            EXPECT_EQ(r.on_time[k], r.on_time[0]) << k;
+    }
+    // Periods that do not divide the orbit: the time on over the run is
+    // that of the steps ending inside the on time of each period.
+    struct Case {
+        const char* id;
+        float on, off, period;
+        double on_time;
+    } cases[] = {
+        // Steps of 10 end on 2000 and 2600: 61 of them in each orbit.
+        {"one cycle an orbit, mid-orbit", 2000, 2600, 5400, 10 * 610.0},
+        // 27 periods of 2000 over ten orbits of 5400, each on for steps
+        // ending at 300 to 900 of the period.
+        {"period of 2000", 300, 900, 2000, 27 * 610.0},
+        // 54000 / 1800 = 30 periods, steps ending at 0+ to 600 in each (the
+        // step ending on the boundary counts as the period's end: off).
+        {"period of 1800 from its start", 0, 600, 1800, 30 * 600.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SwitchedRun r(10, c.on, c.off, c.period);
+        ASSERT_TRUE(r.run_counted());
+        double total = 0;
+        for (double t : r.on_time) total += t;
+        EXPECT_NEAR(total, c.on_time, 1e-3);
+    }
 }
 
 TEST(Trans, HeaterSummary) {
@@ -343,13 +422,12 @@ std::vector<std::uint32_t> bits(const model::Model& m, const model::Tab<float, m
 
 }  // namespace
 
-// The explicit step and SS1 made across nodes (with and without the vector
-// instructions) give every bit of T and TNEW, the cursors, the sweeps and
-// the fault the step made node after node in the order written gives: on
-// blocks of every size (a few lanes, full, one over), networks whose
-// temperatures the vector pass holds in registers or gathers, with variable
-// conductors, on steps so long they leave the finite numbers, and with the
-// nodes that cannot be balanced.
+// The explicit step and SS1 made across nodes (without the vector
+// instructions, and with them on every vector target) give every bit of T and TNEW, the cursors,
+// the sweeps and the fault the step made node after node in the order written gives: on blocks of
+// every size (a few lanes, full, one over), networks whose temperatures the vector pass holds in
+// registers or gathers, with variable conductors, on steps so long they leave the finite numbers,
+// and with the nodes that cannot be balanced.
 TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
     using Passes = solver::NodeLists::Passes;
     struct Case {
@@ -379,10 +457,21 @@ TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
             ref.vary();
             const RandomStep::Outcome want = ref.step(Passes::InOrder);
             if (c.fault != 0) EXPECT_NE(want.kind, NodeFault::None);
-            for (Passes passes : {Passes::Arranged, Passes::Portable}) {
+            // The portable pass, then the vector pass on every target this
+            // processor runs.
+            struct Way {
+                Passes passes;
+                const char* target;
+            };
+            std::vector<Way> ways{{Passes::Portable, ""}};
+            for (solver::simd::Target t : solver::simd::available())
+                ways.push_back({Passes::Arranged, solver::simd::name(t)});
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.target);
+                ASSERT_EQ(solver::simd::choose(way.target), "");
                 RandomStep got(seed, c.ndiff, c.narith, c.dt, c.fault);
                 got.vary();
-                EXPECT_TRUE(got.step(passes) == want);
+                EXPECT_TRUE(got.step(way.passes) == want);
                 EXPECT_EQ(bits(got.m, got.m.T), bits(ref.m, ref.m.T));
                 EXPECT_EQ(bits(got.m, got.m.TNEW), bits(ref.m, ref.m.TNEW));
                 EXPECT_EQ(got.m.NLLIST, ref.m.NLLIST);
@@ -391,4 +480,5 @@ TEST(TransStep, ArrangedPassesGiveTheBitsOfTheWrittenOrder) {
             }
         }
     }
+    solver::simd::choose("");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,28 @@ inline void expect_lines(const std::vector<std::string>& got,
     for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
         SCOPED_TRACE("record " + std::to_string(i + 1));
         EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>");
+    }
+}
+
+// A plot file written line by line in the plot file's layout, for sizes a
+// model cannot hold: nodes 1..nodes, times step, 2 x step, ..., node i at
+// time j at i + 0.5 j.
+inline void write_plot_text(const std::filesystem::path& path, int nodes, int times,
+                            double step = 1.0) {
+    std::ofstream f(path);
+    char buf[64];
+    f << "    1\nGENERATED\n";
+    std::snprintf(buf, sizeof buf, "  %10d%14.4f\n", nodes, 1.0);
+    f << buf;
+    for (int j = 1; j <= times; ++j) {
+        std::snprintf(buf, sizeof buf, "  %9.3f\n", step * j);
+        f << buf;
+        for (int i = 1; i <= nodes; ++i) {
+            if (i % 5 == 1) f << " ";
+            std::snprintf(buf, sizeof buf, "%5d%10.5f", i, i + 0.5 * j);
+            f << buf;
+            if (i % 5 == 0 || i == nodes) f << "\n";
+        }
     }
 }
 

@@ -1,0 +1,36 @@
+// The solvers' kernels that are built for each vector target
+// (solver/simd.h), called from the steady-state and transient solvers.
+#pragma once
+
+#include "solver/simd.h"
+#include "solver/solver.h"
+
+namespace zef::solver {
+
+// The first non-boundary node that no chain of non-zero couplings joins to
+// a boundary node, or 0; grounded[i] tells whether node i has a non-zero
+// conductance to a boundary node.
+INTEGER floating_node(const model::Model& m, const bool* grounded);
+
+// Gauss-Jordan inversion of AMAT's first NACT rows and columns in place
+// (column NACT+1 its work column, NONZ the last pivot row's non-zero
+// columns); 0, or the first pivot that is zero or not finite.
+INTEGER invert_conductances(model::Model& m);
+
+// The arrays the blocks of the explicit step read and write, node indices
+// from 0, and the step's length.
+struct BlockPass {
+    const NodeLists& lists;
+    const REAL* t;
+    const REAL* cap;
+    const REAL* q;
+    REAL* tnew;
+    REAL dt;
+};
+
+// Every block of the explicit step with the vector instructions, TNEW of
+// each diffusion node with the bits of the step node by node; false, with
+// nothing made, in a build without them.
+bool diffusion_blocks(const BlockPass& p);
+
+}  // namespace zef::solver
