@@ -15,46 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "fit/correlation_deck.h"
-#include "fit/deck_model.h"
+#include "fit/correlation_models.h"
 
 using namespace zef::fit;
 
 namespace {
 
 const std::vector<std::string> kNames = {"GA", "GB", "Q", "EPS"};
-const std::vector<double> kTrue = {1.2, 0.8, 20.0, 0.9};
-
-DeckModel instrument(const std::vector<double>& start) {
-    std::vector<Parameter> ps;
-    for (std::size_t j = 0; j < 4; ++j) ps.push_back({kNames[j], start[j], 0.01, 100.0});
-    Scale eps;
-    std::string why;
-    parse_scale(std::string("EPS=") + zef_test::kPlateBRadiators, eps, why);
-    Analysis a;
-    a.steady.newton = true;
-    return DeckModel::from_text(zef_test::correlation_template(), "INSTR", zef1::Limits::Classic,
-                                ps, {eps}, a);
-}
+const std::vector<double>& kTrue = zef_test::kInstrumentTrue;
+using zef_test::instrument;
+using zef_test::measured;
 
 std::vector<Measurement> measure(const DeckModel& m, const std::vector<double>& values,
                                  const std::vector<int>& nodes, const std::vector<double>& times,
                                  double noise, std::mt19937& rng) {
-    std::vector<Probe> probes;
-    for (double t : times)
-        for (int n : nodes) probes.push_back({t, n});
-    std::vector<double> temps;
-    std::string why;
-    if (!m.temperatures(values, probes, temps, why)) {
-        std::fprintf(stderr, "corrfig: %s\n", why.c_str());
-        std::exit(1);
-    }
-    std::normal_distribution<double> scatter(0.0, noise);
-    std::vector<Measurement> rows;
-    for (std::size_t k = 0; k < probes.size(); ++k)
-        rows.push_back({probes[k].time, probes[k].node, temps[k] + (noise > 0 ? scatter(rng) : 0.0),
-                        noise > 0 ? noise : 1.0, static_cast<int>(k) + 2});
-    return rows;
+    return measured(m, values, nodes, noise, rng, times);
 }
 
 const std::vector<int> kSensors(std::begin(zef_test::kSensors), std::end(zef_test::kSensors));
@@ -105,17 +80,9 @@ int figures(int fits) {
                     kTrue[j], mean, sd, se, se / sd);
     }
 
-    Analysis a;
-    a.transient = true;
-    a.transient_options.implicit = true;
-    a.transient_options.rtol = 1e-8;
-    a.transient_options.atol = 1e-7;
-    const DeckModel tm =
-        DeckModel::from_text(zef_test::transient_template(), "MASS", zef1::Limits::Classic,
-                             {{"C", 300.0, 10.0, 10000.0}, {"G", 1.0, 0.01, 100.0}}, {}, a);
-    std::vector<double> times;
-    for (int k = 1; k <= 50; ++k) times.push_back(80.0 * k);
-    const std::vector<double> truth = {1000.0, 0.3};
+    const DeckModel tm = zef_test::mass();
+    const std::vector<double> times = zef_test::mass_times();
+    const std::vector<double>& truth = zef_test::kMassTrue;
     const FitResult tr =
         fit(fit_problem(tm, measure(tm, truth, {1, 2, 3, 4}, times, 0.05, rng)), {});
     std::printf("transient, 50 times x 4 sensors, 0.05 K noise: %s in %.3f s\n",
@@ -125,11 +92,7 @@ int figures(int fits) {
                     truth[j], tr.values[j], tr.errors[j],
                     std::fabs(tr.values[j] - truth[j]) / tr.errors[j]);
 
-    Analysis s;
-    s.steady.newton = true;
-    const DeckModel sm =
-        DeckModel::from_text(zef_test::series_template(), "SERIES", zef1::Limits::Classic,
-                             {{"G1", 1.0, 0.01, 100.0}, {"G2", 2.0, 0.01, 100.0}}, {}, s);
+    const DeckModel sm = zef_test::series({{"G1", 1.0, 0.01, 100.0}, {"G2", 2.0, 0.01, 100.0}});
     const FitResult sr = fit(fit_problem(sm, measure(sm, {0.5, 1.5}, {1, 3}, {0.0}, 0.0, rng)), {});
     std::printf("series conductors seen at the ends:\n");
     for (const std::string& w : sr.warnings) std::printf("  warning: %s\n", w.c_str());

@@ -98,36 +98,53 @@ inline std::string correlation_template() {
     return deck + tail("   35       1.0       {Q}INSTRUMENT\n  100       1.0       5.0HEATER B\n");
 }
 
-inline std::string series_template() {
-    using namespace correlation_detail;
-    std::string deck = head("TWO CONDUCTORS IN SERIES", "0.0", "0.0");
-    line(deck, "%5d%10s%10s%s", 1, "0.0", "10.0", "HEATED");
-    line(deck, "%5d%10s%10s%s", 2, "0.0", "10.0", "MIDDLE");
-    line(deck, "%5d%10s%10s%s", 3, "0.0", "10.0", "HEATED TOO");
+namespace correlation_detail {
+
+// Four nodes, the fourth a boundary node at 0 degrees: each node's
+// capacitance and name, the three linear conductors (a, b, value) and the
+// heating records.
+struct Chain {
+    const char* title;
+    const char* stop;
+    const char* capacitance[3];
+    const char* name[3];
+    struct Link {
+        int a, b;
+        const char* g;
+    } links[3];
+    const char* heating;
+};
+
+inline std::string chain_deck(const Chain& c) {
+    std::string deck = head(c.title, c.stop, "100.0");
+    for (int k = 0; k < 3; ++k)
+        line(deck, "%5d%10s%10s%s", k + 1, "0.0", c.capacitance[k], c.name[k]);
     line(deck, "%5d%10s%10s%s", -4, "0.0", "0.0", "SINK");
     deck += "2222222222\n2222222222\n2222222222\n";
     Block lin;
-    lin.add(1, 2, "{G1}");
-    lin.add(2, 4, "{G2}");
-    lin.add(3, 4, "0.7");
-    deck += lin.close();
-    return deck + tail("    1       1.0       4.0HEAT\n    3       1.0       2.0HEAT\n");
+    for (const Chain::Link& l : c.links) lin.add(l.a, l.b, l.g);
+    return deck + lin.close() + tail(c.heating);
+}
+
+}  // namespace correlation_detail
+
+inline std::string series_template() {
+    return correlation_detail::chain_deck(
+        {"TWO CONDUCTORS IN SERIES",
+         "0.0",
+         {"10.0", "10.0", "10.0"},
+         {"HEATED", "MIDDLE", "HEATED TOO"},
+         {{1, 2, "{G1}"}, {2, 4, "{G2}"}, {3, 4, "0.7"}},
+         "    1       1.0       4.0HEAT\n    3       1.0       2.0HEAT\n"});
 }
 
 inline std::string transient_template() {
-    using namespace correlation_detail;
-    std::string deck = head("HEATED MASS COOLED IN STEPS", "4000.0", "100.0");
-    line(deck, "%5d%10s%10s%s", 1, "0.0", "{C}", "HEATED MASS");
-    line(deck, "%5d%10s%10s%s", 2, "0.0", "200.0", "PLATE");
-    line(deck, "%5d%10s%10s%s", 3, "0.0", "100.0", "FRAME");
-    line(deck, "%5d%10s%10s%s", -4, "0.0", "0.0", "SINK");
-    deck += "2222222222\n2222222222\n2222222222\n";
-    Block lin;
-    lin.add(1, 2, "{G}");
-    lin.add(2, 3, "0.5");
-    lin.add(3, 4, "0.2");
-    deck += lin.close();
-    return deck + tail("    1       1.0       5.0HEAT\n");
+    return correlation_detail::chain_deck({"HEATED MASS COOLED IN STEPS",
+                                           "4000.0",
+                                           {"{C}", "200.0", "100.0"},
+                                           {"HEATED MASS", "PLATE", "FRAME"},
+                                           {{1, 2, "{G}"}, {2, 3, "0.5"}, {3, 4, "0.2"}},
+                                           "    1       1.0       5.0HEAT\n"});
 }
 
 }  // namespace zef_test

@@ -7,61 +7,23 @@
 #include <cmath>
 #include <random>
 
-#include "fit/correlation_deck.h"
-#include "fit/deck_model.h"
+#include "fit/correlation_models.h"
 #include "fit/sensitivity.h"
 
 namespace zef::fit {
 namespace {
 
+using zef_test::instrument;
 using zef_test::kSensors;
+using zef_test::series;
 
-Scale scale(const std::string& text) {
-    Scale s;
-    std::string why;
-    EXPECT_TRUE(parse_scale(text, s, why)) << why;
-    return s;
-}
-
-Analysis steady() {
-    Analysis a;
-    a.steady.newton = true;
-    return a;
-}
-
-// The instrument with the starting values given, its true values GA 1.2,
-// GB 0.8, Q 20, EPS 0.9.
-const std::vector<double> kTrue = {1.2, 0.8, 20.0, 0.9};
-DeckModel instrument(const std::vector<double>& start) {
-    const std::vector<std::string> names = {"GA", "GB", "Q", "EPS"};
-    std::vector<Parameter> ps;
-    for (std::size_t j = 0; j < 4; ++j) ps.push_back({names[j], start[j], 0.01, 100.0});
-    return DeckModel::from_text(zef_test::correlation_template(), "INSTR", zef1::Limits::Classic,
-                                ps, {scale(std::string("EPS=") + zef_test::kPlateBRadiators)},
-                                steady());
-}
-
-DeckModel series(std::vector<Parameter> ps) {
-    return DeckModel::from_text(zef_test::series_template(), "SERIES", zef1::Limits::Classic, ps,
-                                {}, steady());
-}
+const std::vector<double>& kTrue = zef_test::kInstrumentTrue;
 
 std::vector<Measurement> measured(const DeckModel& m, const std::vector<double>& values,
                                   const std::vector<int>& nodes, double noise, unsigned seed,
                                   const std::vector<double>& times = {0.0}) {
-    std::vector<Probe> probes;
-    for (double t : times)
-        for (int n : nodes) probes.push_back({t, n});
-    std::vector<double> temps;
-    std::string why;
-    EXPECT_TRUE(m.temperatures(values, probes, temps, why)) << why;
     std::mt19937 rng(seed);
-    std::normal_distribution<double> scatter(0.0, noise);
-    std::vector<Measurement> rows;
-    for (std::size_t k = 0; k < probes.size(); ++k)
-        rows.push_back({probes[k].time, probes[k].node, temps[k] + (noise > 0 ? scatter(rng) : 0.0),
-                        noise > 0 ? noise : 1.0, static_cast<int>(k) + 2});
-    return rows;
+    return zef_test::measured(m, values, nodes, noise, rng, times);
 }
 
 TEST(Correlation, TheScaledConductorsAreThePlateRadiators) {
@@ -101,18 +63,10 @@ TEST(Correlation, NoisyInstrumentWithinThreeStandardErrors) {
 }
 
 TEST(Correlation, TransientMassAndConductanceFromFiftyTimesAtFourSensors) {
-    Analysis a;
-    a.transient = true;
-    a.transient_options.implicit = true;
-    a.transient_options.rtol = 1e-8;
-    a.transient_options.atol = 1e-7;
-    const DeckModel m =
-        DeckModel::from_text(zef_test::transient_template(), "MASS", zef1::Limits::Classic,
-                             {{"C", 300.0, 10.0, 10000.0}, {"G", 1.0, 0.01, 100.0}}, {}, a);
-    std::vector<double> times;
-    for (int k = 1; k <= 50; ++k) times.push_back(80.0 * k);
-    const std::vector<double> truth = {1000.0, 0.3};
-    const FitResult r = fit(fit_problem(m, measured(m, truth, {1, 2, 3, 4}, 0.05, 7, times)), {});
+    const DeckModel m = zef_test::mass();
+    const std::vector<double>& truth = zef_test::kMassTrue;
+    const FitResult r =
+        fit(fit_problem(m, measured(m, truth, {1, 2, 3, 4}, 0.05, 7, zef_test::mass_times())), {});
     ASSERT_EQ(r.status, FitStatus::Converged) << r.message;
     for (std::size_t j = 0; j < 2; ++j)
         EXPECT_LT(std::fabs(r.values[j] - truth[j]), 3 * r.errors[j]) << j;
