@@ -80,6 +80,24 @@ inline Network network(const NetworkShape& s) {
     return n;
 }
 
+// A conductor block of a deck: four conductors to a record (2I5 and the
+// value's text each), then the terminator.
+inline void conductor_block(std::string& deck, const std::vector<Conductor>& list) {
+    std::string line;
+    int n = 0;
+    for (const Conductor& c : list) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%5d%5d%s", c.a, c.b, c.value.c_str());
+        line += buf;
+        if (++n % 4 == 0) {
+            deck += line + '\n';
+            line.clear();
+        }
+    }
+    if (!line.empty()) deck += line + '\n';
+    deck += "2222222222\n";
+}
+
 // Node i's temperature in the deck, on the deck's scale (TABS -273.15).
 inline double node_temperature(const NetworkShape& s, int i) {
     const int nact = s.nodes - s.boundary;
@@ -107,23 +125,8 @@ inline std::string network_deck(const NetworkShape& s) {
     }
     deck += "2222222222\n2222222222\n";  // nodes end; no heaters
     const Network net = network(s);
-    auto block = [&](const std::vector<Conductor>& list) {
-        std::string line;
-        int n = 0;
-        for (const Conductor& c : list) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%5d%5d%s", c.a, c.b, c.value.c_str());
-            line += buf;
-            if (++n % 4 == 0) {
-                deck += line + '\n';
-                line.clear();
-            }
-        }
-        if (!line.empty()) deck += line + '\n';
-        deck += "2222222222\n";
-    };
-    block(net.radiation);
-    block(net.linear);
+    conductor_block(deck, net.radiation);
+    conductor_block(deck, net.linear);
     deck += "2222222222\n2222222222\n2222222222\n2222222222\n";  // flow, variable, arrays, times
     for (int i = 1; i <= nact; i += 7) record(deck, "%5d%10s%10s%s", i, "1.0", "2.5", "LOAD");
     deck += "2222222222\n2222222222\n";  // heating, powers

@@ -16,6 +16,7 @@
 
 #include "cli/exit.h"
 #include "cli/extremes.h"
+#include "cli/outputs.h"
 #include "cli/progress.h"
 #include "cli/session.h"
 #include "engine/run.h"
@@ -23,6 +24,7 @@
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
+#include "model/fintemps.h"
 
 namespace zef::cli {
 
@@ -77,6 +79,38 @@ std::string hottest_coldest(const model::Model& m) {
     return s.str();
 }
 
+// An initial temperatures file that is the run's own listing, or no
+// regular file (a FIFO would block the reader), is refused before anything
+// is written.
+int init_refused(const std::string& init, const std::string& listing, const char* what,
+                 std::ostream& err) {
+    if (same_file(init, listing)) {
+        err << "zef1 " << what << ": error: --init " << init
+            << ": the initial temperatures file is the run's own listing " << listing << '\n';
+        return kExitUsage;
+    }
+    std::error_code ec;
+    if (fs::exists(init, ec) && !fs::is_regular_file(init, ec)) {
+        err << init << ": error: the initial temperatures file is not a regular file\n";
+        return kExitNoInput;
+    }
+    return kExitOk;
+}
+
+// Why the initial temperatures file cannot be read, read as the deck
+// reader reads it; "" when it can.
+std::string init_unreadable(const std::string& path, const std::string& folder) {
+    ScriptedTerminal t;
+    Session s(t);
+    fortio::Units& u = s.z().units;
+    u.set_folder(folder);
+    const int unit = s.z().m.LUINIT;
+    if (u.open(unit, path, fortio::Status::Old) != 0) return "it cannot be opened";
+    const fortio::ReadStatus st =
+        model::read_final_temperatures(u, unit, [](model::INTEGER, model::REAL) {});
+    return st.ok() ? std::string() : st.what;
+}
+
 }  // namespace
 
 bool have_extended() {
@@ -117,6 +151,10 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
+    if (!o.linear.empty() && !o.implicit) {
+        err << "zef1 " << what << ": error: --linear needs --method implicit\n";
+        return kExitUsage;
+    }
     std::vector<NodeRange> chosen;
     if (!o.nodes.empty()) {
         std::string why;
@@ -152,8 +190,16 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             return kExitUsage;
         }
     }
+    const std::string listing = (dir / (root + ".OUT")).string();
+    if (in_use(at(listing).string())) {
+        err << "zef1 " << what << ": error: " << listing << " is in use by another program\n";
+        return kExitWrite;
+    }
     std::string init_answer;
     if (!o.init.empty()) {
+        if (const int st = init_refused(at(o.init).string(), at(listing).string(), what, err);
+            st != kExitOk)
+            return st;
         std::vector<std::string> ignored;
         if (!read_lines(at(o.init).string(), ignored)) {
             err << o.init << ": error: the initial temperatures file cannot be opened\n";
@@ -183,11 +229,12 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     ScriptedTerminal t;
     t.answer("root-name of the INPUT file", root);
     if (!init_answer.empty()) t.answer("initial temperature FILENAME", init_answer);
-    for (int k = 0; k < o.no_mass_sweeps; ++k) t.answer("LOOP ANOTHER 30 TIMES", "1");
+    t.answer_times("LOOP ANOTHER 30 TIMES", "1", o.no_mass_sweeps);
     t.answer("LOOP ANOTHER 30 TIMES", "2");
 
     Session s(t);
     Zef& z = s.z();
+    z.units.write_together();
     if (!o.folder.empty()) z.units.set_folder(at(dir.empty() ? fs::path(".") : dir).string());
     model::Model& m = z.m;
     m.ITYPE = o.type;
@@ -201,7 +248,6 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
-    const std::string listing = file(".OUT");
     int status = kExitOk;
     bool stopped = false;
     bool solving = false;
@@ -247,6 +293,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             how.transient.rtol = o.rtol;
             how.transient.atol = o.atol;
             how.transient.max_step = o.max_step;
+            how.linear = o.linear;
             z.run_watch = &step_watch;
             done = engine::solve_loaded(z, how, implicit_steps);
             z.run_watch = nullptr;
@@ -269,7 +316,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             // allowed.
             diagnostic(err, shown, 0, "error",
                        "the no-mass node temperatures have not converged within " +
-                           std::to_string(30 * (o.no_mass_sweeps + 1)) +
+                           std::to_string(30LL * (o.no_mass_sweeps + 1LL)) +
                            " sweeps of a step (see --no-mass-sweeps)");
             status = kExitCannotGoOn;
         } else {
@@ -285,6 +332,13 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     z.run_watch = nullptr;
     z.deck_watch = nullptr;
 
+    if (status == kExitRejected && !init_answer.empty() && watch.errors() == 0 &&
+        !watch.read_failed())
+        if (const std::string why = init_unreadable(
+                init_answer,
+                o.folder.empty() ? std::string() : at(dir.empty() ? fs::path(".") : dir).string());
+            !why.empty())
+            err << o.init << ": error: not a final temperatures file: " << why << '\n';
     if (status == kExitRejected) {
         std::ostringstream sum;
         sum << "zef1: " << shown << " rejected";

@@ -16,9 +16,10 @@ struct AnalysisOptions {
     bool quiet = false;
     bool newton = false;                                  // steady: --solver newton
     bool implicit = false;                                // transient: --method implicit
-    double rtol = 1.0E-5, atol = 1.0E-4, max_step = 0.0;  // --rtol, --atol, --max-step
+    double rtol = 1.0E-8, atol = 1.0E-6, max_step = 0.0;  // --rtol, --atol, --max-step
     bool tolerances = false;                              // one of them given
-    bool large = false;         // --large: the large program limits in force
+    std::string linear;  // transient: --linear dense|sparse, empty to choose from the pattern
+    bool large = false;  // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)
     bool strict = false;        // --strict: the deck's warnings are errors
     std::string nodes;          // transient: --nodes, the nodes whose extremes are shown

@@ -72,6 +72,7 @@ zef1::Diagnostic diagnostic_of(const std::string& file, const Finding& f);
 struct Solve {
     zef1::SteadyOptions steady;
     zef1::TransientOptions transient;
+    std::string linear;  // the implicit solver's: "dense", "sparse", else chosen from the pattern
 };
 
 // Solves; with folder empty the files are dropped, else they are written

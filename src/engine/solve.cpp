@@ -206,6 +206,9 @@ bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
         if (t.rtol >= 0) o.rtol = t.rtol;
         if (t.atol >= 0) o.atol = t.atol;
         if (t.max_step > 0) o.max_step = t.max_step;
+        o.linear = how.linear == "dense"    ? extended::Linear::dense
+                   : how.linear == "sparse" ? extended::Linear::sparse
+                                            : extended::Linear::automatic;
         steps = 0;
         return extended::implicit_transient(
             z, o, solver::TransientOutput{print, output::PLOTMP, step}, steps);

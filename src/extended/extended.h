@@ -37,21 +37,38 @@ struct SteadySolution {
 };
 SteadySolution solve_steady(const model::Model& m);
 
+// The linear solver of an implicit run: chosen from the pattern, or asked.
+enum class Linear { automatic, dense, sparse };
+
 struct ImplicitOptions {
-    double rtol = 1.0E-5;   // relative tolerance
-    double atol = 1.0E-4;   // absolute tolerance, K
+    double rtol = 1.0E-8;   // relative tolerance
+    double atol = 1.0E-6;   // absolute tolerance, K
     double max_step = 0.0;  // largest step, 0 for none
+    Linear linear = Linear::automatic;
+};
+
+// What an implicit run cost.
+struct ImplicitStats {
+    long steps = 0;           // the integrator's steps
+    long factorisations = 0;  // LU factorisations (each after a Jacobian)
+    long jacobians = 0;       // Jacobian evaluations
+    long restarts = 0;        // restarts at a discontinuity after the first start
+    long roots = 0;           // corners of heaters and property arrays located
+    bool dense = false;       // solved by the dense LU
 };
 
 // The transient as a differential-algebraic system (diffusion nodes
 // C dT/dt = heat in, arithmetic nodes 0 = heat in) integrated by IDA with
-// KLU, adaptive in step and order, stopping exactly on every output and plot
-// time, orbit end, heat table point and power switching time (restarting
-// at each discontinuity).  The listing gets the same printouts, the plot
-// file the same blocks, and the final temperatures file and heater summary
-// are written as by the explicit run.  steps: the integrator's steps.
-// False when the run had to stop (reported; no final temperatures).
+// KLU or a dense LU, adaptive in step and order, the heaters by their law
+// inside the balance; restarted exactly at every orbit end, heat table
+// point, power switching time and located corner of a heater or property
+// array; output and plot times interpolated from the steps.  The listing
+// gets the same printouts, the plot file the same blocks, and the final
+// temperatures file and heater summary are written as by the explicit run.
+// steps: the integrator's steps; stats, where given, the run's costs.
+// False when the run had to stop (reported; no final temperatures).  A
+// pending signal ends it by the program's stop for the signal.
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
-                        long& steps);
+                        long& steps, ImplicitStats* stats = nullptr);
 
 }  // namespace zef::extended

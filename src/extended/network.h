@@ -39,6 +39,9 @@ public:
     // Compressed row pattern of the Jacobian (0-based).
     const std::vector<long>& row_start() const { return rows_; }
     const std::vector<long>& columns() const { return cols_; }
+    // The entry (row, col) of the pattern for nodes row and col, -1 when
+    // either is not an unknown.
+    long entry(int row, int col) const { return position(row, col); }
 
     // Loads that do not depend on temperature, per node index (1-based,
     // entry 0 unused); set by the caller for the analysis and time at hand.

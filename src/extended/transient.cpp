@@ -7,30 +7,36 @@
 //
 // F the heat balance of network.h with the transient loads: the constant
 // heat QCON, the heat flux tables at t (louver tables through their array
-// at their node's temperature), the switched powers, the heaters and the
-// flow conductors (undamped, from the current temperatures).  IDA integrates
-// it by variable-order, variable-step BDF with the Jacobian factorised by
-// KLU, to the tolerances asked.
+// at their node's temperature), the switched powers, the heaters by their
+// law at the current control temperatures (events.h) and the flow
+// conductors (undamped, from the current temperatures).  IDA integrates it
+// by variable-order, variable-step BDF with the Jacobian factorised by KLU
+// or by a dense LU (linear.h), to the tolerances asked.
 //
-// The run is cut into intervals at every output and plot time, the end of
-// each orbit, every point of the heat tables and every time a power
-// switches, and each ends exactly on its time.  Over an interval the
-// powers are those of its middle, so each switching time is a clean step of
-// the load, and the heaters are those their law gives at the interval's
-// start from the control temperature (the heater acts as in the explicit
-// run, whose steps here are the intervals; its on time and energy are
-// accumulated per interval the same way).  Where the loads change at a cut,
-// and at every table point and orbit start, the integrator is restarted:
-// the no-mass nodes are balanced anew and the history of the steps is
-// dropped, so no step straddles a discontinuity.
+// The integrator stops exactly at every discontinuity of the loads in
+// time (the end of each orbit, every point of the heat tables, every time
+// a power switches) and at every corner its root finding locates (a
+// heater's band ends or its jump, a property array's breakpoint), and is
+// restarted there: the no-mass nodes are balanced anew and the history of
+// the steps is dropped, so no step straddles a discontinuity, while the
+// linear solver keeps its analysis and factors.  Output and plot times are
+// stops without a restart: the steps are cut to land on them, and nothing
+// of the physics is evaluated there only.  Between two restarts the
+// switched powers are those of the middle.
 #include <ida/ida.h>
+#include <sunmatrix/sunmatrix_dense.h>
+#include <sunmatrix/sunmatrix_sparse.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "extended/events.h"
 #include "extended/extended.h"
+#include "extended/linear.h"
 #include "extended/sparse.h"
+#include "fortio/units.h"
 #include "model/fintemps.h"
 #include "solver/report.h"
 
@@ -44,14 +50,17 @@ struct Problem {
     const Model* m;
     Network* net;
     SparseSystem* sys;
+    Switching* sw;
+    DenseLU* dense;             // the dense LU, or null for KLU
     std::vector<double> x;      // every node's temperature
-    std::vector<double> base;   // loads fixed over the interval
+    std::vector<double> base;   // loads fixed between two stops
     std::vector<double> shift;  // cj CAP on the diagonal
     void take(N_Vector y) {
         const double* v = N_VGetArrayPointer(y);
         for (int i = 0; i < net->unknowns(); ++i) x[static_cast<std::size_t>(i + 1)] = v[i];
     }
-    // The heat flux tables at orbit time t on top of the fixed loads.
+    // The loads at orbit time t and the temperatures x: the fixed loads,
+    // the heat flux tables at t, the heaters.
     void at(double t) {
         net->loads = base;
         const Model& md = *m;
@@ -70,16 +79,23 @@ struct Problem {
             else
                 net->loads[static_cast<std::size_t>(md.FLXNOD(j))] += q;
         }
+        sw->add_powers(x, net->loads);
+    }
+    // Net heat into every unknown at orbit time t and the temperatures x.
+    void heat(double t, double* f) {
+        at(t);
+        net->heat(x, f);
     }
 };
 
 int residual(double t, N_Vector y, N_Vector yp, N_Vector r, void* data) {
+    // A pending signal ends the run: the integrator gives up at once.
+    if (fortio::pending_signal() != 0) return -1;
     Problem& p = *static_cast<Problem*>(data);
     p.take(y);
-    p.at(t);
     double* rv = N_VGetArrayPointer(r);
     const double* dv = N_VGetArrayPointer(yp);
-    p.net->heat(p.x, rv);
+    p.heat(t, rv);
     const Model& m = *p.m;
     for (int i = 1; i <= p.net->unknowns(); ++i) {
         rv[i - 1] = -rv[i - 1];
@@ -99,6 +115,15 @@ int jacobian(double t, double cj, N_Vector y, N_Vector, N_Vector, SUNMatrix, voi
         p.shift[static_cast<std::size_t>(i - 1)] =
             i <= m.NDIFF ? cj * static_cast<double>(m.CAP(i)) : 0.0;
     p.sys->fill(p.x, -1.0, &p.shift);
+    p.sw->add_slopes(p.x, -1.0, SUNSparseMatrix_Data(p.sys->matrix()));
+    if (p.dense != nullptr) p.dense->load(p.sys->matrix());
+    return 0;
+}
+
+int corners(double, N_Vector y, N_Vector, double* g, void* data) {
+    Problem& p = *static_cast<Problem*>(data);
+    p.take(y);
+    p.sw->evaluate(p.x, g);
     return 0;
 }
 
@@ -140,6 +165,13 @@ double next_switch(const Model& m, double a) {
     return best;
 }
 
+// The node index of a zero pivot of the last factorisation, or 0.
+int singular(const SparseSystem& sys, const DenseLU* dense) {
+    if (dense == nullptr) return sys.singular_node();
+    const long col = static_cast<long>(SUNLinSolLastFlag(dense->solver()));
+    return col > 0 && col <= SUNDenseMatrix_Rows(dense->matrix()) ? static_cast<int>(col) : 0;
+}
+
 // The reason IDA gave up, in the listing's words.
 std::string failure(int flag, const Model& m, int singular, double time) {
     switch (flag) {
@@ -161,53 +193,153 @@ std::string failure(int flag, const Model& m, int singular, double time) {
     }
 }
 
+// The next stop of the integrator after orbit time t: the orbit's end, a
+// heat table point, a power switching.
+double next_stop(const Model& m, double offset, double t) {
+    double stop = m.TSTOP;
+    if (m.NFLUX != 0)
+        for (int k = 1; k <= m.NTIMES; ++k)
+            if (m.TIMES(k) > t) stop = std::min(stop, static_cast<double>(m.TIMES(k)));
+    return std::min(stop, next_switch(m, offset + t) - offset);
+}
+
+// The no-mass nodes brought into balance at orbit time t with the
+// diffusion nodes held, by Newton sweeps on their own diagonal: the
+// interpolant of a step leaves them a tolerance away from it.
+void balance(Problem& p, double t, std::vector<double>& f) {
+    const Model& m = *p.m;
+    if (m.NARITH == 0) return;
+    std::vector<double> jac(p.net->columns().size());
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        p.heat(t, f.data());
+        p.net->jacobian(p.x, jac.data());
+        p.sw->add_slopes(p.x, 1.0, jac.data());
+        double worst = 0.0;
+        for (int i = m.NDIFF + 1; i <= m.NACT; ++i) {
+            const double d = jac[static_cast<std::size_t>(p.net->entry(i, i))];
+            if (!(d < 0.0)) return;
+            const double step = -f[static_cast<std::size_t>(i - 1)] / d;
+            p.x[static_cast<std::size_t>(i)] += step;
+            worst = std::max(worst, std::fabs(step));
+        }
+        if (worst <= 1.0E-9) return;
+    }
+}
+
+// The model at orbit time t: its times and temperatures from the
+// integrator's; false when a temperature is not a finite number.
+bool mark(Zef& z, const Problem& p, double offset, double t) {
+    Model& m = z.m;
+    m.TPREV = m.TORB;
+    m.TORB = static_cast<float>(t);
+    m.TIME = static_cast<float>(offset + t);
+    for (int i = 1; i <= p.net->unknowns(); ++i)
+        m.T(i) = static_cast<float>(p.x[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= p.net->unknowns(); ++i)
+        if (!std::isfinite(m.T(i))) return false;
+    return true;
+}
+
+// The first node whose temperature is not a finite number, or 1.
+int unfinite(const Model& m) {
+    for (int i = 1; i <= m.NACT; ++i)
+        if (!std::isfinite(m.T(i))) return i;
+    return 1;
+}
+
+struct IdaFree {
+    void operator()(void* ida) const { IDAFree(&ida); }
+};
+
+void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense) {
+    const Model& m = z.m;
+    const ImplicitOptions defaults;
+    z.units.write(m.LUOUT,
+                  "(/,1X,'IMPLICIT INTEGRATION: VARIABLE ORDER BDF, ',A,/,1X,"
+                  "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3)",
+                  std::string(dense ? "DENSE LU SOLVER" : "KLU SPARSE SOLVER"),
+                  static_cast<float>(o.rtol), static_cast<float>(o.atol));
+    if (o.max_step > 0.0)
+        z.units.write(m.LUOUT, "(1X,'MAXIMUM TIME STEP        = ',E10.3)",
+                      static_cast<float>(o.max_step));
+    else
+        z.units.write(m.LUOUT, "(1X,'MAXIMUM TIME STEP        =       NONE')");
+    z.units.write(m.LUOUT, "(1X,'LINEAR SOLVER            = ',A,F6.1,'% FULL FACTORS')",
+                  std::string(o.linear == Linear::automatic ? "CHOSEN FROM THE PATTERN,"
+                                                            : "AS ASKED,               "),
+                  static_cast<float>(100.0 * cost.fill));
+    if (o.rtol == defaults.rtol && o.atol == defaults.atol)
+        z.units.write(m.LUOUT,
+                      "(1X,'ACCURACY                 = DEFAULT TOLERANCES: EVERY PRINTED ',"
+                      "'TEMPERATURE WITHIN 1E-3 K')");
+}
+
 }  // namespace
 
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
-                        long& steps) {
+                        long& steps, ImplicitStats* stats) {
     Model& m = z.m;
     steps = 0;
+    ImplicitStats count;
     if (m.TSTOP <= m.TSTART) {
         stop_run(z, "THE ORBIT STOP TIME IS NOT AFTER THE ORBIT START TIME");
         return false;
     }
     solver::VARG(z);
     solver::VARR(z, 0);
-    z.units.write(
-        m.LUOUT,
-        "(/,1X,'IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER',/,1X,"
-        "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3,/,1X,"
-        "'MAXIMUM TIME STEP        = ',E10.3)",
-        static_cast<float>(o.rtol), static_cast<float>(o.atol), static_cast<float>(o.max_step));
     // The printout's test for the last output of the run reads DTIME.
     if (!(m.DTIME > 0.0f)) m.DTIME = m.OUTINT;
 
     Network net(m);
     net.live_heaters = false;
     const int n = net.unknowns();
-    Problem p{&m,
-              &net,
-              nullptr,
-              model_temperatures(m),
-              std::vector<double>(static_cast<std::size_t>(m.NTOT + 1)),
-              std::vector<double>(static_cast<std::size_t>(n))};
     if (n == 0) {
+        header(z, o, PatternCost{}, false);
         stop_run(z, "THE NETWORK HAS NO DIFFUSION OR ARITHMETIC NODE TO INTEGRATE");
         return false;
     }
+    const PatternCost cost = pattern_cost(net);
+    count.dense = o.linear == Linear::dense || (o.linear == Linear::automatic && cost.dense);
+    header(z, o, cost, count.dense);
+    Switching sw(m, net);
     SparseSystem sys(net);
-    p.sys = &sys;
-    N_Vector y = sys.vector(), yp = sys.vector(), id = sys.vector();
+    std::unique_ptr<DenseLU> dense;
+    if (count.dense) dense = std::make_unique<DenseLU>(sys);
+    Problem p{&m,
+              &net,
+              &sys,
+              &sw,
+              dense.get(),
+              model_temperatures(m),
+              std::vector<double>(static_cast<std::size_t>(m.NTOT + 1)),
+              std::vector<double>(static_cast<std::size_t>(n))};
+    N_Vector y = sys.vector(), yp = sys.vector(), id = sys.vector(), yo = sys.vector();
     double* yv = N_VGetArrayPointer(y);
     double* iv = N_VGetArrayPointer(id);
     for (int i = 1; i <= n; ++i) iv[i - 1] = i <= m.NDIFF ? 1.0 : 0.0;
 
-    void* ida = IDACreate(sys.context());
+    std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
+    void* ida = owner.get();
+    const auto tally = [&] {
+        IDAGetNumSteps(ida, &count.steps);
+        IDAGetNumLinSolvSetups(ida, &count.factorisations);
+        IDAGetNumJacEvals(ida, &count.jacobians);
+    };
+    // Totals over the restarts: IDA's counters start again at each.
+    ImplicitStats done;
+    const auto total = [&] {
+        tally();
+        ImplicitStats t = count;
+        t.steps += done.steps;
+        t.factorisations += done.factorisations;
+        t.jacobians += done.jacobians;
+        steps = t.steps;
+        if (stats != nullptr) *stats = t;
+        return t;
+    };
     const auto fail = [&](const std::string& what) {
-        long s = 0;
-        IDAGetNumSteps(ida, &s);
-        steps += s;
-        IDAFree(&ida);
+        total();
+        fortio::stop_if_signalled();
         stop_run(z, what);
         return false;
     };
@@ -217,11 +349,29 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     IDASetUserData(ida, &p);
     IDASetErrHandlerFn(ida, quiet, nullptr);
     IDASStolerances(ida, o.rtol, o.atol);
-    IDASetLinearSolver(ida, sys.solver(), sys.matrix());
+    if (dense) {
+        IDASetLinearSolver(ida, dense->solver(), dense->matrix());
+    } else {
+        IDASetLinearSolver(ida, sys.solver(), sys.matrix());
+        keep_analysis(sys.solver());
+    }
     IDASetJacFn(ida, jacobian);
     IDASetId(ida, id);
-    IDASetMaxNumSteps(ida, 100000);
+    IDASetMaxNumSteps(ida, -1);
+    // The factors serve while cj is within half of theirs (IDA's own
+    // bound is a quarter): a third fewer factorisations on a pulsed
+    // network, at the same accuracy.
+    IDASetDeltaCjLSetup(ida, 0.5);
     if (o.max_step > 0.0) IDASetMaxStep(ida, o.max_step);
+    if (sw.roots() > 0) {
+        IDARootInit(ida, sw.roots(), corners);
+        IDASetNoInactiveRootWarn(ida);
+    }
+    std::vector<int> found(static_cast<std::size_t>(sw.roots()));
+    std::vector<double> on_time(static_cast<std::size_t>(m.NHTR + 1), 0.0);
+    std::vector<double> energy(on_time);
+    std::vector<double> f(static_cast<std::size_t>(n));
+    bool first = true;
 
     const bool plotting = m.PLTINT != 0.0f;
     m.TIME = m.TSTART;
@@ -231,114 +381,123 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
         else
             m.TORB = m.TNXOUT = m.TNXPLT = 0.0f;
         m.TPREV = 0.0f;
+        for (int h = 1; h <= m.NHTR; ++h) m.HTQ(h) = static_cast<float>(sw.power(h, p.x));
         out.print(z);
         if (m.PLTINT > 0.0f) out.plot(z);
         // Absolute time minus orbit time, for the whole orbit.
         const double offset = static_cast<double>(m.TIME) - m.TORB;
-        double t0 = m.TORB;
+        double t = m.TORB, cut = t;
         bool restart = true;
-        do {
-            double t1 = m.TSTOP;
-            t1 = std::min(t1, static_cast<double>(m.TNXOUT));
-            if (plotting) t1 = std::min(t1, static_cast<double>(m.TNXPLT));
-            bool cut = false;  // a table point or a switching time: a restart
-            if (m.NFLUX != 0)
-                for (int k = 1; k <= m.NTIMES; ++k)
-                    if (m.TIMES(k) > t0 && m.TIMES(k) <= t1) {
-                        cut = cut || m.TIMES(k) == t1;
-                        if (m.TIMES(k) < t1) {
-                            t1 = m.TIMES(k);
-                            cut = true;
-                        }
-                    }
-            const double sw = next_switch(m, offset + t0) - offset;
-            if (sw <= t1) {
-                cut = true;
-                t1 = sw;
-            }
-            if (!(t1 > t0)) {
-                const double tried = (plotting && m.TNXPLT <= m.TNXOUT) ? m.PLTINT : m.OUTINT;
-                return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(tried) +
-                            " AT TIME" + e12(m.TIME));
-            }
-            // The loads fixed over the interval: powers at its middle,
-            // heaters from the temperatures at its start.
-            std::vector<double> base(static_cast<std::size_t>(m.NTOT + 1), 0.0);
-            for (int i = 1; i <= m.NACT; ++i) base[static_cast<std::size_t>(i)] = m.QCON(i);
-            const double middle = offset + (t0 + t1) / 2.0;
-            for (int k = 1; k <= m.NPOWER; ++k)
-                if (power_on(m, k, middle)) base[static_cast<std::size_t>(m.PWNOD(k))] += m.PWR(k);
-            for (int h = 1; h <= m.NHTR; ++h) {
-                m.HTQ(h) = static_cast<float>(net.heater_power(h, p.x));
-                base[static_cast<std::size_t>(m.HTRNOD(h))] += m.HTQ(h);
-            }
-            if (base != p.base) restart = true;
-            p.base = base;
-
+        while (t < m.TSTOP) {
             if (restart) {
-                long s = 0;
-                IDAGetNumSteps(ida, &s);
-                steps += s;
-                for (int i = 1; i <= n; ++i) yv[i - 1] = p.x[static_cast<std::size_t>(i)];
+                cut = next_stop(m, offset, t);
+                if (!(cut > t))
+                    return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" + e12(cut - t) +
+                                " AT TIME" + e12(offset + t));
+                // The powers between here and the next stop, those of its
+                // middle.
+                std::fill(p.base.begin(), p.base.end(), 0.0);
+                for (int i = 1; i <= m.NACT; ++i) p.base[static_cast<std::size_t>(i)] = m.QCON(i);
+                const double middle = offset + (t + cut) / 2.0;
+                for (int k = 1; k <= m.NPOWER; ++k)
+                    if (power_on(m, k, middle))
+                        p.base[static_cast<std::size_t>(m.PWNOD(k))] += m.PWR(k);
                 // Slopes of the diffusion nodes from their balance; the
                 // no-mass nodes balanced by IDA.
-                p.at(t0);
-                std::vector<double> f(static_cast<std::size_t>(n));
-                net.heat(p.x, f.data());
+                for (int i = 1; i <= n; ++i) yv[i - 1] = p.x[static_cast<std::size_t>(i)];
+                p.heat(t, f.data());
                 double* dv = N_VGetArrayPointer(yp);
                 for (int i = 1; i <= n; ++i)
                     dv[i - 1] = i <= m.NDIFF ? f[static_cast<std::size_t>(i - 1)] / m.CAP(i) : 0.0;
-                IDAReInit(ida, t0, y, yp);
-                if (m.NARITH != 0) {
-                    const int flag = IDACalcIC(ida, IDA_YA_YDP_INIT, t1);
-                    if (flag < 0)
-                        return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" +
-                                    e12(offset + t0));
+                if (!first) {
+                    tally();
+                    done.steps += count.steps;
+                    done.factorisations += count.factorisations;
+                    done.jacobians += count.jacobians;
+                    ++count.restarts;
                 }
+                IDAReInit(ida, t, y, yp);
+                first = false;
+                if (m.NARITH != 0 && IDACalcIC(ida, IDA_YA_YDP_INIT, cut) < 0)
+                    return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(offset + t));
                 restart = false;
             }
-            IDASetStopTime(ida, t1);
-            double reached = t0;
-            int flag = 0;
-            do {
-                flag = IDASolve(ida, t1, &reached, y, yp, IDA_NORMAL);
-            } while (flag == IDA_TOO_MUCH_WORK);
-            if (flag < 0) return fail(failure(flag, m, sys.singular_node(), offset + reached));
-            p.take(y);
-            if (cut) restart = true;
-
-            for (int h = 1; h <= m.NHTR; ++h)
-                if (m.HTQ(h) != 0.0f) {
-                    m.HTONT(h) += static_cast<float>(t1 - t0);
-                    m.HTENG(h) += static_cast<float>((t1 - t0) * m.HTQ(h));
+            IDASetStopTime(ida, cut);
+            std::vector<double> q0(static_cast<std::size_t>(m.NHTR + 1));
+            for (int h = 1; h <= m.NHTR; ++h) q0[static_cast<std::size_t>(h)] = sw.power(h, p.x);
+            double reached = t;
+            const int flag = IDASolve(ida, cut, &reached, y, yp, IDA_ONE_STEP);
+            fortio::stop_if_signalled();
+            if (flag < 0) return fail(failure(flag, m, singular(sys, dense.get()), offset + t));
+            // Every printout the step covers, from the step's interpolant
+            // with the no-mass nodes balanced there: printing does not cut
+            // the steps.
+            for (;;) {
+                double next = m.TNXOUT;
+                if (plotting) next = std::min(next, static_cast<double>(m.TNXPLT));
+                next = std::min(next, static_cast<double>(m.TSTOP));
+                if (next > reached) break;
+                if (next < reached) {
+                    IDAGetDky(ida, next, 0, yo);
+                    p.take(yo);
+                    balance(p, next, f);
+                } else {
+                    p.take(y);
                 }
-            m.TPREV = static_cast<float>(t0);
-            m.TORB = static_cast<float>(t1);
-            m.TIME = static_cast<float>(offset + t1);
-            t0 = t1;
-            for (int i = 1; i <= n; ++i)
-                m.T(i) = static_cast<float>(p.x[static_cast<std::size_t>(i)]);
-            for (int i = 1; i <= n; ++i)
-                if (!std::isfinite(m.T(i)))
-                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
+                const float before_out = m.TNXOUT, before_plt = m.TNXPLT;
+                if (!mark(z, p, offset, next))
+                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(unfinite(m))) +
                                 " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
-            // The heat loads of the printout, at its time.
-            std::vector<double> q;
-            p.at(t1);
-            net.impressed(p.x, q);
-            for (int i = 1; i <= m.NACT; ++i)
-                m.Q(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
-            if (m.TORB >= m.TSTOP) m.TNXOUT = m.TNXPLT = m.TSTOP;
-            if (m.TNXOUT == m.TORB) out.print(z);
-            if (m.TNXPLT == m.TORB && m.PLTINT > 0.0f) out.plot(z);
-            if (out.step != nullptr) out.step(z);
-        } while (m.TORB < m.TSTOP);
+                // The heat loads of the printout, at its time.
+                std::vector<double> q;
+                p.at(next);
+                net.impressed(p.x, q);
+                for (int i = 1; i <= m.NACT; ++i)
+                    m.Q(i) = static_cast<float>(q[static_cast<std::size_t>(i)]);
+                for (int h = 1; h <= m.NHTR; ++h) m.HTQ(h) = static_cast<float>(sw.power(h, p.x));
+                if (m.TORB >= m.TSTOP) m.TNXOUT = m.TNXPLT = m.TSTOP;
+                if (m.TNXOUT == m.TORB) out.print(z);
+                if (m.TNXPLT == m.TORB && m.PLTINT > 0.0f) out.plot(z);
+                if (out.step != nullptr) out.step(z);
+                if (m.TORB >= m.TSTOP) break;
+                if (m.TNXOUT == before_out && m.TNXPLT == before_plt)
+                    return fail("THE TIME STEP NO LONGER ADVANCES THE TIME: STEP" +
+                                e12(plotting && m.TNXPLT <= m.TNXOUT ? m.PLTINT : m.OUTINT) +
+                                " AT TIME" + e12(m.TIME));
+            }
+            p.take(y);
+            if ((flag == IDA_TSTOP_RETURN || flag == IDA_ROOT_RETURN) && m.TORB != reached) {
+                if (!mark(z, p, offset, reached))
+                    return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(unfinite(m))) +
+                                " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+                if (out.step != nullptr) out.step(z);
+            }
+            // On time and energy of the heaters over the step, its power
+            // taken as the mean of its ends (the corners are stops).
+            for (int h = 1; h <= m.NHTR; ++h) {
+                const double mean = (q0[static_cast<std::size_t>(h)] + sw.power(h, p.x)) / 2.0;
+                if (mean != 0.0) on_time[static_cast<std::size_t>(h)] += reached - t;
+                energy[static_cast<std::size_t>(h)] += (reached - t) * mean;
+            }
+            t = reached;
+            if (flag == IDA_ROOT_RETURN) {
+                IDAGetRootInfo(ida, found.data());
+                sw.crossed(found.data(), offset + t);
+                ++count.roots;
+                restart = true;
+            }
+            if (flag == IDA_TSTOP_RETURN && reached == cut) restart = true;
+            if (sw.settle(p.x, offset + t)) restart = true;
+        }
+        m.TORB = m.TSTOP;
     }
-    long s = 0;
-    IDAGetNumSteps(ida, &s);
-    steps += s;
-    IDAFree(&ida);
+    const ImplicitStats t = total();
+    owner.reset();
 
+    for (int h = 1; h <= m.NHTR; ++h) {
+        m.HTONT(h) += static_cast<float>(on_time[static_cast<std::size_t>(h)]);
+        m.HTENG(h) += static_cast<float>(energy[static_cast<std::size_t>(h)]);
+    }
     for (int i = 1; i <= m.NTOT; ++i) {
         if (!std::isfinite(m.T(i) + m.TABS)) {
             stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(i)) +
@@ -349,8 +508,12 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) + m.TABS;
     model::write_final_temperatures(z.units, m.LUFIN, m);
     if (m.NHTR != 0) solver::heater_summary(z);
-    z.units.write(m.LUOUT, "(/,1X,'IMPLICIT INTEGRATION: ',I10,' STEPS')",
-                  static_cast<int>(std::min(steps, 2147483647L)));
+    const auto clip = [](long v) { return static_cast<int>(std::min(v, 2147483647L)); };
+    z.units.write(m.LUOUT, "(/,1X,'IMPLICIT INTEGRATION: ',I10,' STEPS')", clip(t.steps));
+    z.units.write(m.LUOUT,
+                  "(1X,'FACTORISATIONS ',I10,', JACOBIANS ',I10,', RESTARTS ',I10,"
+                  "', CORNERS ',I10)",
+                  clip(t.factorisations), clip(t.jacobians), clip(t.restarts), clip(t.roots));
     z.units.write(m.LUOUT, "(/,20X,'        <<<<< END OF JOB >>>>> ')");
     return true;
 }

@@ -478,6 +478,8 @@ bool TRANS(Zef& z, const TransientOutput& out) {
         out.print(z);
         if (m.PLTINT > 0.0f) out.plot(z);
         do {
+            // Output stops may be far apart: a signal is obeyed at every step.
+            fortio::stop_if_signalled();
             if (!step(z, out, lists)) return false;
         } while (m.TORB < m.TSTOP);
     }

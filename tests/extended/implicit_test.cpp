@@ -207,25 +207,63 @@ protected:
 };
 
 // The listing, plot file and final temperatures of the explicit run, with
-// the integrator's lines in place of the time step's.
+// the integrator's lines in place of the time step's: the linear solver
+// asked or chosen from the pattern (a network this small is dense), no
+// largest step shown as NONE, what the default tolerances promise, and
+// the cost of the run.
 TEST_F(ImplicitCommand, WritesTheFilesOfTheExplicitRun) {
-    for (const char* root : {"BOX", "TRHTR", "TRARITH"}) {
-        SCOPED_TRACE(root);
-        const Outcome r =
-            zef(std::string("transient --method implicit --rtol 1E-6 --atol 1E-5 --max-step 50 ") +
-                root);
+    struct Case {
+        const char* root;
+        const char* args;
+        const char* lines;
+        bool defaults;  // the default tolerances: the accuracy line
+    };
+    for (const Case& c : {
+             Case{"BOX", "--rtol 1E-6 --atol 1E-5 --max-step 50 --linear sparse",
+                  " IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER\n"
+                  " RELATIVE TOLERANCE       =  0.100E-05\n"
+                  " ABSOLUTE TOLERANCE       =  0.100E-04\n"
+                  " MAXIMUM TIME STEP        =  0.500E+02\n"
+                  " LINEAR SOLVER            = AS ASKED,               ",
+                  false},
+             Case{"TRHTR", "--linear dense",
+                  " IMPLICIT INTEGRATION: VARIABLE ORDER BDF, DENSE LU SOLVER\n"
+                  " RELATIVE TOLERANCE       =  0.100E-07\n"
+                  " ABSOLUTE TOLERANCE       =  0.100E-05\n"
+                  " MAXIMUM TIME STEP        =       NONE\n"
+                  " LINEAR SOLVER            = AS ASKED,               ",
+                  true},
+             Case{"TRARITH", "",
+                  " MAXIMUM TIME STEP        =       NONE\n"
+                  " LINEAR SOLVER            = CHOSEN FROM THE PATTERN,",
+                  true},
+         }) {
+        SCOPED_TRACE(c.root);
+        const Outcome r = zef(std::string("transient --method implicit ") + c.args + " " + c.root);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string out = file(std::string(root) + ".OUT");
-        EXPECT_NE(out.find(" IMPLICIT INTEGRATION: VARIABLE ORDER BDF, KLU SPARSE SOLVER\n"
-                           " RELATIVE TOLERANCE       =  0.100E-05\n"
-                           " ABSOLUTE TOLERANCE       =  0.100E-04\n"
-                           " MAXIMUM TIME STEP        =  0.500E+02\n"),
-                  std::string::npos);
+        const std::string out = file(std::string(c.root) + ".OUT");
+        EXPECT_NE(out.find(c.lines), std::string::npos) << out.substr(0, 3000);
+        EXPECT_EQ(out.find(" ACCURACY                 = DEFAULT TOLERANCES") != std::string::npos,
+                  c.defaults);
         EXPECT_EQ(out.find("CSGMIN"), std::string::npos);
-        EXPECT_NE(out.find(" STEPS\n"), std::string::npos);
+        EXPECT_NE(out.find(" STEPS\n FACTORISATIONS "), std::string::npos);
         EXPECT_NE(out.find("<<<<< END OF JOB >>>>>"), std::string::npos);
         EXPECT_NE(r.out.find(" steps;"), std::string::npos) << r.out;
-        EXPECT_FALSE(file(std::string(root) + ".FIN").empty());
+        EXPECT_FALSE(file(std::string(c.root) + ".FIN").empty());
+    }
+}
+
+// The linear solver is the implicit run's: asked of another, or named
+// wrongly, it is a usage error.
+TEST_F(ImplicitCommand, LinearSolverOnlyForTheImplicitRun) {
+    for (const char* args : {"transient --linear dense BOX",
+                             "transient --method implicit "
+                             "--linear banded BOX"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = zef(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("--linear"), std::string::npos) << r.err;
+        EXPECT_TRUE(file("BOX.OUT").empty());
     }
 }
 

@@ -1,0 +1,45 @@
+// The linear solver of the implicit transient: KLU on the sparse pattern,
+// or a dense LU where KLU's symbolic analysis of the pattern says its
+// factorisation would cost more, chosen once per run.
+#pragma once
+
+#include <sundials/sundials_linearsolver.h>
+#include <sundials/sundials_matrix.h>
+
+#include "extended/extended.h"
+#include "extended/sparse.h"
+
+namespace zef::extended {
+
+// KLU's estimate of one factorisation of the pattern, against a dense LU.
+struct PatternCost {
+    double sparse_flops = 0.0, dense_flops = 0.0, fill = 0.0;  // fill: nonzeros of L+U over n*n
+    bool dense = false;                                        // the dense LU is the faster
+};
+PatternCost pattern_cost(const Network& net);
+
+// A dense matrix and its LU solver in the context of a sparse system,
+// loaded from the sparse matrix's values.
+class DenseLU {
+public:
+    explicit DenseLU(SparseSystem& sys);
+    ~DenseLU();
+    DenseLU(const DenseLU&) = delete;
+    DenseLU& operator=(const DenseLU&) = delete;
+
+    SUNMatrix matrix() const { return a_; }
+    SUNLinearSolver solver() const { return ls_; }
+    // The values of the compressed-row matrix into the dense one.
+    void load(SUNMatrix sparse);
+
+private:
+    SUNMatrix a_ = nullptr;
+    SUNLinearSolver ls_ = nullptr;
+};
+
+// Makes the KLU solver keep its symbolic analysis and factors when the
+// integrator is initialised again: the pattern never changes within a run,
+// so a restart refactors on the analysis it has.
+void keep_analysis(SUNLinearSolver klu);
+
+}  // namespace zef::extended
