@@ -8,6 +8,10 @@ import subprocess
 
 import pytest
 
+# Listings carry the run's date and time: one fixed instant for the engine
+# here and the zef1 runs it is compared with.
+os.environ["SOURCE_DATE_EPOCH"] = "615546330"
+
 SOURCE = pathlib.Path(os.environ.get("ZEF_SOURCE_DIR") or pathlib.Path(__file__).resolve().parents[2])
 FIXTURES = SOURCE / "tests" / "fixtures"
 EXAMPLES = SOURCE / "examples"
