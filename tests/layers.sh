@@ -28,8 +28,9 @@ declare -A below=(
     [export]="model console fortio"
     [extended]="input solver output model console fortio"
     [engine]="extended export post board input solver output model console fortio"
+    [fit]="engine extended export post board input solver output model console fortio"
     [main]="engine extended export post board input solver output model console fortio"
-    [cli]="main engine extended export post board input solver output model console fortio"
+    [cli]="fit main engine extended export post board input solver output model console fortio"
 )
 
 failures=0

@@ -9,4 +9,7 @@ PYBIND11_MODULE(_zef1, m) {
     zef::python::bind_errors(m);
     zef::python::bind_result(m);
     zef::python::bind_deck(m);
+#if ZEF_PYTHON_FIT
+    zef::python::bind_fit(m);
+#endif
 }

@@ -10,6 +10,7 @@ namespace py = pybind11;
 void bind_errors(py::module_& m);
 void bind_result(py::module_& m);
 void bind_deck(py::module_& m);
+void bind_fit(py::module_& m);  // where the build has model correlation
 void record_main_thread();
 
 }  // namespace zef::python

@@ -11,6 +11,7 @@ Decks, templates, solves and results come from the compiled engine
 parallel.  Modules added to the package re-export their names here.
 """
 
+from . import _zef1
 from ._zef1 import (
     Deck,
     DeckError,
@@ -34,3 +35,8 @@ __all__ = [
     "read_fin",
     "read_plot",
 ]
+# Model correlation, where the build has it (Ceres Solver).
+if hasattr(_zef1, "_fit"):
+    from ._fit import fit, sensitivity
+
+    __all__ += ["fit", "sensitivity"]

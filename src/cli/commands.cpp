@@ -11,6 +11,7 @@
 #include "cli/board_run.h"
 #include "cli/cli.h"
 #include "cli/exit.h"
+#include "cli/fit.h"
 #include "cli/numbers.h"
 #include "cli/post.h"
 #include "cli/sweep.h"
@@ -337,6 +338,8 @@ int parse_and_run(const std::string& run_folder, int argc, const char* const* ar
         "Exit status: 0 every case succeeded, 6 the others only did not converge, 1 a case failed\n"
         "(see summary.csv), 66 a case has not finished (--collect), 64 wrong usage.");
 
+    FitCommands fit_commands(app);
+
     try {
         app.parse(parsed, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -388,6 +391,7 @@ int parse_and_run(const std::string& run_folder, int argc, const char* const* ar
         check.quiet = quiet;
         return run_check(check, out, err);
     }
+    if (const int rc = fit_commands.run(quiet, out, err); rc >= 0) return rc;
     return kExitUsage;
 }
 
