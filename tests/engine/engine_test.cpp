@@ -206,8 +206,7 @@ TEST(EngineDeck, NewtonTemperaturesInDoublePrecision) {
             EXPECT_EQ(t, nodes[i].initial);
             continue;
         }
-        EXPECT_NEAR(
-            t, zef1::Deck::from_text(fixture("EVERY.INP"), "EVERY").steady().temperatures[i], 1e-3);
+        EXPECT_NEAR(t, classic.temperatures[i], 1e-3);
         finer = finer || static_cast<double>(static_cast<float>(t)) != t;
     }
     EXPECT_TRUE(finer);
