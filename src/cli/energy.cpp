@@ -68,12 +68,17 @@ double EnergyAccount::to_boundaries(const model::Model& m) const {
 void EnergyAccount::step(const model::Model& m) {
     // The step's length as the solver takes it.
     const double dt = m.TORB - m.TPREV;
-    double q = 0.0;
+    // Four sums side by side: one would wait on every addition.
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
     if (m.NACT > 0) {
         const model::REAL* const p = &m.Q(1);
         (void)m.Q(m.NACT);
-        for (int i = 0; i < m.NACT; ++i) q += p[i];
+        int i = 0;
+        for (; i + 4 <= m.NACT; i += 4)
+            for (int k = 0; k < 4; ++k) s[k] += p[i + k];
+        for (; i < m.NACT; ++i) s[0] += p[i];
     }
+    const double q = (s[0] + s[1]) + (s[2] + s[3]);
     in_ += q * dt;
     const double flow = to_boundaries(m);
     out_ += (flow_ + flow) / 2.0 * dt;
