@@ -5,12 +5,15 @@
 # large limits hold, under zef1 steady --large: whole runs (reading, the
 # solution, listing, final temperatures and heat balance, median of 5) and
 # the solution alone (newton_bench), each with the exponent of cost against
-# nodes fitted by least squares on the logarithms.
+# nodes fitted by least squares on the logarithms.  Then a random network
+# of 20,000 nodes of average degree 5 (deckgen scattered), whose direct
+# factors would fill in: the linear solver the run chose and its time.
 #   bench/large_steady.sh BUILD
 set -euo pipefail
 build=${1:-build}
 zef=$(realpath "$build/src/zef1")
 platedeck=$(realpath "$build/bench/platedeck")
+deckgen=$(realpath "$build/bench/deckgen")
 newton_bench=$(realpath "$build/bench/newton_bench" 2>/dev/null || true)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -47,3 +50,10 @@ if [ -n "$newton_bench" ] && [ -x "$newton_bench" ]; then
   printf '  cost ~ nodes^%s\n' "$(fit <alone.txt)"
 fi
 printf '(24,000 nodes is beyond the 20,000 of --large: the fit stops at 20,000)\n'
+"$deckgen" scattered 100 10 0 0 20000 40000 10000 >R.INP
+s=$(date +%s.%N)
+"$zef" -q steady --large R
+t=$(echo "$(date +%s.%N) - $s" | bc)
+printf 'random network, 20,000 nodes, average degree 5: %.3f s\n' "$t"
+grep 'NEWTON LINEAR SOLVER' R.OUT
+awk '/ AFTER/ { print " " $0 }' R.OUT

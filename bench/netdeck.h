@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -82,12 +83,14 @@ inline Network network(const NetworkShape& s) {
 
 // A conductor block of a deck: four conductors to a record (2I5 and the
 // value's text each), then the terminator.
-inline void conductor_block(std::string& deck, const std::vector<Conductor>& list) {
+inline void conductor_block(
+    std::string& deck, const std::vector<Conductor>& list,
+    const std::function<int(int)>& number = [](int i) { return i; }) {
     std::string line;
     int n = 0;
     for (const Conductor& c : list) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%5d%5d%s", c.a, c.b, c.value.c_str());
+        std::snprintf(buf, sizeof buf, "%5d%5d%s", number(c.a), number(c.b), c.value.c_str());
         line += buf;
         if (++n % 4 == 0) {
             deck += line + '\n';
@@ -112,6 +115,10 @@ inline std::string network_deck(const NetworkShape& s) {
         deck += buf;
         deck += '\n';
     };
+    // A negative node number has four digits at most: beyond 9,999 nodes the
+    // boundary nodes are numbered 1 up and the others after them.
+    const bool renumber = s.nodes > 9999;
+    const auto number = [&](int i) { return !renumber ? i : i > nact ? i - nact : i + s.boundary; };
     std::string deck = "GENERATED NETWORK FOR TIMING THE STEADY STATE SOLVER\n2222222222\n";
     record(deck, "%10.3E%10.3E%10.3E%10s%10s%10s%10s%10s", 0.0, s.stop, s.output, "5.67E-8",
            "-273.15", "0.01", "0.001", "0.0");
@@ -120,15 +127,16 @@ inline std::string network_deck(const NetworkShape& s) {
     deck += "2222222222\n";
     for (int i = 1; i <= s.nodes; ++i) {
         const bool bound = i > nact;
-        record(deck, "%5d%10.3f%10.3f%s", bound ? -i : i, node_temperature(s, i),
+        record(deck, "%5d%10.3f%10.3f%s", bound ? -number(i) : number(i), node_temperature(s, i),
                s.arithmetic != 0 && i % s.arithmetic == 0 ? 0.0 : 50.0, "NODE");
     }
     deck += "2222222222\n2222222222\n";  // nodes end; no heaters
     const Network net = network(s);
-    conductor_block(deck, net.radiation);
-    conductor_block(deck, net.linear);
+    conductor_block(deck, net.radiation, number);
+    conductor_block(deck, net.linear, number);
     deck += "2222222222\n2222222222\n2222222222\n2222222222\n";  // flow, variable, arrays, times
-    for (int i = 1; i <= nact; i += 7) record(deck, "%5d%10s%10s%s", i, "1.0", "2.5", "LOAD");
+    for (int i = 1; i <= nact; i += 7)
+        record(deck, "%5d%10s%10s%s", number(i), "1.0", "2.5", "LOAD");
     deck += "2222222222\n2222222222\n";  // heating, powers
     return deck;
 }

@@ -17,12 +17,14 @@
 #include "cli/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/extremes.h"
+#include "cli/outputs.h"
 #include "cli/progress.h"
 #include "cli/script.h"
 #include "cli/session.h"
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
+#include "model/fintemps.h"
 #include "output/output.h"
 #include "solver/solver.h"
 #ifdef ZEF_HAVE_EXTENDED
@@ -39,6 +41,16 @@ RunExtremes* g_extremes = nullptr;
 void on_step(Zef& z) {
     if (g_progress != nullptr) g_progress->step(z.m);
     if (g_extremes != nullptr) g_extremes->sample(z.m);
+}
+
+// Where the solver's warnings go during a run: the deck's diagnostics.
+std::ostream* g_warnings = nullptr;
+std::string g_deck;
+
+void on_warning(Zef&, const std::string& what) {
+    if (g_warnings == nullptr) return;
+    if (g_progress != nullptr) g_progress->clear();
+    diagnostic(*g_warnings, g_deck, 0, "warning", what);
 }
 
 // The record of the initial temperatures flag (the second control record,
@@ -77,19 +89,51 @@ std::string hottest_coldest(const model::Model& m) {
 // The solution asked for: the classic solver, or an extended one.
 bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
 #ifdef ZEF_HAVE_EXTENDED
-    if (o.type == 1 && o.newton) return extended::newton_steady(z);
+    const extended::Linear linear = o.linear == "dense"    ? extended::Linear::dense
+                                    : o.linear == "sparse" ? extended::Linear::sparse
+                                    : o.linear == "krylov" ? extended::Linear::krylov
+                                                           : extended::Linear::automatic;
+    if (o.type == 1 && o.newton) return extended::newton_steady(z, linear);
     if (o.type == 2 && o.implicit)
         return extended::implicit_transient(
-            z,
-            extended::ImplicitOptions{o.rtol, o.atol, o.max_step,
-                                      o.linear == "dense"    ? extended::Linear::dense
-                                      : o.linear == "sparse" ? extended::Linear::sparse
-                                                             : extended::Linear::automatic},
+            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step, linear},
             solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
 #endif
     steps = -1;
     if (o.type == 1) return solver::SSCALC(z);
-    return solver::TRANS(z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step});
+    return solver::TRANS(
+        z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step, nullptr, on_warning});
+}
+
+// An initial temperatures file that is the run's own listing, or no
+// regular file (a FIFO would block the reader), is refused before anything
+// is written.
+int init_refused(const std::string& init, const std::string& listing, const char* what,
+                 std::ostream& err) {
+    if (same_file(init, listing)) {
+        err << "zef1 " << what << ": error: --init " << init
+            << ": the initial temperatures file is the run's own listing " << listing << '\n';
+        return kExitUsage;
+    }
+    std::error_code ec;
+    if (fs::exists(init, ec) && !fs::is_regular_file(init, ec)) {
+        err << init << ": error: the initial temperatures file is not a regular file\n";
+        return kExitNoInput;
+    }
+    return kExitOk;
+}
+
+// Why the initial temperatures file cannot be read, read as the deck
+// reader reads it; "" when it can.
+std::string init_unreadable(const std::string& path) {
+    ScriptedTerminal t;
+    Session s(t);
+    fortio::Units& u = s.z().units;
+    const int unit = s.z().m.LUINIT;
+    if (u.open(unit, path, fortio::Status::Old) != 0) return "it cannot be opened";
+    const fortio::ReadStatus st =
+        model::read_final_temperatures(u, unit, [](model::INTEGER, model::REAL) {});
+    return st.ok() ? std::string() : st.what;
 }
 
 }  // namespace
@@ -132,8 +176,9 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         err << "zef1 " << what << ": error: --rtol, --atol and --max-step need --method implicit\n";
         return kExitUsage;
     }
-    if (!o.linear.empty() && !o.implicit) {
-        err << "zef1 " << what << ": error: --linear needs --method implicit\n";
+    if (!o.linear.empty() && !(o.type == 1 ? o.newton : o.implicit)) {
+        err << "zef1 " << what << ": error: --linear needs "
+            << (o.type == 1 ? "--solver newton" : "--method implicit") << '\n';
         return kExitUsage;
     }
     std::vector<NodeRange> chosen;
@@ -167,8 +212,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             return kExitUsage;
         }
     }
+    const std::string listing = (dir / (root + ".OUT")).string();
+    if (in_use(listing)) {
+        err << "zef1 " << what << ": error: " << listing << " is in use by another program\n";
+        return kExitWrite;
+    }
     std::string init_answer;
     if (!o.init.empty()) {
+        if (const int st = init_refused(o.init, listing, what, err); st != kExitOk) return st;
         std::vector<std::string> ignored;
         if (!read_lines(o.init, ignored)) {
             err << o.init << ": error: the initial temperatures file cannot be opened\n";
@@ -198,11 +249,12 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     ScriptedTerminal t;
     t.answer("root-name of the INPUT file", root);
     if (!init_answer.empty()) t.answer("initial temperature FILENAME", init_answer);
-    for (int k = 0; k < o.no_mass_sweeps; ++k) t.answer("LOOP ANOTHER 30 TIMES", "1");
+    t.answer_times("LOOP ANOTHER 30 TIMES", "1", o.no_mass_sweeps);
     t.answer("LOOP ANOTHER 30 TIMES", "2");
 
     Session s(t);
     Zef& z = s.z();
+    z.units.write_together();
     model::Model& m = z.m;
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
@@ -211,10 +263,11 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     z.deck_watch = &watch;
     Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
     g_progress = &progress;
+    g_warnings = &err;
+    g_deck = shown;
     RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
-    const std::string listing = file(".OUT");
     int status = kExitOk;
     bool stopped = false;
     bool solving = false;
@@ -275,7 +328,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             // allowed.
             diagnostic(err, shown, 0, "error",
                        "the no-mass node temperatures have not converged within " +
-                           std::to_string(30 * (o.no_mass_sweeps + 1)) +
+                           std::to_string(30LL * (o.no_mass_sweeps + 1LL)) +
                            " sweeps of a step (see --no-mass-sweeps)");
             status = kExitCannotGoOn;
         } else {
@@ -289,9 +342,14 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     }
     progress.clear();
     g_progress = nullptr;
+    g_warnings = nullptr;
     g_extremes = nullptr;
     z.deck_watch = nullptr;
 
+    if (status == kExitRejected && !init_answer.empty() && watch.errors() == 0 &&
+        !watch.read_failed())
+        if (const std::string why = init_unreadable(init_answer); !why.empty())
+            err << o.init << ": error: not a final temperatures file: " << why << '\n';
     if (status == kExitRejected) {
         std::ostringstream sum;
         sum << "zef1: " << shown << " rejected";
@@ -319,7 +377,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     if (!o.quiet && (status == kExitOk || status == kExitNotConverged)) {
         out << "zef1 " << what << ": " << shown << ": ";
         if (o.type == 1)
-            out << std::min<int>(m.ITER, m.MAXIT) << " iterations, largest change " << m.DTMAX;
+            out << (o.newton ? m.ITER : std::min<int>(m.ITER, m.MAXIT))
+                << " iterations, largest change " << m.DTMAX;
         else
             out << m.NORBIT << (m.NORBIT == 1 ? " orbit, " : " orbits, ")
                 << (implicit_steps >= 0 ? implicit_steps : progress.steps()) << " steps";

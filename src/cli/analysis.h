@@ -18,7 +18,7 @@ struct AnalysisOptions {
     bool implicit = false;                                // transient: --method implicit
     double rtol = 1.0E-8, atol = 1.0E-6, max_step = 0.0;  // --rtol, --atol, --max-step
     bool tolerances = false;                              // one of them given
-    std::string linear;  // transient: --linear dense|sparse, empty to choose from the pattern
+    std::string linear;  // --linear: transient dense|sparse, steady also krylov; empty to choose
     bool large = false;  // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)
     bool strict = false;        // --strict: the deck's warnings are errors

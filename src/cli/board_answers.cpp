@@ -13,7 +13,15 @@ namespace {
 std::string pieces_of(const std::string& screen) {
     std::string out;
     bool notes = false;
+    // The form's frame (code page 437 box drawing) comes before the
+    // question: only the text drawn after the last of it is the question's.
     std::size_t pos = 0;
+    for (std::size_t k = 0; k < screen.size(); ++k)
+        if (static_cast<unsigned char>(screen[k]) >= 0x80) {
+            pos = screen.find('\n', k);
+            if (pos == std::string::npos) return out;
+            k = pos++;
+        }
     while (pos <= screen.size()) {
         std::size_t end = screen.find('\n', pos);
         if (end == std::string::npos) end = screen.size();

@@ -3,11 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/analysis.h"
 #include "cli/board_run.h"
 #include "cli/cli.h"
 #include "cli/exit.h"
+#include "cli/numbers.h"
 #include "cli/post.h"
 #include "cli/sweep.h"
 #include "main/zefmain.h"
@@ -25,9 +29,25 @@ std::string version_text() {
 const char* const kRangesHelp =
     "node ranges in the order wanted, e.g. 1-10,20,30-35 (node numbers 1 to 99999)";
 
-}  // namespace
+int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                  bool parse_only);
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+// Whether a case's command line (zef1 steady|transient ROOT.INP OPTIONS)
+// parses, so that a sweep refuses wrong case options before it writes.
+bool case_options_ok(const std::vector<std::string>& args, std::string& why) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    if (parse_and_run(static_cast<int>(argv.size()), argv.data(), out, err, true) == kExitOk)
+        return true;
+    why = err.str();
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    why = why.substr(0, why.find('\n'));
+    return false;
+}
+
+int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                  bool parse_only) {
     CLI::App app{
         "zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand "
         "it\n"
@@ -94,7 +114,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                      "run stops "
                      "(the answer 2 of the menu); default 0")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check(count_from(0));
     transient_cmd
         ->add_option("--nodes", transient.nodes,
                      "Nodes whose maximum and minimum over the run the summary shows, e.g. 1-10,20")
@@ -110,6 +130,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                      "sparse direct solver (default with --large)")
         ->type_name("NAME")
         ->check(CLI::IsMember({"classic", "newton"}));
+    steady_cmd
+        ->add_option("--linear", steady.linear,
+                     "Linear solver of --solver newton: dense, sparse (KLU) or krylov (GMRES "
+                     "with an incomplete LU); default: KLU unless its factors would fill in")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"dense", "sparse", "krylov"}));
     transient_cmd
         ->add_option("--method", transient_method,
                      "explicit: the fixed-step explicit run of the menu (default); implicit: "
@@ -122,19 +148,19 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                             ->add_option("--rtol", transient.rtol,
                                          "Relative tolerance of --method implicit (default 1E-8)")
                             ->type_name("R")
-                            ->check(CLI::PositiveNumber);
+                            ->check(positive_real());
     CLI::Option* atol =
         transient_cmd
             ->add_option("--atol", transient.atol,
                          "Absolute tolerance of --method implicit, degrees (default 1E-6)")
             ->type_name("A")
-            ->check(CLI::PositiveNumber);
+            ->check(positive_real());
     CLI::Option* max_step =
         transient_cmd
             ->add_option("--max-step", transient.max_step,
                          "Largest time step of --method implicit (default: none)")
             ->type_name("S")
-            ->check(CLI::PositiveNumber);
+            ->check(positive_real());
 
     transient_cmd
         ->add_option("--linear", transient.linear,
@@ -265,7 +291,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         ->type_name("DIR");
     sweep_cmd->add_option("-j,--jobs", sweep.jobs, "Cases run at once (default: one per processor)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(count_from(1));
     sweep_cmd
         ->add_option("--nodes", sweep.nodes,
                      "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
@@ -281,7 +307,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         ->add_option("--throttle", sweep.throttle,
                      "With --emit: Slurm array tasks running at once (default 100)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(count_from(1));
     sweep_cmd
         ->add_option("--program", sweep.program,
                      "With --emit: the zef1 the jobs run (default: this one)")
@@ -322,6 +348,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         app.exit(e, out, err);
         return kExitUsage;
     }
+    if (parse_only) return kExitOk;
 
     if (!folder.empty()) {
         std::error_code ec;
@@ -349,6 +376,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     if (board_cmd->parsed()) return run_board(answers, quiet, out, err);
     if (sweep_cmd->parsed()) {
         sweep.quiet = quiet;
+        sweep.check_case = case_options_ok;
         return run_sweep(sweep, out, err);
     }
     if (limits_cmd->parsed()) return run_limits(large_limits, out);
@@ -358,6 +386,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         return run_check(check, out, err);
     }
     return kExitUsage;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    return parse_and_run(argc, argv, out, err, false);
 }
 
 }  // namespace zef::cli

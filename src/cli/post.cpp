@@ -11,6 +11,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit.h"
+#include "cli/outputs.h"
 #include "cli/script.h"
 #include "cli/session.h"
 #include "export/csv.h"
@@ -291,8 +292,68 @@ int report_times(const PostOptions& o, const std::string& path, const exporter::
     return kExitOk;
 }
 
+// The output checked before anything runs: named, none of the inputs
+// (64), and writable (2), each reported against the output's own name.
+// The dialogues of tabulate and compare refuse their inputs themselves
+// (no inputs are given for them here).
+int output_refused(const std::string& output, const std::vector<std::string>& inputs,
+                   const char* cmd, std::ostream& err) {
+    if (output.empty()) {
+        err << "zef1 " << cmd << ": error: -o names no file\n";
+        return kExitUsage;
+    }
+    for (const std::string& in : inputs)
+        if (same_file(output, in)) {
+            err << "zef1 " << cmd << ": error: -o " << output << " is the input file " << in
+                << "; name another output\n";
+            return kExitUsage;
+        }
+    if (const std::string why = unwritable(output); !why.empty()) {
+        err << output << ": error: cannot be written (" << why << ")\n";
+        return kExitWrite;
+    }
+    return kExitOk;
+}
+
 void done(const PostOptions& o, const char* cmd, const std::string& written, std::ostream& out) {
     if (!o.quiet) out << "zef1 " << cmd << ": wrote " << written << '\n';
+}
+
+bool device(const std::string& name) {
+    return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0;
+}
+
+int run_lotusref(const PlotInput& in, const std::string& typed,
+                 const std::vector<NodeRange>& ranges, bool celsius, std::ostream& err) {
+    ScriptedTerminal t;
+    t.answer("rootname of .PLT file", in.root);
+    t.answer("rootname for output", typed);
+    t.answer("FAHR to CENT", celsius ? "Y" : "N");
+    answer_pairs(t, ranges);
+    return run_entry(t, post::LOTUSREF, in.shown, err);
+}
+
+// The column file for a device (-o /dev/stdout): the dialogue names a
+// column file by its root name and adds .PRN, so it is written in a
+// scratch folder and its bytes then go to the device as they are.
+int export_to_device(const PostOptions& o, const PlotInput& in,
+                     const std::vector<NodeRange>& ranges, std::ostream& out, std::ostream& err) {
+    std::string scratch = "/tmp/zef1-prn-XXXXXX";
+    if (mkdtemp(scratch.data()) == nullptr) {
+        err << scratch << ": error: cannot make a scratch folder: " << std::strerror(errno) << '\n';
+        return kExitWrite;
+    }
+    const fs::path back = fs::current_path();
+    int st = enter_folder(in.enter, err) ? kExitOk : kExitNoInput;
+    if (st == kExitOk) st = run_lotusref(in, scratch + "/OUT", ranges, o.celsius, err);
+    std::error_code ec;
+    fs::current_path(back, ec);
+    std::string text;
+    if (st == kExitOk && fortio::read_text_file(scratch + "/OUT.PRN", text) != 0) st = kExitWrite;
+    if (st == kExitOk && !write_whole(o.output, text, err)) st = kExitWrite;
+    fs::remove_all(scratch, ec);
+    if (st == kExitOk) done(o, "export", o.output, out);
+    return st;
 }
 
 }  // namespace
@@ -306,6 +367,7 @@ int run_tabulate(const PostOptions& o, std::ostream& out, std::ostream& err) {
     }
     PlotInput in;
     if (const int st = plot_input(o.inputs.front(), "tabulate", in, err); st != kExitOk) return st;
+    if (const int st = output_refused(o.output, {}, "tabulate", err); st != kExitOk) return st;
     const std::string report = from_folder(o.output, in.enter);
     if (!fits(report, "report", err)) return kExitUsage;
     // A plot file the entry would refuse is left to it, which names its record.
@@ -361,6 +423,7 @@ int run_compare(const PostOptions& o, std::ostream& out, std::ostream& err) {
             return kExitNoInput;
         }
     }
+    if (const int st = output_refused(o.output, {}, "compare", err); st != kExitOk) return st;
     ScriptedTerminal t;
     t.answer("filename for output", o.output);
     t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
@@ -382,6 +445,9 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
     }
     std::vector<NodeRange> ranges;
     if ((!fin || !o.nodes.empty()) && !ranges_of(o, "export", ranges, err)) return kExitUsage;
+    if (o.csv)
+        if (const int st = output_refused(o.output, o.inputs, "export", err); st != kExitOk)
+            return st;
 
     if (o.csv) {
         std::ostringstream csv;
@@ -427,6 +493,7 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
             !nodes_in_file(p.nodes, ranges, in.shown, "plot file", err))
             return kExitRejected;
     }
+    if (device(o.output)) return export_to_device(o, in, ranges, out, err);
     fs::path target = fs::path(o.output).lexically_normal();
     if (upper(target.extension().string()) == ".PRN") target.replace_extension();
     const std::string typed = from_folder(target.string(), in.enter);
@@ -436,13 +503,12 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
                "periods\n";
         return kExitUsage;
     }
+    if (const int st = output_refused(o.output.empty() ? o.output : target.string() + ".PRN",
+                                      {in.shown}, "export", err);
+        st != kExitOk)
+        return st;
     if (!enter_folder(in.enter, err)) return kExitNoInput;
-    ScriptedTerminal t;
-    t.answer("rootname of .PLT file", in.root);
-    t.answer("rootname for output", typed);
-    t.answer("FAHR to CENT", o.celsius ? "Y" : "N");
-    answer_pairs(t, ranges);
-    const int st = run_entry(t, post::LOTUSREF, in.shown, err);
+    const int st = run_lotusref(in, typed, ranges, o.celsius, err);
     if (st == kExitOk) done(o, "export", target.string() + ".PRN", out);
     return st;
 }
@@ -450,6 +516,7 @@ int run_export(const PostOptions& o, std::ostream& out, std::ostream& err) {
 int run_plot(const PostOptions& o, std::ostream& out, std::ostream& err) {
     std::vector<NodeRange> ranges;
     if (!ranges_of(o, "plot", ranges, err)) return kExitUsage;
+    if (const int st = output_refused(o.output, o.inputs, "plot", err); st != kExitOk) return st;
     const std::optional<fs::path> found = find_file(o.inputs.front());
     const std::string path = found ? found->string() : o.inputs.front();
     exporter::PlotData p;

@@ -3,7 +3,11 @@
 namespace zef::cli {
 
 void ScriptedTerminal::answer(std::string prompt, std::string text, bool list) {
-    answers_.push_back(Answer{std::move(prompt), std::move(text), list});
+    answers_.push_back(Answer{std::move(prompt), std::move(text), list, 1});
+}
+
+void ScriptedTerminal::answer_times(std::string prompt, std::string text, long long times) {
+    if (times > 0) answers_.push_back(Answer{std::move(prompt), std::move(text), false, times});
 }
 
 void screen_text(std::string_view bytes, bool& in_escape, std::string& text) {
@@ -47,11 +51,11 @@ std::optional<std::string> ScriptedTerminal::get_line() {
     std::string screen;
     screen.swap(screen_);
     if (!answers_.empty()) {
-        const Answer& a = answers_.front();
+        Answer& a = answers_.front();
         if (screen.find(a.prompt) != std::string::npos || (a.list && a.prompt == last_list_)) {
             last_list_ = a.list ? a.prompt : std::string();
             std::string text = a.text;
-            answers_.pop_front();
+            if (--a.times == 0) answers_.pop_front();
             return text;
         }
     }

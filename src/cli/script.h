@@ -31,6 +31,8 @@ public:
     // Queues an answer to the question whose prompt contains prompt.
     // A list answer may follow another of its prompt without a new prompt.
     void answer(std::string prompt, std::string text, bool list = false);
+    // The same answer to the next times askings of prompt, kept once.
+    void answer_times(std::string prompt, std::string text, long long times);
 
     void put(std::string_view bytes) override;
     std::optional<std::string> get_line() override;
@@ -48,6 +50,7 @@ private:
         std::string prompt;
         std::string text;
         bool list = false;
+        long long times = 1;
     };
     void take_messages();
 

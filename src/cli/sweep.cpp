@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,9 +39,11 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit.h"
+#include "cli/outputs.h"
 #include "cli/ranges.h"
 #include "cli/script.h"
 #include "cli/session.h"
+#include "cli/study.h"
 #include "export/csv.h"
 #include "export/plotdata.h"
 #include "export/sweep.h"
@@ -76,10 +80,12 @@ public:
         const std::vector<DeckField> fields = exporter::fields_of_read(format, items, records);
         for (const DeckField& f : fields) by_line[record_ + f.record].push_back(f);
         if (status.ok()) record_ += records;
+        if (status.error()) read_error = true;
     }
     void listed(const std::vector<std::string>&) override {}
 
     std::map<int, std::vector<DeckField>> by_line;
+    bool read_error = false;
 
 private:
     int record_ = 0;
@@ -108,10 +114,22 @@ std::string lines_text(const std::vector<std::string>& lines) {
     return s;
 }
 
+// Only a regular file is opened: a FIFO or a device in a study's folder
+// would block or never end.
+bool regular(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
 std::string file_text(const fs::path& p) {
     std::string text;
-    fortio::read_text_file(p.string(), text);
+    if (regular(p)) fortio::read_text_file(p.string(), text);
     return text;
+}
+
+bool regular_lines(const fs::path& p, std::vector<std::string>& lines) {
+    lines.clear();
+    return regular(p) && read_lines(p.string(), lines);
 }
 
 // Reads the blanked template with the deck reader in a scratch folder
@@ -227,6 +245,12 @@ bool lay_out(Template& t, const std::string& shown, int analysis, const Cases& c
     return true;
 }
 
+// Whether a value reads as zero in a number field (1E-46 does in single
+// precision).
+bool reads_zero(const std::string& value) {
+    return std::strtof(value.c_str(), nullptr) == 0.0f;
+}
+
 // The study as --collect and the case runs need it: the deck's name, the
 // analysis, the nodes of the summary and the cases.
 struct Study {
@@ -236,11 +260,7 @@ struct Study {
     Cases cases;
 };
 
-bool write_study(const fs::path& dir, const Study& st, std::ostream& err) {
-    std::ostringstream s;
-    s << "deck " << st.deck << "\nanalysis " << analysis_name(st.analysis) << "\nnodes";
-    for (int n : st.nodes) s << ' ' << n;
-    s << '\n';
+std::string cases_text(const Study& st) {
     std::ostringstream c;
     std::vector<std::string> row{"case"};
     row.insert(row.end(), st.cases.columns.begin(), st.cases.columns.end());
@@ -250,13 +270,38 @@ bool write_study(const fs::path& dir, const Study& st, std::ostream& err) {
         row.insert(row.end(), st.cases.values[k].begin(), st.cases.values[k].end());
         exporter::csv_record(c, row);
     }
-    return write_file(dir / kCasesFile, c.str(), err) && write_file(dir / kStudyFile, s.str(), err);
+    return c.str();
+}
+
+// Whether a table of cases reads back, as --collect reads the study's
+// cases.csv, as these cases: its first column names them, the others are
+// the placeholders in the order the study keeps.
+bool reads_as_study(const std::string& text, const Study& st) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<int> at;
+    int line = 0;
+    std::string why;
+    if (!exporter::read_csv(text, records, at, line, why) || records.empty()) return false;
+    std::vector<std::string> header{"case"};
+    header.insert(header.end(), st.cases.columns.begin(), st.cases.columns.end());
+    return records[0] == header;
+}
+
+// The study's record; cases.csv only when it is not the table given (which
+// then already says the same).
+bool write_study(const fs::path& dir, const Study& st, bool cases_given_here, std::ostream& err) {
+    std::ostringstream s;
+    s << "deck " << st.deck << "\nanalysis " << analysis_name(st.analysis) << "\nnodes";
+    for (int n : st.nodes) s << ' ' << n;
+    s << '\n';
+    return (cases_given_here || write_file(dir / kCasesFile, cases_text(st), err)) &&
+           write_file(dir / kStudyFile, s.str(), err);
 }
 
 bool read_study(const fs::path& dir, Study& st, std::ostream& err) {
     const fs::path file = dir / kStudyFile;
     std::vector<std::string> lines;
-    if (!read_lines(file.string(), lines)) {
+    if (!regular_lines(file, lines)) {
         err << file.string()
             << ": error: cannot be opened: not the folder of a study written by zef1 sweep\n";
         return false;
@@ -282,6 +327,11 @@ bool read_study(const fs::path& dir, Study& st, std::ostream& err) {
     std::string why;
     std::vector<std::vector<std::string>> records;
     std::vector<int> at;
+    if (!regular(dir / kCasesFile)) {
+        err << (dir / kCasesFile).string()
+            << ": error: the study's table of cases cannot be opened\n";
+        return false;
+    }
     const std::string text = file_text(dir / kCasesFile);
     if (!exporter::read_csv(text, records, at, line, why) || records.empty()) {
         diagnostic(err, (dir / kCasesFile).string(), line, "error",
@@ -300,7 +350,7 @@ bool read_study(const fs::path& dir, Study& st, std::ostream& err) {
 CaseResult result_of(const fs::path& folder, const Study& st) {
     CaseResult r;
     std::vector<std::string> lines;
-    if (!read_lines((folder / kStatusFile).string(), lines) || lines.empty()) return r;
+    if (!regular_lines(folder / kStatusFile, lines) || lines.empty()) return r;
     try {
         r.status = std::stoi(lines[0]);
     } catch (const std::exception&) {
@@ -320,30 +370,36 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
         int line = 0;
         std::string why;
         const std::optional<fs::path> fin = find_file(folder / (root + ".FIN"));
-        if (fin && exporter::read_fin(fin->string(), f, line, why) && !f.nodes.empty()) {
-            std::size_t hot = 0;
-            for (std::size_t i = 1; i < f.temps.size(); ++i)
-                if (f.temps[i] > f.temps[hot]) hot = i;
-            r.hottest_node = f.nodes[hot];
-            r.hottest_temperature = exporter::shortest(f.temps[hot]);
-            for (int n : st.nodes) {
-                std::string t;
-                for (std::size_t i = 0; i < f.nodes.size(); ++i)
-                    if (f.nodes[i] == n) {
-                        t = exporter::shortest(f.temps[i]);
-                        break;
-                    }
-                r.temperatures.push_back(t);
-            }
+        if (!fin || !exporter::read_fin(fin->string(), f, line, why) || f.nodes.empty()) {
+            // A run that says it succeeded without its results has failed.
+            r.status = kExitNoInput;
+            r.message = (folder / (root + ".FIN")).string() +
+                        ": error: the final temperatures file is missing or cannot be read" +
+                        (why.empty() ? std::string() : ": " + why);
+            return r;
+        }
+        std::size_t hot = 0;
+        for (std::size_t i = 1; i < f.temps.size(); ++i)
+            if (f.temps[i] > f.temps[hot]) hot = i;
+        r.hottest_node = f.nodes[hot];
+        r.hottest_temperature = exporter::shortest(f.temps[hot]);
+        for (int n : st.nodes) {
+            std::string t;
+            for (std::size_t i = 0; i < f.nodes.size(); ++i)
+                if (f.nodes[i] == n) {
+                    t = exporter::shortest(f.temps[i]);
+                    break;
+                }
+            r.temperatures.push_back(t);
         }
     }
     if (r.status == kExitOk) return r;
     std::vector<std::string> listing;
-    if (!results && read_lines((folder / (root + ".OUT")).string(), listing))
+    if (!results && regular_lines(folder / (root + ".OUT"), listing))
         r.message = exporter::first_error_line(listing);
     if (r.message.empty()) {
         std::vector<std::string> said;
-        read_lines((folder / "stderr.txt").string(), said);
+        regular_lines(folder / "stderr.txt", said);
         for (const std::string& l : said)
             if (l.find(": error: ") != std::string::npos ||
                 l.find(": warning: ") != std::string::npos) {
@@ -530,8 +586,23 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     std::map<pid_t, std::chrono::steady_clock::time_point> started;
     std::size_t next = 0, done = 0, failed = 0;
     int stop = 0;
+    int asked = 0;  // the signals noted when the study was stopped
     std::string usage;
     int write_failed = 0;
+    // A signal is passed on to the running cases; asked again, the study
+    // ends them at once (SIGKILL): a case may be deaf to the first.
+    const auto obey = [&] {
+        const int sig = fortio::pending_signal();
+        if (sig == 0) return;
+        if (stop == 0) {
+            stop = sig;
+            asked = fortio::signals_noted();
+            for (const auto& [p, k] : running) kill(p, sig);
+        } else if (fortio::signals_noted() > asked) {
+            asked = fortio::signals_noted();
+            for (const auto& [p, k] : running) kill(p, SIGKILL);
+        }
+    };
     const auto may_start = [&] {
         return next < total && stop == 0 && usage.empty() && write_failed == 0;
     };
@@ -562,14 +633,12 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         }
         bar.update(done, failed);
         if (running.empty()) continue;
+        obey();
         int raw = 0;
         const pid_t pid = waitpid(-1, &raw, 0);
         if (pid < 0) {
             if (errno != EINTR) break;
-            if (const int sig = fortio::pending_signal(); sig != 0 && stop == 0) {
-                stop = sig;
-                for (const auto& [p, k] : running) kill(p, sig);
-            }
+            obey();
             continue;
         }
         const auto it = running.find(pid);
@@ -578,7 +647,9 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         running.erase(it);
         const int status = wait_status(raw);
         // A case ended by the signal that stops the study has not finished.
-        if (stop != 0 && status == fortio::kStopSignalBase + stop) continue;
+        if (stop != 0 && (status == fortio::kStopSignalBase + stop ||
+                          status == fortio::kStopSignalBase + SIGKILL))
+            continue;
         const fs::path folder = dir / st.cases.names[k];
         if (!end_case(folder, status, started[pid], err)) write_failed = kExitWrite;
         started.erase(pid);
@@ -614,11 +685,45 @@ std::string case_command(const std::string& program, const fs::path& deck, const
     return s;
 }
 
-bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostream& err) {
+// A Slurm job name of the study folder's name: its letters, digits, '.',
+// '_' and '-', every other byte '_' (the line is read by sbatch, not a shell).
+std::string job_name(std::string s) {
+    for (char& c : s)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '_' && c != '-')
+            c = '_';
+    return s;
+}
+
+// The zef1 the emitted jobs run.
+std::string emitted_program(const SweepOptions& o) {
     std::error_code ec;
     std::string program = o.program;
     if (program.empty()) program = fs::read_symlink("/proc/self/exe", ec).string();
     if (program.empty()) program = "zef1";
+    return program;
+}
+
+// Every text emitted into jobs.txt and the scripts is one line: a control
+// character (a newline above all) would split a job or end a comment, and
+// the rest would run as code.
+bool emit_texts_ok(const fs::path& dir, const SweepOptions& o, std::ostream& err) {
+    std::vector<std::pair<std::string, std::string>> texts{{"the study's folder", dir.string()},
+                                                           {"--program", emitted_program(o)},
+                                                           {"--sshloginfile", o.sshloginfile}};
+    for (const std::string& a : o.pass) texts.emplace_back("the case option", a);
+    for (const auto& [what, text] : texts)
+        if (control_character(text) != std::string::npos) {
+            err << "zef1 sweep: error: " << what << " holds a control character (byte "
+                << static_cast<int>(static_cast<unsigned char>(text[control_character(text)]))
+                << "); jobs and scripts cannot carry it\n";
+            return false;
+        }
+    return true;
+}
+
+bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostream& err) {
+    std::error_code ec;
+    const std::string program = emitted_program(o);
     std::string jobs, names;
     for (const std::string& name : st.cases.names) {
         jobs += case_command(program, dir / name / st.deck, st, o.pass) + '\n';
@@ -652,7 +757,7 @@ bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostr
         exporter::shell_word(dir.string()) +
         "\n"
         "#SBATCH --job-name=zef1-" +
-        dir.filename().string() + "\n#SBATCH --array=1-" + std::to_string(n) + "%" +
+        job_name(dir.filename().string()) + "\n#SBATCH --array=1-" + std::to_string(n) + "%" +
         std::to_string(o.throttle) +
         "\n"
         "#SBATCH --ntasks=1\n"
@@ -668,8 +773,8 @@ bool emit(const fs::path& dir, const Study& st, const SweepOptions& o, std::ostr
         "[ -n \"$case\" ] || { echo \"no case $SLURM_ARRAY_TASK_ID in $dir/cases.txt\" >&2; exit "
         "64; }\n"
         "exec " +
-        exporter::shell_word(program) + " sweep --case \"$dir/$case/" + st.deck + "\" --" +
-        analysis_name(st.analysis);
+        exporter::shell_word(program) + " sweep --case \"$dir/$case/\"" +
+        exporter::shell_word(st.deck) + " --" + analysis_name(st.analysis);
     for (const std::string& a : o.pass) sb += " " + exporter::shell_word(a);
     sb += '\n';
     fs::create_directories(dir / "slurm", ec);
@@ -703,12 +808,17 @@ int run_one(const SweepOptions& o, std::ostream& err) {
         return kExitInternal;
     }
     int raw = 0;
+    int asked = 0;
     while (waitpid(pid, &raw, 0) < 0) {
         if (errno != EINTR) {
             err << "zef1 sweep: internal error: the case's process is lost\n";
             return kExitInternal;
         }
-        if (const int sig = fortio::pending_signal(); sig != 0) kill(pid, sig);
+        // Passed on once; asked again, the case is ended at once.
+        if (const int sig = fortio::pending_signal(); sig != 0) {
+            kill(pid, asked == 0 ? sig : SIGKILL);
+            asked = fortio::signals_noted();
+        }
     }
     const int status = wait_status(raw);
     if (const int sig = fortio::pending_signal(); sig != 0) return fortio::kStopSignalBase + sig;
@@ -721,6 +831,73 @@ int run_one(const SweepOptions& o, std::ostream& err) {
         err << '\n';
     }
     return status;
+}
+
+// The folder holds nothing of another's: its own files are no links, and
+// every case folder is new or one of this study's.
+bool folder_is_the_studys(const fs::path& dir, const Study& st, std::ostream& err) {
+    for (const char* own : {kStudyFile, kCasesFile, "summary.csv", "jobs.txt", "cases.txt",
+                            "parallel.sh", "slurm.sbatch", "parallel.joblog"})
+        if (const std::string why = study_file_refused(dir / own); !why.empty()) {
+            err << (dir / own).string() << ": error: the study's file cannot be written: " << why
+                << '\n';
+            return false;
+        }
+    if (fs::is_symlink(dir / "slurm")) {
+        err << (dir / "slurm").string() << ": error: the study's folder of Slurm logs is a link\n";
+        return false;
+    }
+    std::vector<std::string> record;
+    regular_lines(dir / kStudyFile, record);
+    const bool earlier = std::find(record.begin(), record.end(), "deck " + st.deck) != record.end();
+    for (const std::string& name : st.cases.names)
+        if (const std::string why = case_folder_refused(dir / name, st.deck, earlier);
+            !why.empty()) {
+            err << (dir / name).string() << ": error: the case's folder cannot be written: " << why
+                << '\n';
+            return false;
+        }
+    return true;
+}
+
+// A heat that reads as zero tells the deck reader that a heat table
+// follows, so the record after it would be read as a table.  The deck of a
+// case with a value that reads as zero in a real field is read; when the
+// reader meets a record it cannot read, and reads the deck with 1 in that
+// field without one, the value is refused before anything is written.
+int layout_changed(const Template& t, const Cases& cases, std::size_t k,
+                   const std::vector<std::string>& texts, const SweepOptions& o,
+                   std::ostream& err) {
+    const auto read_error = [&](const std::vector<std::string>& values, bool& failed) {
+        FieldWatch watch;
+        std::vector<int> nodes;
+        const bool ok = read_watched(exporter::fill_template(t.lines, t.slots, values), t.root,
+                                     o.analysis, watch, nodes, err);
+        failed = watch.read_error;
+        return ok;
+    };
+    for (std::size_t n = 0; n < t.slots.size(); ++n) {
+        const Slot& s = t.slots[n];
+        std::size_t col = 0;
+        while (cases.columns[col] != s.at.name) ++col;
+        if (s.field.op == fortio::Op::I || !reads_zero(cases.values[k][col])) continue;
+        std::vector<std::string> one = texts;
+        std::string why;
+        bool zero_fails = false, one_fails = false;
+        if (!exporter::field_text("1", s.field, one[n], why) || !read_error(texts, zero_fails) ||
+            !read_error(one, one_fails))
+            return kExitWrite;
+        if (!zero_fails || one_fails) continue;
+        std::ostringstream msg;
+        msg << "case " << cases.names[k] << ", column " << s.at.name << ": the value "
+            << cases.values[k][col] << " reads as zero, and a zero in this field changes how the "
+            << "records after it are read (a zero heat there means a heat table follows) at "
+            << o.templ << ':' << s.at.line + 1 << ", columns " << s.field.column + 1 << '-'
+            << s.field.column + s.field.width;
+        diagnostic(err, o.cases, cases.lines[k], "error", msg.str());
+        return kExitRejected;
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -768,12 +945,27 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
         Study st;
         const fs::path dir = fs::path(o.collect);
         if (!read_study(dir, st, err)) return kExitNoInput;
+        StudyLock lock;
+        if (std::string why_not; !lock.take(dir, why_not)) {
+            err << dir.string() << ": error: the study's folder cannot be held: " << why_not
+                << '\n';
+            return kExitWrite;
+        }
         return summarise(dir, st, o.quiet, out, err);
     }
     if (o.analysis == 0) {
         err << "zef1 sweep: error: name the analysis: --steady or --transient, then any option of "
                "that subcommand\n";
         return kExitUsage;
+    }
+    if (o.check_case) {
+        std::vector<std::string> args{"zef1", analysis_name(o.analysis), "CASE.INP"};
+        args.insert(args.end(), o.pass.begin(), o.pass.end());
+        std::string why;
+        if (!o.check_case(args, why)) {
+            err << "zef1 sweep: error: the case command line is wrong usage: " << why << '\n';
+            return kExitUsage;
+        }
     }
     if (!o.run_case.empty()) return run_one(o, err);
     if (o.templ.empty() || o.cases.empty() || o.dir.empty()) {
@@ -854,17 +1046,34 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
             texts.push_back(text);
         }
         decks.push_back(exporter::fill_template(t.lines, t.slots, texts));
+        if (const int zero = layout_changed(t, st.cases, k, texts, o, err); zero != kExitOk)
+            return zero;
     }
     const fs::path dir = fs::absolute(o.dir).lexically_normal();
+    if (o.emit && !emit_texts_ok(dir, o, err)) return kExitUsage;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir, ec)) {
         err << o.dir << ": error: the study's folder cannot be made: " << ec.message() << '\n';
         return kExitWrite;
     }
+    StudyLock lock;
+    if (std::string why_not; !lock.take(dir, why_not)) {
+        err << dir.string() << ": error: the study's folder cannot be held: " << why_not << '\n';
+        return kExitWrite;
+    }
+    if (!folder_is_the_studys(dir, st, err)) return kExitWrite;
+    // The table given may be the study's own cases.csv: it is never rewritten.
+    const bool cases_here = same_file(o.cases, dir / kCasesFile);
+    if (cases_here && !reads_as_study(file_text(o.cases), st)) {
+        err << o.cases
+            << ": error: the table of cases is the study's own cases.csv, which the study writes "
+               "in its own form; give a copy of it or another folder\n";
+        return kExitUsage;
+    }
     // A case's results are those of this study only.
     for (const std::string& name : st.cases.names) fs::remove(dir / name / kStatusFile, ec);
-    if (!write_study(dir, st, err)) return kExitWrite;
+    if (!write_study(dir, st, cases_here, err)) return kExitWrite;
     const auto write_case = [&](std::size_t k) {
         const fs::path folder = dir / st.cases.names[k];
         std::error_code made;

@@ -3,6 +3,7 @@
 // results.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct SweepOptions {
     int analysis = 0;               // 1 steady, 2 transient, 0 not given
     std::vector<std::string> pass;  // the case's options, after --steady or --transient
     bool quiet = false;
+    // Whether a case's command line (zef1 steady|transient ROOT.INP
+    // OPTIONS...) is good usage; false with the reason.
+    std::function<bool(const std::vector<std::string>&, std::string&)> check_case;
 };
 
 // The sweep's own arguments end at --steady or --transient (or at "--"

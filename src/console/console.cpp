@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -46,6 +47,46 @@ std::string cp437_to_utf8(std::string_view bytes) {
             out += kUpper[b - 128];
     }
     return out;
+}
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate,
+// nothing beyond U+10FFFF.
+bool well_formed_utf8(std::string_view s) {
+    std::size_t k = 0;
+    while (k < s.size()) {
+        const auto b = static_cast<unsigned char>(s[k]);
+        int more = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (b < 0x80) {
+            ++k;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            more = 1, cp = b & 0x1Fu, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2, cp = b & 0x0Fu, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3, cp = b & 0x07u, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (k + static_cast<std::size_t>(more) >= s.size()) return false;
+        for (int n = 1; n <= more; ++n) {
+            const auto c = static_cast<unsigned char>(s[k + static_cast<std::size_t>(n)]);
+            if ((c & 0xC0u) != 0x80u) return false;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        k += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string utf8_or_cp437(std::string_view bytes) {
+    return well_formed_utf8(bytes) ? std::string(bytes) : cp437_to_utf8(bytes);
 }
 
 void Console::put(std::string_view bytes) {

@@ -29,6 +29,11 @@ Charset charset_from_environment();
 // UTF-8 for code page 437 text.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// A text that is UTF-8 as it is, else the same text read as code page 437
+// (the bytes of a deck written on the system the decks come from), so that
+// what is shown is always well-formed UTF-8.
+std::string utf8_or_cp437(std::string_view bytes);
+
 class Console : public fortio::Terminal {
 public:
     Console(std::istream& in, std::ostream& out, Charset cs = Charset::Utf8)

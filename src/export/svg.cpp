@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "console/console.h"
+
 namespace zef::exporter {
 
 namespace {
@@ -16,7 +18,7 @@ const char* const kDashes[] = {"", "8 4", "2 3", "10 3 2 3"};
 
 std::string xml(const std::string& s) {
     std::string o;
-    for (char c : s) {
+    for (char c : console::utf8_or_cp437(s)) {
         switch (c) {
             case '&': o += "&amp;"; break;
             case '<': o += "&lt;"; break;

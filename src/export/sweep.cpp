@@ -276,6 +276,21 @@ bool case_name_ok(const std::string& s) {
     return true;
 }
 
+bool study_file_name(const std::string& s) {
+    std::string low = s;
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* own : {"summary.csv", "cases.csv", "study.txt", "jobs.txt", "parallel.sh",
+                            "slurm.sbatch", "cases.txt", "parallel.joblog", "slurm"})
+        if (low == own) return true;
+    return false;
+}
+
+std::string spreadsheet_text(const std::string& s) {
+    if (!s.empty() && std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos)
+        return "'" + s;
+    return s;
+}
+
 bool read_cases(std::string_view text, const std::vector<std::string>& wanted, Cases& c, int& line,
                 std::string& why) {
     std::vector<std::vector<std::string>> records;
@@ -345,6 +360,10 @@ bool read_cases(std::string_view text, const std::vector<std::string>& wanted, C
                   "'-')";
             return false;
         }
+        if (study_file_name(name)) {
+            why = "case name " + name + " is the name of one of the study's own files";
+            return false;
+        }
         if (!names.insert(name).second) {
             why = "case name " + name + " is used twice";
             return false;
@@ -394,7 +413,7 @@ void write_summary(std::ostream& out, const Cases& c, bool transient, const std:
         row.push_back(r.hottest_temperature);
         for (std::size_t n = 0; n < nodes.size(); ++n)
             row.push_back(n < r.temperatures.size() ? r.temperatures[n] : std::string());
-        row.push_back(r.message);
+        row.push_back(spreadsheet_text(r.message));
         row.push_back(r.wall_time);
         row.push_back(r.residual);
         csv_record(out, row);

@@ -96,6 +96,15 @@ bool read_cases(std::string_view text, const std::vector<std::string>& wanted, C
 // and '-', not starting with '.' or '-'.
 bool case_name_ok(const std::string& s);
 
+// Whether a name is one of the files a study's folder holds beside its
+// cases (summary.csv, slurm and the like), in any case of its letters.
+bool study_file_name(const std::string& s);
+
+// A text cell as a spreadsheet shows it as text: one that begins with =,
+// +, -, @, a tab or a carriage return would be read as a formula, so it
+// gets a leading apostrophe.
+std::string spreadsheet_text(const std::string& s);
+
 // A word for a POSIX shell: as it is when it is safe, else single-quoted.
 std::string shell_word(const std::string& s);
 

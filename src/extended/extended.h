@@ -12,33 +12,51 @@
 
 namespace zef::extended {
 
+// The linear solver of a run: chosen from the Jacobian's pattern, or asked
+// (krylov: GMRES, for the Newton steady state).
+enum class Linear { automatic, dense, sparse, krylov };
+
 // The steady state by Newton's method with line search (KINSOL) on the
-// whole non-linear heat balance, with the analytic Jacobian factorised by
-// KLU.  On success the listing gets the result block of the classic
-// solver (iterations = Newton iterations, the largest change of the last
-// one), the temperatures, the louver lists, and the final temperatures
-// file is written; the caller appends the heat balance (QDUMP).  False
-// when the network cannot be solved: a singular Jacobian (its node named),
-// no progress of the line search, or no convergence within MAX ITERATIONS,
-// reported in the listing and on the console, no final temperatures.
-bool newton_steady(Zef& z);
+// whole non-linear heat balance, with the analytic Jacobian solved by the
+// linear solver asked for, or chosen from the fill of its factors (KLU or
+// GMRES, krylov.h).  Each node is balanced on the heats that meet at it and
+// the last change is within S.S. CRITERIA; where Newton's method stalls, a
+// pseudo-transient continuation from the deck's temperatures follows.  On
+// success the listing gets the linear solver's line and the result block of
+// the classic solver (iterations, the largest change of the last one), the
+// temperatures, the louver lists, and the final temperatures file is
+// written; the caller appends the heat balance (QDUMP).  False when the
+// network cannot be solved: a singular Jacobian (its node named), no
+// progress of the line search, no convergence within MAX ITERATIONS, a node
+// joined only by flows into it, each reported in the listing and on the
+// console with the nodes furthest from balance, no final temperatures.  A
+// signal ends the solve and the program (ProgramStop, 128 + N).
+bool newton_steady(Zef& z, Linear linear = Linear::automatic);
 
 // The Newton solution itself, in double precision, the model unchanged.
 struct SteadySolution {
     bool solved = false;
-    int flag = 0;                 // KINSOL's return flag
-    long iterations = 0;          // Newton iterations
-    int singular = 0;             // node index KLU found singular, or 0
-    double balance = 0.0;         // largest imbalance of a node at x
-    double largest = 0.0;         // largest single heat of the balance at x
+    int flag = 0;                    // KINSOL's return flag
+    long iterations = 0;             // Newton and pseudo-time iterations
+    int singular = 0;                // node index KLU found singular, or 0
+    double balance = 0.0;            // how far the worst node is from balanced (1: at the bound)
+    Linear linear = Linear::sparse;  // the linear solver used
+    double fill = 0.0;               // the factors' estimated entries over the Jacobian's
+    bool continued = false;          // pseudo-transient continuation was needed
+    bool too_large = false;          // a dense LU was asked for a network too large for it
+    bool signalled = false;          // stopped by a signal
+    int flow_only = 0;               // a node joined only by flows into it (not solved)
+    struct Node {
+        int node;          // node index
+        double imbalance;  // its net heat, W
+        double heats;      // the heats that meet at it, W
+    };
+    std::vector<Node> worst;      // the nodes furthest from balance when not solved
     std::vector<double> x;        // every node's absolute temperature (entry 0 unused)
     std::vector<double> last;     // the unknowns at the start of the last iteration
     std::vector<double> heaters;  // heater powers at x
 };
-SteadySolution solve_steady(const model::Model& m);
-
-// The linear solver of an implicit run: chosen from the pattern, or asked.
-enum class Linear { automatic, dense, sparse };
+SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::automatic);
 
 struct ImplicitOptions {
     double rtol = 1.0E-8;   // relative tolerance

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fortio/units.h"
+
 namespace zef::extended {
 
 namespace {
@@ -112,6 +114,17 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
                 f.pos_c.push_back(position(f.b, l.other));
         }
     }
+}
+
+int Network::flow_only() const {
+    for (const Flow& f : flows_)
+        if (f.b >= 1 && f.b <= nact_ && links_[static_cast<std::size_t>(f.b)].empty()) return f.b;
+    return 0;
+}
+
+std::string flow_only_message(const model::Model& m, int node) {
+    return "NODE" + fortio::write_string("(I6)", m.NODNUM(node)).front() +
+           " IS JOINED ONLY BY A FLOW INTO IT: IT HAS NO LINEAR OR RADIATION CONDUCTANCE";
 }
 
 // The entry (row, col) of the pattern, -1 when either is not an unknown.
@@ -248,6 +261,39 @@ double Network::largest_flow(const std::vector<double>& x) const {
                                        fourth(x[static_cast<std::size_t>(c.a)]))));
     }
     return big;
+}
+
+void Network::heat_scale(const std::vector<double>& x, double* s) const {
+    for (int i = 1; i <= nact_; ++i) s[i - 1] = std::fabs(loads[static_cast<std::size_t>(i)]);
+    const auto add = [&](int node, double v) {
+        if (node >= 1 && node <= nact_) s[node - 1] += std::fabs(v);
+    };
+    for (std::size_t j = 0; j < louvers_.size(); ++j) {
+        double f, slope;
+        lookup(louvers_[j].array, x[static_cast<std::size_t>(louvers_[j].node)] + tabs_, f, slope);
+        add(louvers_[j].node, louver_heat[j + 1] * f);
+    }
+    if (live_heaters)
+        for (std::size_t h = 0; h < heaters_.size(); ++h)
+            add(heaters_[h].node, heater_power(static_cast<int>(h + 1), x));
+    for (const Flow& f : flows_) {
+        const double g = f.c != 0 ? f.g * conducted(f.c, x) : f.g;
+        add(f.b, g * (x[static_cast<std::size_t>(f.a)] - x[static_cast<std::size_t>(f.b)]));
+    }
+    for (int k = 1; k <= static_cast<int>(lin_.size()); ++k) {
+        const Conductor& c = lin_[static_cast<std::size_t>(k - 1)];
+        const double v = linear_conductance(k, x) *
+                         (x[static_cast<std::size_t>(c.b)] - x[static_cast<std::size_t>(c.a)]);
+        add(c.a, v);
+        add(c.b, v);
+    }
+    for (int k = 1; k <= static_cast<int>(rad_.size()); ++k) {
+        const Conductor& c = rad_[static_cast<std::size_t>(k - 1)];
+        const double v = radiation_conductance(k, x) * (fourth(x[static_cast<std::size_t>(c.b)]) -
+                                                        fourth(x[static_cast<std::size_t>(c.a)]));
+        add(c.a, v);
+        add(c.b, v);
+    }
 }
 
 void Network::jacobian(const std::vector<double>& x, double* data) const {

@@ -24,11 +24,15 @@
 // end values held outside them, the same choice of interval.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/model.h"
 
 namespace zef::extended {
+
+// The message that rejects a node joined only by flows into it.
+std::string flow_only_message(const model::Model& m, int node);
 
 class Network {
 public:
@@ -63,6 +67,10 @@ public:
     // The largest single heat of the balance: every conductor's and load's
     // magnitude at x, the scale the residual is measured against.
     double largest_flow(const std::vector<double>& x) const;
+    // The heats that meet at each unknown, in magnitude: s[u] for node u + 1
+    // adds every conductor's heat into it and each load, louver, heater and
+    // flow heat it gets, the scale its own balance is measured against.
+    void heat_scale(const std::vector<double>& x, double* s) const;
     // The heater power of the steady-state law for heater h at x.
     double heater_power(int h, const std::vector<double>& x) const;
     // Linear conductance of conductor k at x (variable ones looked up).
@@ -72,6 +80,11 @@ public:
     // Whether node i has radiation conductors (its temperature must stay
     // positive).
     bool radiates(int i) const { return radiates_[static_cast<std::size_t>(i)]; }
+    // The first unknown joined to the network only by flows into it (no
+    // linear or radiation conductor), or 0.  The classic solvers cannot
+    // balance such a node (the steady iteration takes a flow's heat as a
+    // load), so no solver accepts it.
+    int flow_only() const;
 
 private:
     struct Array {

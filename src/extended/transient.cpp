@@ -434,6 +434,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     Switching sw(m, net);
     count.one_step = sw.roots() == 0 && pulsed(m);
     header(z, o, cost, count.dense, count.one_step);
+    if (const int lone = net.flow_only(); lone != 0) {
+        stop_run(z, flow_only_message(m, lone));
+        return false;
+    }
     SparseSystem sys(net);
     std::unique_ptr<DenseLU> dense;
     if (count.dense) dense = std::make_unique<DenseLU>(sys);

@@ -19,14 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_signals = 0;
 }  // namespace
 
 void note_signal(int signo) {
     if (g_signal == 0) g_signal = signo;
+    if (g_signals < 1000) g_signals = g_signals + 1;
 }
 
 int pending_signal() {
     return g_signal;
+}
+
+int signals_noted() {
+    return g_signals;
 }
 
 void stop_if_signalled() {
@@ -209,10 +215,11 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
     Unit& u = disk(unit);
     const std::string name = trim_right(name_in);
     if (name.empty()) return kNotFound;
-    // The name as typed when it exists, else its match by case.
+    // A file read is found as typed, else by its match by case; a file
+    // written gets exactly the name given.
     struct stat st {};
     bool exists = ::stat(name.c_str(), &st) == 0;
-    const std::string found = exists ? name : resolve(name);
+    const std::string found = exists || status != Status::Old ? name : resolve(name);
     std::string path = found;
     if (!exists && found != name) exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return EISDIR;
@@ -311,7 +318,7 @@ int read_text_file(const std::string& path_in, std::string& text) {
 }
 
 int write_whole_file(const std::string& path_in, std::string_view content) {
-    const Target where = write_target(resolve(path_in));
+    const Target where = write_target(path_in);
     const std::string& path = where.path;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -373,6 +380,11 @@ void Units::release(int unit, bool keep) {
         bad = true;
         err = errno;
     }
+    if (!bad && !part.empty() && together_) {
+        held_.push_back(Held{f, part, u.path, unit});
+        u.path.clear();
+        return;
+    }
     if (!bad && !part.empty() && std::rename(part.c_str(), u.path.c_str()) != 0) {
         bad = true;
         err = errno;
@@ -407,6 +419,22 @@ std::string Units::release_all(bool keep) {
             if (first.empty()) first = s.what();
         }
     }
+    const std::string held = commit_held(keep && first.empty());
+    return first.empty() ? held : first;
+}
+
+std::string Units::commit_held(bool keep) {
+    std::string first;
+    for (Held& h : held_) {
+        int err = 0;
+        if (keep && first.empty() && std::rename(h.part.c_str(), h.path.c_str()) != 0) err = errno;
+        if (!keep || !first.empty() || err != 0) ::unlink(h.part.c_str());
+        std::fclose(h.f);
+        if (err != 0)
+            first = "zef1: write failed (" + std::string(std::strerror(err)) + ") on unit " +
+                    std::to_string(h.unit) + ", file " + h.path;
+    }
+    held_.clear();
     return first;
 }
 

@@ -12,7 +12,8 @@
 //
 // Reading treats CR LF like LF and a DOS end-of-file byte (26) as the end of
 // the file.  An existing file that is not found by its exact name is found
-// by a case-insensitive match of its name in its folder.
+// by a case-insensitive match of its name in its folder; a file written
+// always gets exactly the name given.
 //
 // A file opened for writing is written under a temporary name in its
 // folder (".NAME.zef1-part") and takes the place of the old file only when
@@ -70,6 +71,8 @@ inline constexpr int kStopSignalBase = 128;
 // record and answer and end the program when it is set.
 void note_signal(int signo);
 int pending_signal();
+// How many signals have been noted so far: a second one asks harder.
+int signals_noted();
 // Throws ProgramStop for a pending signal.
 void stop_if_signalled();
 
@@ -122,6 +125,12 @@ public:
     // On the way out of a program that stops: closes every disk unit,
     // discarding the files not yet complete (the listing is kept).
     std::string discard_all();
+    // From now on the files of the run take their names together: a file
+    // written Complete and closed keeps its temporary name (and its lock)
+    // until close_all, which renames them all only when every unit,
+    // the listing too, has been written and closed without a failure;
+    // after any failure, and in discard_all, none replaces an earlier file.
+    void write_together() { together_ = true; }
 
     bool is_open(int unit) const;
     // The path a unit is connected to ("" when closed): the file's own
@@ -187,6 +196,13 @@ private:
     [[noreturn]] void write_failed(int unit, int err);
     void release(int unit, bool keep);
     std::string release_all(bool keep);
+    // The files closed while written together, complete, not yet renamed.
+    struct Held {
+        std::FILE* f = nullptr;
+        std::string part, path;
+        int unit = 0;
+    };
+    std::string commit_held(bool keep);
 
     Terminal& term_;
     Unit units_[kMaxUnit + 1];
@@ -194,6 +210,8 @@ private:
     // have grown: the items of the list and the records made of them.
     std::vector<Item> items_;
     Records records_;
+    bool together_ = false;
+    std::vector<Held> held_;
 };
 
 // Writes a whole file at once the way a unit writes a file Complete: under

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,9 @@ struct TransientOutput {
     // When given, the run's conductor lists are copied here at its end (for
     // measuring the passes a step makes).
     NodeLists* lists = nullptr;
+    // When given, each warning of the listing is passed here too (standard
+    // error on the command line).
+    void (*warn)(Zef&, const std::string&) = nullptr;
 };
 bool TRANS(Zef& z, const TransientOutput& out);
 

@@ -48,14 +48,62 @@ std::string e12(REAL v) {
     return fortio::write_string("(E12.5)", v).front();
 }
 
+// Degrees on the deck's scale, absolute: no temperature of a thermal network
+// comes near it, and an unstable explicit step passes it in a few steps.
+constexpr REAL kPhysicalBound = 1.0E6f;
+
 void stop_run(Zef& z, const std::string& what) {
     report_stop(z, what, what, "TRANSIENT SOLUTION STOPPED - NO FINAL TEMPERATURES WRITTEN");
+}
+
+// A warning in the listing, and to the caller where it takes them.
+void warn(Zef& z, const TransientOutput& out, const std::string& what) {
+    z.units.write(z.m.LUOUT, "(' *** WARNING ---> ',A)", what);
+    if (out.warn != nullptr) out.warn(z, what);
+}
+
+// Where the explicit step cannot be right, said before the run: a diffusion
+// node whose change in a step is lost to single precision unless the
+// temperatures about it differ by more than kFollow (its history is
+// frozen), and a power switched on or off for less than a step.  Each
+// named; lines only where they apply.
+void method_warnings(Zef& z, const TransientOutput& out, const std::vector<REAL>& total) {
+    Model& m = z.m;
+    constexpr double kFollow = 0.1;
+    constexpr int kNamed = 10;
+    const std::string advice = " (USE --method implicit)";
+    int frozen = 0;
+    for (int i = 1; i <= m.NDIFF; ++i) {
+        const double rate = static_cast<double>(m.DTIME) * total[i] / m.CAP(i);
+        const REAL t = std::fabs(m.T(i));
+        const double half_ulp = (std::nextafter(t, HUGE_VALF) - t) / 2.0;
+        if (!(rate > 0.0) || half_ulp / rate <= kFollow) continue;
+        if (++frozen <= kNamed)
+            warn(z, out,
+                 "DIFFUSION NODE" + i6(m.NODNUM(i)) +
+                     " CANNOT FOLLOW A TEMPERATURE DIFFERENCE BELOW" +
+                     e12(static_cast<REAL>(half_ulp / rate)) +
+                     " K: ITS CHANGE IN A STEP IS LOST TO SINGLE PRECISION" + advice);
+    }
+    if (frozen > kNamed)
+        warn(z, out, "AND" + i6(frozen - kNamed) + " MORE DIFFUSION NODES LIKE THEM" + advice);
+    for (int p = 1; p <= m.NPOWER; ++p) {
+        const REAL on = std::fmin(m.PWOFF(p), m.PWPER(p)) - std::fmax(m.PWON(p), 0.0f);
+        const REAL off = m.PWPER(p) - on;
+        const bool short_on = on > 0.0f && on < m.DTIME && off > 0.0f;
+        const bool short_off = off > 0.0f && off < m.DTIME && on > 0.0f;
+        if (short_on || short_off)
+            warn(z, out,
+                 "THE POWER OF NODE" + i6(m.NODNUM(m.PWNOD(p))) + " IS " +
+                     (short_on ? "ON" : "OFF") + " FOR" + e12(short_on ? on : off) +
+                     " S, LESS THAN THE TIME STEP" + e12(m.DTIME) + " S" + advice);
+    }
 }
 
 // The smallest time constant of the diffusion nodes, the time step and
 // their listing lines.  False when a diffusion node has no linear or
 // radiation conductance (its time constant has no value).
-bool time_step(Zef& z) {
+bool time_step(Zef& z, const TransientOutput& out) {
     Model& m = z.m;
     REAL csgmin = 10000.0f;
     INTEGER csgnode = 0;
@@ -76,6 +124,23 @@ bool time_step(Zef& z) {
         if (a >= 1 && a <= m.NDIFF) sums_l[a] += m.GLIN(k);
         if (b != a && b >= 1 && b <= m.NDIFF) sums_l[b] += m.GLIN(k);
     }
+    // A flow conductor takes its downstream node's temperature towards its
+    // upstream one's as a conductor would: its conductance (scaled by the
+    // third node's conducted heat where it has one) shortens that node's
+    // time constant.  A network without flow conductors adds nothing.
+    std::vector<REAL> sums_f(static_cast<std::size_t>(m.NDIFF) + 1, 0.0f);
+    for (int k = 1; k <= m.NFLOW; ++k) {
+        const INTEGER b = m.FLB(k);
+        if (b < 1 || b > m.NDIFF) continue;
+        REAL g = m.FLG(k);
+        if (m.FLC(k) != 0) {
+            REAL h = 0.0f;
+            HETBAL(z, m.FLC(k), h, 0.0f);
+            g = g * h;
+        }
+        sums_f[b] += std::fabs(g);
+    }
+    std::vector<REAL> total(static_cast<std::size_t>(m.NDIFF) + 1, 0.0f);
     for (int i = 1; i <= m.NDIFF; ++i) {
         const REAL sr = sums_r[i];
         const REAL sl = sums_l[i];
@@ -84,7 +149,8 @@ bool time_step(Zef& z) {
                 z, "DIFFUSION NODE" + i6(m.NODNUM(i)) + " HAS NO LINEAR OR RADIATION CONDUCTANCE");
             return false;
         }
-        const REAL c = m.CAP(i) / (sr + sl);
+        total[i] = sr + sl + sums_f[i];
+        const REAL c = m.CAP(i) / total[i];
         if (c <= csgmin) {
             csgmin = c;
             csgnode = m.NODNUM(i);
@@ -109,6 +175,7 @@ bool time_step(Zef& z) {
         stop_run(z, "THE TIME STEP USED CANNOT BE NEGATIVE");
         return false;
     }
+    method_warnings(z, out, total);
     // A step lost against the stop time would stall the run on its way
     // there, after millions of steps: said at once.
     if (m.TSTOP + m.DTIME == m.TSTOP) {
@@ -292,16 +359,19 @@ bool step(Zef& z, const TransientOutput& out, NodeLists& lists) {
             return false;
         }
     }
-    // The first node whose temperature is not finite, over the table
-    // directly once it holds 1..NACT.
+    // The first node whose temperature is not finite or beyond any physical
+    // bound (an unstable step grows without end), over the table directly
+    // once it holds 1..NACT.
     if (m.NACT > 0) {
         (void)m.T(m.NACT);
         const REAL* const t = &m.T(1);
         const REAL* const bad =
-            std::find_if(t, t + m.NACT, [](REAL v) { return !std::isfinite(v); });
+            std::find_if(t, t + m.NACT, [](REAL v) { return !(std::fabs(v) <= kPhysicalBound); });
         if (bad != t + m.NACT) {
             stop_run(z, "TEMPERATURE OF NODE" + i6(m.NODNUM(static_cast<int>(bad - t) + 1)) +
-                            " IS NOT A FINITE NUMBER AT TIME" + e12(m.TIME));
+                            (std::isfinite(*bad) ? " GREW BEYOND ANY PHYSICAL BOUND AT TIME"
+                                                 : " IS NOT A FINITE NUMBER AT TIME") +
+                            e12(m.TIME));
             return false;
         }
     }
@@ -455,7 +525,7 @@ bool TRANS(Zef& z, const TransientOutput& out) {
     }
     VARG(z);
     VARR(z, 0);
-    if (!time_step(z)) return false;
+    if (!time_step(z, out)) return false;
     conductor_lists(m);
     NodeLists lists;
     lists.build(m, 1, 1, 1);
@@ -478,6 +548,8 @@ bool TRANS(Zef& z, const TransientOutput& out) {
         out.print(z);
         if (m.PLTINT > 0.0f) out.plot(z);
         do {
+            // Output stops may be far apart: a signal is obeyed at every step.
+            fortio::stop_if_signalled();
             if (!step(z, out, lists)) return false;
         } while (m.TORB < m.TSTOP);
     }

@@ -721,3 +721,285 @@ TEST_F(CliTest, PlotNamesAndRequiredNodes) {
     EXPECT_NE(zef(d, "export --help").out.find("REQUIRED but for a final temperatures file"),
               std::string::npos);
 }
+
+// An output is never one of the inputs, under any spelling of its name:
+// the command is wrong usage and the input keeps every byte.
+TEST_F(CliTest, AnOutputIsNeverAnInput) {
+    const fs::path d = folder("same");
+    ASSERT_EQ(zef(d, "-q transient BOX").status, 0);
+    fs::create_symlink("BOX.PLT", d / "link.plt");
+    const std::string plot = contents(d / "BOX.PLT"), fin = contents(d / "BOX.FIN");
+    const std::string abs = (d / "BOX.PLT").string();
+    for (const std::string& args : std::vector<std::string>{
+             "export BOX.PLT --csv --nodes 1-3 -o BOX.PLT",
+             "export BOX.PLT --csv --nodes 1-3 -o ./BOX.PLT",
+             "export BOX.PLT --csv --nodes 1-3 -o " + abs,
+             "export BOX.PLT --csv --nodes 1-3 -o box.plt",
+             "export BOX.PLT --csv --nodes 1-3 -o link.plt", "plot BOX.PLT --nodes 1-3 -o BOX.PLT",
+             "plot BOX.PLT --nodes 1-3 -o ../same/box.PLT", "export BOX.FIN --csv -o BOX.FIN",
+             "export BOX.FIN --csv -o ./box.fin"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = zef(d, args);
+        EXPECT_EQ(r.status, 64) << r.err;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+        EXPECT_TRUE(contents(d / "BOX.PLT") == plot);
+        EXPECT_TRUE(contents(d / "BOX.FIN") == fin);
+    }
+}
+
+// A file written gets exactly the name given: a file whose name differs
+// only in case is another file, and is left alone.
+TEST_F(CliTest, OutputNamesAreExact) {
+    const fs::path d = folder("exact");
+    ASSERT_EQ(zef(d, "-q transient BOX").status, 0);
+    for (const char* other : {"Orbit.csv", "Chart.SVG", "RUN.RPT", "SHEET.PRN"})
+        std::ofstream(d / other) << "the user's own\n";
+    const struct {
+        const char* args;
+        const char* written;
+        const char* other;
+    } cases[] = {
+        {"export BOX.PLT --csv --nodes 1-3 -o orbit.csv", "orbit.csv", "Orbit.csv"},
+        {"plot BOX.PLT --nodes 1-3 -o chart.svg", "chart.svg", "Chart.SVG"},
+        {"compare BOX.FIN --nodes 1-3 -o run.rpt", "run.rpt", "RUN.RPT"},
+        {"tabulate BOX.PLT --nodes 1-3 -o Run.Rpt", "Run.Rpt", "RUN.RPT"},
+        {"export BOX.PLT --nodes 1-3 -o sheet", "sheet.PRN", "SHEET.PRN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("wrote ") + c.written), std::string::npos) << r.out;
+        EXPECT_TRUE(fs::exists(d / c.written));
+        EXPECT_EQ(contents(d / c.other), "the user's own\n");
+    }
+    // Two decks whose names differ in case: each run writes its own files.
+    const fs::path two = dir_ / "two";
+    fs::create_directories(two);
+    fs::copy_file(kSource / "examples" / "BOX.INP", two / "BOX.INP");
+    fs::copy_file(kSource / "examples" / "BOX.INP", two / "box.inp");
+    std::ofstream(two / "BOX.FIN") << "the other deck's\n";
+    std::ofstream(two / "BOX.OUT") << "the other deck's\n";
+    EXPECT_EQ(zef(two, "-q steady box").status, 0);
+    EXPECT_EQ(contents(two / "BOX.FIN"), "the other deck's\n");
+    EXPECT_EQ(contents(two / "BOX.OUT"), "the other deck's\n");
+    EXPECT_TRUE(fs::exists(two / "box.FIN"));
+    EXPECT_TRUE(fs::exists(two / "box.OUT"));
+}
+
+// A count the user types does not decide the memory the run takes: the
+// largest --no-mass-sweeps runs in the memory of the smallest.
+TEST_F(CliTest, NoMassSweepsInBoundedMemory) {
+    const fs::path d = folder("sweeps");
+    const Outcome r = zef(d, "-q transient BOX --no-mass-sweeps 2147483647");
+    const Outcome limited = shell(d, "ulimit -v 1000000 && timeout 60 '" + kZef.string() +
+                                         "' -q transient BOX --no-mass-sweeps 99999999");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(limited.status, 0) << limited.err;
+}
+
+// Numbers of the options: NaN and infinity are no numbers a solver can
+// take, and a range is said as a person reads it.
+TEST_F(CliTest, NumbersOfTheOptions) {
+    const fs::path d = folder("numbers");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"transient BOX --method implicit --atol nan", "--atol: 'nan' is not a finite number"},
+        {"transient BOX --method implicit --rtol NaN", "--rtol: 'NaN' is not a finite number"},
+        {"transient BOX --method implicit --max-step nan", "'nan' is not a finite number"},
+        {"transient BOX --method implicit --atol inf", "'inf' is not a finite number"},
+        {"transient BOX --method implicit --rtol -infinity", "is not a finite number"},
+        {"transient BOX --method implicit --max-step 1e999", "'1e999' is not a finite number"},
+        {"transient BOX --method implicit --atol 0", "'0' is not greater than 0"},
+        {"transient BOX --method implicit --atol -1E-5", "is not greater than 0"},
+        {"transient BOX --method implicit --atol 1e-5x", "'1e-5x' is not a number"},
+        {"transient BOX --no-mass-sweeps -1", "'-1' is not a whole number from 0 to 2147483647"},
+        {"transient BOX --no-mass-sweeps 2147483648", "from 0 to 2147483647"},
+        {"sweep BOX.TPL c.csv -o s -j 0 --steady", "'0' is not a whole number from 1 to"},
+        {"sweep BOX.TPL c.csv -o s --throttle -5 --emit --steady", "from 1 to 2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << r.err;
+    }
+}
+
+// A listing that cannot be written keeps the earlier results: the run's
+// final temperatures and plot files take their names only together with it.
+TEST_F(CliTest, AFailedListingKeepsTheEarlierResults) {
+    const fs::path d = folder("limit");
+    std::ofstream(d / "BOX.FIN") << "earlier\n";
+    std::ofstream(d / "BOX.PLT") << "earlier\n";
+    const Outcome r =
+        shell(d, "ulimit -f 4 && timeout 60 '" + kZef.string() + "' -q transient BOX");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("write failed (File too large) on unit 2, file BOX.OUT"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(contents(d / "BOX.FIN"), "earlier\n");
+    EXPECT_EQ(contents(d / "BOX.PLT"), "earlier\n");
+    for (const auto& e : fs::directory_iterator(d))
+        EXPECT_EQ(e.path().string().find("zef1-part"), std::string::npos) << e.path();
+    // Without the limit the same run replaces them.
+    EXPECT_EQ(zef(d, "-q transient BOX").status, 0);
+    EXPECT_NE(contents(d / "BOX.FIN"), "earlier\n");
+}
+
+// Normal conditions of a run are said as such, before anything is written:
+// another run holding the listing, --init naming the listing, a file of the
+// wrong kind, a FIFO.
+TEST_F(CliTest, InitialTemperaturesAndAListingInUse) {
+    const fs::path d = folder("init");
+    std::ofstream(d / "INITT.OUT") << "the earlier listing\n";
+    fs::create_symlink("INITT.OUT", d / "listing.lnk");
+    ASSERT_EQ(mkfifo((d / "FIFO").c_str(), 0600), 0);
+    ASSERT_EQ(zef(d, "-q transient BOX").status, 0);
+    const struct {
+        std::string init;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"INITT.OUT", 64, "is the run's own listing"},
+        {"initt.out", 64, "is the run's own listing"},
+        {"./INITT.OUT", 64, "is the run's own listing"},
+        {(d / "INITT.OUT").string(), 64, "is the run's own listing"},
+        {"listing.lnk", 64, "is the run's own listing"},
+        {"FIFO", 66, "FIFO: error: the initial temperatures file is not a regular file"},
+        {"BOX.PLT", 1, "BOX.PLT: error: not a final temperatures file: record 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.init);
+        const Outcome r = zef(d, "steady INITT --init " + c.init);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
+        if (c.status == 64) EXPECT_EQ(contents(d / "INITT.OUT"), "the earlier listing\n");
+    }
+    // flock(1) holds the listing as a run of the same deck does.
+    const Outcome busy =
+        shell(d, "flock BOX.OUT sh -c \"timeout 60 '" + kZef.string() + "' transient BOX\"");
+    EXPECT_EQ(busy.status, 2);
+    EXPECT_NE(busy.err.find("BOX.OUT is in use by another program"), std::string::npos) << busy.err;
+}
+
+// The output of a menu entry's dialogue is checked as itself: the error
+// names it and says why, with status 2; an empty name is wrong usage; a
+// device is written as it is.
+TEST_F(CliTest, OutputErrorsNameTheOutput) {
+    const fs::path d = folder("outputs");
+    ASSERT_EQ(zef(d, "-q transient BOX").status, 0);
+    fs::create_directories(d / "FOLDER");
+    std::ofstream(d / "HELD.RPT") << "held\n";
+    std::ofstream(d / "HELD.PRN") << "held\n";
+    const struct {
+        const char* args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"tabulate BOX.PLT --nodes 1-3 -o FOLDER", 2,
+         "FOLDER: error: cannot be written (it is a folder)"},
+        {"compare BOX.FIN --nodes 1-3 -o FOLDER", 2,
+         "FOLDER: error: cannot be written (it is a folder)"},
+        {"tabulate BOX.PLT --nodes 1-3 -o NOWHERE/R.RPT", 2,
+         "NOWHERE/R.RPT: error: cannot be written (its folder NOWHERE does not exist)"},
+        {"compare BOX.FIN --nodes 1-3 -o NOWHERE/R.RPT", 2,
+         "NOWHERE/R.RPT: error: cannot be written"},
+        {"export BOX.PLT --nodes 1-3 -o NOWHERE/R", 2, "NOWHERE/R.PRN: error: cannot be written"},
+        {"tabulate BOX.PLT --nodes 1-3 -o ''", 64, "-o names no file"},
+        {"compare BOX.FIN --nodes 1-3 -o ''", 64, "-o names no file"},
+        {"export BOX.PLT --nodes 1-3 -o ''", 64, "-o names no file"},
+        {"export BOX.PLT --csv --nodes 1-3 -o ''", 64, "-o names no file"},
+        {"plot BOX.PLT --nodes 1-3 -o ''", 64, "-o names no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = zef(d, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.rfind(c.err, 0) == 0 || r.err.find(c.err) != std::string::npos, true)
+            << r.err;
+        EXPECT_EQ(r.err.find("File could not be opened"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(d / ".PRN"));
+    for (const char* args :
+         {"tabulate BOX.PLT --nodes 1-3 -o HELD.RPT", "compare BOX.FIN --nodes 1-3 -o HELD.RPT",
+          "export BOX.PLT --nodes 1-3 -o HELD"}) {
+        SCOPED_TRACE(args);
+        const std::string held = std::string(args).find("export") == 0 ? "HELD.PRN" : "HELD.RPT";
+        const Outcome r = shell(d, "flock " + held + " timeout 60 '" + kZef.string() + "' " + args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(held + ": error: cannot be written (in use by another program)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(contents(d / held), "held\n");
+    }
+    // Standard output as a device: the file's records (a report names the
+    // file it is written to), and no file /dev/stdout.PRN.
+    const struct {
+        const char* args;
+        const char* file;
+    } devices[] = {
+        {"tabulate BOX.PLT --nodes 1-3 -o", "T.RPT"},
+        {"compare BOX.FIN --nodes 1-3 -o", "C.RPT"},
+        {"export BOX.PLT --nodes 1-3 -o", "E.PRN"},
+    };
+    for (const auto& c : devices) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(zef(d, std::string("-q ") + c.args + " " + c.file).status, 0);
+        const Outcome r = zef(d, std::string("-q ") + c.args + " /dev/stdout");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(zef::testing::lines_of(r.out).size(),
+                  zef::testing::lines_of(contents(d / c.file)).size())
+            << r.out;
+    }
+    EXPECT_FALSE(fs::exists("/dev/stdout.PRN"));
+}
+
+// The board's answers that run out name the next question by its text,
+// not the form drawn around it.
+TEST_F(CliTest, BoardNextQuestionIsItsText) {
+    const fs::path d = folder("board");
+    const struct {
+        const char* answers;
+        const char* question;
+    } cases[] = {
+        {"", "next question: What will be the name of this file?\n"},
+        {"MINI\nMINI\n6\n4\n.1\n\n\n\nNONE\n2\n2\nN\nN\n25\n0\n1\n",
+         "connected to what BOARD NODE ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        std::ofstream(d / "short.ans") << c.answers;
+        const Outcome r = zef(d, "board short.ans");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.question), std::string::npos) << r.err;
+        for (char ch : r.err) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << r.err;
+    }
+}
+
+// A classic transient whose output stops are far apart obeys a signal at
+// once, not at its next record: one output interval over the whole orbit
+// and a step of 0.0005 s is millions of steps without a write.
+TEST_F(CliTest, ClassicTransientObeysASignalBetweenOutputStops) {
+    const fs::path d = folder("signal");
+    std::vector<std::string> deck = zef::testing::lines_of(contents(d / "BOX.INP"));
+    ASSERT_EQ(deck[20].substr(0, 30), "       0.0    5400.0     600.0");
+    ASSERT_EQ(deck[21].substr(0, 50), "     300.0       0.0       0.0    1    0    0    2");
+    deck[20].replace(0, 30, "       0.0    5400.0    5400.0");
+    deck[21].replace(0, 50, "       0.0       0.0    0.0005    1    0    0    1");
+    std::ofstream slow(d / "SLOW.INP");
+    for (const std::string& l : deck) slow << l << '\n';
+    slow.close();
+    // The time from the signal to the end, in milliseconds, on standard output.
+    const Outcome r = shell(d, "{ '" + kZef.string() +
+                                   "' -q transient SLOW & p=$!; sleep 0.3; a=$(date +%s%N); "
+                                   "kill -TERM $p; wait $p; s=$?; echo $(( ($(date +%s%N) - a) / "
+                                   "1000000 )); (exit $s); }");
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_LT(std::stol(r.out), 500) << r.out;
+    EXPECT_FALSE(fs::exists(d / "SLOW.FIN"));
+}

@@ -3,8 +3,11 @@
 // fit; a study run here against separate runs of its decks; the same study
 // emitted and run by GNU parallel, then collected; the Slurm script; cases
 // that fail.
+#include "export/sweep.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -215,6 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "cases.csv:3: error: case name a is used twice"},
         BadStudy{"case_not_a_folder", "", "case,IT,C,G,Q\n../x,1,1,1,1\n", 1,
                  "cannot be a folder name"},
+        BadStudy{"case_named_summary", "", "case,IT,C,G,Q\nsummary.csv,1,1,1,1\n", 1,
+                 "case name summary.csv is the name of one of the study's own files"},
+        BadStudy{"case_named_cases", "", "case,IT,C,G,Q\nok,1,1,1,1\nCASES.CSV,1,1,1,1\n", 1,
+                 "cases.csv:3: error: case name CASES.CSV is the name"},
+        BadStudy{"case_named_study", "", "case,IT,C,G,Q\nstudy.txt,1,1,1,1\n", 1, "study.txt is"},
+        BadStudy{"case_named_jobs", "", "case,IT,C,G,Q\njobs.txt,1,1,1,1\n", 1, "jobs.txt is"},
+        BadStudy{"case_named_parallel", "", "case,IT,C,G,Q\nparallel.sh,1,1,1,1\n", 1,
+                 "parallel.sh is"},
+        BadStudy{"case_named_sbatch", "", "case,IT,C,G,Q\nslurm.sbatch,1,1,1,1\n", 1,
+                 "slurm.sbatch is"},
+        BadStudy{"case_named_list", "", "case,IT,C,G,Q\ncases.txt,1,1,1,1\n", 1, "cases.txt is"},
+        BadStudy{"case_named_joblog", "", "case,IT,C,G,Q\nparallel.joblog,1,1,1,1\n", 1,
+                 "parallel.joblog is"},
+        BadStudy{"case_named_slurm", "", "case,IT,C,G,Q\nSlurm,1,1,1,1\n", 1, "Slurm is"},
         BadStudy{"quote_not_closed", "", "IT,C,G,Q\n\"1,1,1,1\n", 1,
                  "a quoted field is not closed"}),
     [](const auto& i) { return std::string(i.param.id); });
@@ -341,7 +358,7 @@ TEST_F(SweepTest, SlurmArrayScript) {
         std::string::npos)
         << script;
     EXPECT_NE(script.find("\nexec " + kZef.string() +
-                          " sweep --case \"$dir/$case/PLATE.INP\" --steady\n"),
+                          " sweep --case \"$dir/$case/\"PLATE.INP --steady\n"),
               std::string::npos)
         << script;
     EXPECT_EQ(lines_of(contents(dir_ / "study" / "cases.txt"))[6], "07");
@@ -364,13 +381,13 @@ TEST_F(SweepTest, SlurmArrayScript) {
 // Whatever follows --transient (or -- transient) is the case's, as given.
 TEST_F(SweepTest, CaseOptionsPassedThrough) {
     twenty_cases();
-    for (const char* how : {"--transient --no-mass-sweeps 2 --future 'a b'",
-                            "-- transient --no-mass-sweeps 2 --future 'a b'"}) {
+    for (const char* how : {"--transient --no-mass-sweeps 2 --init 'a b'",
+                            "-- transient --no-mass-sweeps 2 --init 'a b'"}) {
         SCOPED_TRACE(how);
         const Outcome e = zef(std::string("sweep PLATE.TPL cases.csv -o study --emit ") + how);
         ASSERT_EQ(e.status, 0) << e.err;
-        const std::string tail = " --transient --no-mass-sweeps 2 --future 'a b'";
-        EXPECT_NE(contents(dir_ / "study" / "slurm.sbatch").find("/PLATE.INP\"" + tail + "\n"),
+        const std::string tail = " --transient --no-mass-sweeps 2 --init 'a b'";
+        EXPECT_NE(contents(dir_ / "study" / "slurm.sbatch").find("/\"PLATE.INP" + tail + "\n"),
                   std::string::npos);
         const std::string job = lines_of(contents(dir_ / "study" / "jobs.txt"))[0];
         EXPECT_EQ(job.substr(job.size() - tail.size()), tail);
@@ -406,15 +423,305 @@ TEST_F(SweepTest, FailingCases) {
     EXPECT_EQ(rows[4][5], "0");
 }
 
-// A wrong option for the cases stops the study at the first case that
-// says so, not after every case has failed.
+// A wrong option for the cases is refused before anything is written, run
+// or emitted; one that only a case's run finds wrong stops the study at
+// the first case that says so, not after every case has failed.
 TEST_F(SweepTest, WrongCaseOptionStopsTheStudy) {
     twenty_cases();
-    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 1 --steady --no-such-option");
+    for (const char* how : {"-j 1 --steady --no-such-option", "--emit --steady --no-such-option",
+                            "--emit --transient --rtol nan"}) {
+        SCOPED_TRACE(how);
+        const Outcome r = zef(std::string("sweep PLATE.TPL cases.csv -o study ") + how);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_NE(r.err.find("the case command line is wrong usage"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "study"));
+    }
+    const Outcome r = zef("sweep PLATE.TPL cases.csv -o study -j 1 --steady --init X.FIN");
     EXPECT_EQ(r.status, 64);
-    EXPECT_NE(r.err.find("the case command line is wrong usage"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--no-such-option"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the case command line is wrong usage, the study is stopped"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(summary(dir_ / "study").size(), 2u);
 }
 
 }  // namespace
+
+namespace {
+
+// A word the test's own shell reads as one.
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Whether a file named PWNED exists anywhere under a folder.
+bool pwned(const fs::path& top) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "PWNED") return true;
+    return false;
+}
+
+}  // namespace
+
+// Study folders and a template whose names are shell code run as data
+// under every runner: bash on each line of jobs.txt, GNU parallel through
+// parallel.sh, and a Slurm task.  Slurm is not installed here: a task is
+// what Slurm runs, the script's body under bash with the array variables
+// set and the working folder the one sbatch was given in.
+TEST_F(SweepTest, EmittedScriptsRunHostileNamesAsData) {
+    const bool have_parallel = std::system("command -v parallel >/dev/null 2>&1") == 0;
+    write("cases.csv", "case,IT,C,G,Q\nc1,50,2.5,1,3\nc2,50,2.5,2,3\n");
+    write("P`>PWNED`.TPL", plate_template());
+    fs::create_directories(dir_ / "elsewhere");
+    for (const std::string name :
+         {"s p a c e", "q'uote", "d\"quote", "$(touch PWNED)", "`touch PWNED`", "a;touch PWNED",
+          "x&&touch PWNED", "#hash", "glob*?[", "back\\slash", "{} {1}", "~tilde", "caf\xc3\xa9",
+          ":::: x"}) {
+        SCOPED_TRACE(name);
+        for (const char* tmpl : {"PLATE.TPL", "P`>PWNED`.TPL"}) {
+            SCOPED_TRACE(tmpl);
+            const fs::path study = dir_ / "studies" / name;
+            fs::remove_all(dir_ / "studies");
+            fs::create_directories(dir_ / "studies");
+            const Outcome e = zef("sweep " + quoted(tmpl) + " cases.csv -o " +
+                                  quoted(study.string()) + " --emit --steady");
+            ASSERT_EQ(e.status, 0) << e.err;
+            const std::string deck = std::string(tmpl) == "PLATE.TPL" ? "PLATE" : "P`>PWNED`";
+            const auto ran = [&](const char* runner) {
+                SCOPED_TRACE(runner);
+                for (const char* c : {"c1", "c2"}) {
+                    EXPECT_EQ(contents(study / c / "status.txt").rfind("0\n", 0), 0u) << c;
+                    EXPECT_TRUE(fs::exists(study / c / (deck + ".FIN"))) << c;
+                    fs::remove(study / c / "status.txt");
+                }
+                EXPECT_FALSE(pwned(dir_.path())) << runner;
+            };
+            const Outcome jobs = run("bash " + quoted((study / "jobs.txt").string()));
+            EXPECT_EQ(jobs.status, 0) << jobs.err;
+            ran("bash jobs.txt");
+            if (have_parallel) {
+                const Outcome p = run("bash " + quoted((study / "parallel.sh").string()));
+                EXPECT_EQ(p.status, 0) << p.err;
+                ran("parallel.sh");
+            }
+            for (const char* task : {"1", "2"}) {
+                const Outcome t =
+                    run(std::string("env SLURM_ARRAY_TASK_ID=") + task +
+                            " SLURM_ARRAY_JOB_ID=7 SLURM_JOB_ID=8 SLURM_ARRAY_TASK_COUNT=2 bash " +
+                            quoted((study / "slurm.sbatch").string()),
+                        dir_ / "elsewhere");
+                EXPECT_EQ(t.status, 0) << t.err;
+            }
+            ran("a Slurm task");
+            const std::string sbatch = contents(study / "slurm.sbatch");
+            for (const std::string& line : lines_of(sbatch))
+                if (line.rfind("#SBATCH --job-name=", 0) == 0)
+                    EXPECT_EQ(line.find_first_of(" '\"$`;&", 8), std::string::npos) << line;
+        }
+    }
+}
+
+// A control character in anything written into jobs.txt or the scripts
+// (a newline above all: it splits a job or ends a comment) is refused
+// before anything is written.
+TEST_F(SweepTest, ControlCharactersNeverReachTheScripts) {
+    twenty_cases();
+    for (const char* bad :
+         {"-o 'st\ntouch PWNED #' --emit --steady", "-o 'st\ttab' --emit --steady",
+          "-o study --emit --program 'zef1\ntouch PWNED' --steady",
+          "-o study --emit --program 'zef1\x7f' --steady",
+          "-o study --emit --sshloginfile 'hosts\ntouch PWNED' --steady",
+          "-o study --emit --steady --init 'x\ntouch PWNED #'",
+          "-o study --emit --transient --init 'x\rtouch PWNED'"}) {
+        SCOPED_TRACE(bad);
+        const Outcome r = zef(std::string("sweep PLATE.TPL cases.csv ") + bad);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_NE(r.err.find("holds a control character"), std::string::npos) << r.err;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            EXPECT_FALSE(fs::is_directory(e.path())) << e.path();
+        EXPECT_FALSE(pwned(dir_.path()));
+    }
+}
+
+// A study's folder is its own: folders and files of another are never
+// written or followed, a re-run that is refused writes nothing, a second
+// sweep waits for none, and the table given is never rewritten.
+TEST_F(SweepTest, TheStudysFolderIsItsOwn) {
+    twenty_cases();
+    const fs::path study = dir_ / "study", outside = dir_ / "outside";
+    fs::create_directories(study / "03");
+    fs::create_directories(outside);
+    write("study/03/notes.txt", "the user's own\n");
+    Outcome r = zef("sweep PLATE.TPL cases.csv -o study --steady");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("study/03: error: the case's folder cannot be written: it is no case "
+                         "folder of this study (it holds notes.txt)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(contents(study / "03" / "notes.txt"), "the user's own\n");
+    EXPECT_FALSE(fs::exists(study / "01"));
+    EXPECT_FALSE(fs::exists(study / "study.txt"));
+    fs::remove_all(study / "03");
+    for (const char* link : {"04", "summary.csv", "slurm"}) {
+        SCOPED_TRACE(link);
+        fs::create_directory_symlink(outside, study / link);
+        r = zef("sweep PLATE.TPL cases.csv -o study --emit --steady");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("link"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(outside));
+        fs::remove(study / link);
+    }
+
+    ASSERT_EQ(zef("sweep PLATE.TPL cases.csv -o study --steady").status, 0);
+    const std::string summary_bytes = contents(study / "summary.csv");
+    for (const char* refused : {"--steady --bogus", "--transient --atol nan", "-j 0 --steady"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(zef(std::string("sweep PLATE.TPL cases.csv -o study ") + refused).status, 64);
+        EXPECT_EQ(contents(study / "summary.csv"), summary_bytes);
+        EXPECT_EQ(contents(study / "07" / "status.txt").rfind("0\n", 0), 0u);
+    }
+    // flock(1) holds the folder as a running sweep does.
+    r = run("flock study timeout 60 '" + kZef.string() +
+            "' sweep PLATE.TPL cases.csv -o study "
+            "--steady");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("in use by another zef1 sweep"), std::string::npos) << r.err;
+    r = run("flock study timeout 60 '" + kZef.string() + "' sweep --collect study");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(contents(study / "summary.csv"), summary_bytes);
+
+    // The study's own cases.csv as the table: kept byte for byte, LF ends
+    // and all, when it reads back as the study; refused when it does not.
+    const std::string own = "case,IT,C,G,Q\na,50,2.5,1,3\nb,50,2.5,2,3\n";
+    fs::create_directories(dir_ / "mine");
+    write("mine/cases.csv", own);
+    write("mine/PLATE.TPL", plate_template());
+    r = zef("sweep PLATE.TPL cases.csv -o . --steady", dir_ / "mine");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contents(dir_ / "mine" / "cases.csv"), own);
+    EXPECT_EQ(zef("sweep --collect .", dir_ / "mine").status, 0);
+    const std::string plain = "IT,C,G,Q\n50,2.5,1,3\n";
+    write("mine/cases.csv", plain);
+    r = zef("sweep PLATE.TPL cases.csv -o . --steady", dir_ / "mine");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find("the table of cases is the study's own cases.csv"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(contents(dir_ / "mine" / "cases.csv"), plain);
+}
+
+// --collect opens nothing that is not a regular file, fails a case whose
+// results are gone, and says when the study's table is missing.
+TEST_F(SweepTest, CollectOpensOnlyRegularFiles) {
+    twenty_cases();
+    const fs::path study = dir_ / "study";
+    ASSERT_EQ(zef("sweep PLATE.TPL cases.csv -o study --nodes 10 --steady").status, 0);
+    for (const char* f : {"02/stdout.txt", "03/status.txt", "04/PLATE.FIN", "05/stderr.txt"}) {
+        fs::remove(study / f);
+        ASSERT_EQ(mkfifo((study / f).c_str(), 0600), 0) << f;
+    }
+    fs::remove(study / "06" / "PLATE.FIN");
+    write("study/07/PLATE.FIN", "not a final temperatures file\n");
+    const Outcome r = zef("sweep --collect study");
+    EXPECT_EQ(r.status, 66) << r.err;
+    EXPECT_NE(r.err.find("1 of 20 cases have not finished: 03"), std::string::npos) << r.err;
+    const auto rows = summary(study);
+    ASSERT_EQ(rows.size(), 20u);
+    for (const std::size_t row : {3u, 5u, 6u}) {
+        SCOPED_TRACE(rows[row][0]);
+        EXPECT_EQ(rows[row][5], "66");
+        // The message is followed by the wall time and the heat balance residual.
+        const std::string& message = rows[row][rows[row].size() - 3];
+        EXPECT_NE(message.find("PLATE.FIN: error: the final temperatures file is missing "
+                               "or cannot be read"),
+                  std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(rows[1][5], "0");
+    fs::remove(study / "cases.csv");
+    const Outcome missing = zef("sweep --collect study");
+    EXPECT_EQ(missing.status, 66);
+    EXPECT_NE(missing.err.find("cases.csv: error: the study's table of cases cannot be opened"),
+              std::string::npos)
+        << missing.err;
+}
+
+// A message that a spreadsheet would take for a formula is written as text.
+TEST_F(SweepTest, MessagesAreNoFormulas) {
+    twenty_cases();
+    write("=2+5.TPL", plate_template());
+    const Outcome r = zef("sweep =2+5.TPL cases.csv -o study -j 1 --steady --init X.FIN");
+    EXPECT_EQ(r.status, 64);
+    const auto rows = summary(dir_ / "study");
+    ASSERT_GE(rows.size(), 2u);
+    const std::string& message = rows[1][rows[1].size() - 3];
+    EXPECT_EQ(message.rfind("'=2+5.INP:", 0), 0u) << message;
+    for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"=1+2", "'=1+2"},
+             {"+1", "'+1"},
+             {"-1", "'-1"},
+             {"@SUM(A1)", "'@SUM(A1)"},
+             {"\tx", "'\tx"},
+             {"\rx", "'\rx"},
+             {"PLATE.INP:3: error", "PLATE.INP:3: error"},
+             {"", ""}})
+        EXPECT_EQ(zef::exporter::spreadsheet_text(text), shown) << text;
+}
+
+// Asked twice (Ctrl-C twice, SIGTERM twice), a sweep ends its cases at
+// once, even cases deaf to the first signal, and stops with 128 + N.
+TEST_F(SweepTest, AskedTwiceASweepEndsItsCases) {
+    for (const char* f : {"BOX.TPL", "BOX.INP"}) fs::copy_file(kSource / "examples" / f, dir_ / f);
+    write("box.csv", "case,Q,G\na,10,1\nb,20,2\n");
+    if (zef("-q transient BOX --method implicit").status == 69)
+        GTEST_SKIP() << "this build has no implicit solver";
+    const std::string slow = " --transient --method implicit --max-step 0.0000001";
+    ASSERT_EQ(zef("-q sweep BOX.TPL box.csv -o emitted --emit" + slow).status, 0);
+    const struct {
+        std::string command;
+        const char* signal;
+        int status;
+    } cases[] = {
+        {"sweep BOX.TPL box.csv -o study -j 2" + slow, "INT", 130},
+        {"sweep BOX.TPL box.csv -o study -j 2" + slow, "TERM", 143},
+        {"sweep --case emitted/a/BOX.INP" + slow, "INT", 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.signal);
+        // A watchdog ends a sweep that does not obey, with SIGKILL (137).
+        write("twice.sh", "'" + kZef.string() + "' -q " + c.command + " & p=$!\n" +
+                              "(sleep 60; kill -KILL $p) & w=$!\n"
+                              "sleep 2; kill -" +
+                              c.signal + " $p; sleep 1; kill -" + c.signal +
+                              " $p\nwait $p; s=$?; kill $w; exit $s\n");
+        const Outcome r = run("bash twice.sh");
+        EXPECT_EQ(r.status, c.status) << r.err;
+    }
+}
+
+// A heat that reads as zero means "a table follows" to the deck reader, so
+// the record after it would be read as a table: such a value is refused
+// before anything is written, whichever case holds it, and a small heat
+// that is not zero in single precision is taken.
+TEST_F(SweepTest, AZeroHeatIsNoTableByAccident) {
+    fs::copy_file(kSource / "examples" / "BOX.TPL", dir_ / "BOX.TPL");
+    for (const char* zero : {"0", "-0", "1E-46", "0.0E0", "+0."}) {
+        for (const bool first : {false, true}) {
+            SCOPED_TRACE(std::string(zero) + (first ? " first" : " second"));
+            write("box.csv", first ? std::string("Q,G\n") + zero + ",1\n10,1\n"
+                                   : std::string("Q,G\n10,1\n") + zero + ",1\n");
+            const Outcome r = zef("sweep BOX.TPL box.csv -o study --emit --steady");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(std::string("column Q: the value ") + zero +
+                                 " reads as zero, and a zero in this field changes how the "
+                                 "records after it are read (a zero heat there means a heat "
+                                 "table follows) at BOX.TPL:45"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fs::exists(dir_ / "study"));
+        }
+    }
+    write("box.csv", "Q,G\n10,1\n1E-30,1\n");
+    EXPECT_EQ(zef("sweep BOX.TPL box.csv -o study --emit --steady").status, 0);
+}

@@ -140,4 +140,38 @@ TEST(Svg, WellFormedXml) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
+// A title that is not UTF-8 (a deck written on the system the decks come
+// from) is read as code page 437, as the screens show it; UTF-8 stays as
+// it is; either way the chart is well-formed XML.
+TEST(Svg, TitlesInAnyCharsetAreWellFormed) {
+    const bool python =
+        std::system("/usr/bin/python3 -c 'import xml.dom.minidom' 2>/dev/null") == 0;
+    const zef::testing::TempFolder dir("svgtitle");
+    const struct {
+        const char* title;
+        const char* shown;
+    } cases[] = {
+        {"caf\xE9", "caf\xCE\x98"},                    // code page 437 0xE9 is capital theta
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                // UTF-8 as it is
+        {"\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},          // an overlong form is no UTF-8
+        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},  // nor is a surrogate
+        {"end \xE2\x82", "end \xCE\x93\xC3\xA9"},      // nor a cut sequence
+        {"\xF4\x90\x80\x80", "\xE2\x8C\xA0\xC3\x89\xC3\x87\xC3\x87"},  // nor past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::ostringstream s;
+        write_svg(s, two_orbits(), {0}, false, c.title);
+        EXPECT_NE(s.str().find(std::string("<title>") + c.shown + "</title>"), std::string::npos);
+        const std::filesystem::path file = dir / "chart.svg";
+        std::ofstream(file) << s.str();
+        if (python)
+            EXPECT_EQ(std::system(("/usr/bin/python3 -c \"import sys, xml.dom.minidom as m; "
+                                   "m.parse(sys.argv[1])\" '" +
+                                   file.string() + "'")
+                                      .c_str()),
+                      0);
+    }
+}
+
 }  // namespace

@@ -192,6 +192,14 @@ TEST_F(Large, NewtonSaysTheLineSearchMakesNoProgress) {
         << r.err;
     EXPECT_NE(file("HTR.OUT").find("*** NEWTON STEADY STATE STOPPED IN ITERATION"),
               std::string::npos);
+    // The node furthest from balance, on standard error and in the listing
+    // with the heats that meet at it; the continuation tried first.
+    EXPECT_NE(r.err.find("; NODE     1 IS OUT OF BALANCE BY  0.500E+02 W"), std::string::npos)
+        << r.err;
+    EXPECT_NE(file("HTR.OUT").find(" *** NODE     1 OUT OF BALANCE BY  0.500E+02 W OF  0.150E+03 W "
+                                   "THAT MEET AT IT"),
+              std::string::npos);
+    EXPECT_NE(file("HTR.OUT").find("PSEUDO-TRANSIENT CONTINUATION USED"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "HTR.FIN"));
 }
 

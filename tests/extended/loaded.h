@@ -5,7 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,10 +21,11 @@ namespace fs = std::filesystem;
 
 class Loaded {
 public:
-    explicit Loaded(const std::string& deck, int itype = 1) {
+    explicit Loaded(const std::string& deck, int itype = 1, bool large = false) {
         dir_.put("CHECK.INP", deck);
         dir_.enter();
         z->m.ITYPE = itype;
+        if (large) zef::model::set_limits(z->m, zef::model::kLargeLimits);
         try {
             zef::input::INPUTT(*z, 1.4f);
         } catch (const zef::fortio::ProgramStop& stop) {
@@ -49,6 +52,22 @@ private:
 public:
     std::unique_ptr<zef::Zef>& z = scripted_.z;
 };
+
+// zef1 run with args in folder d: its status, standard output and error.
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+inline Outcome run_zef(const fs::path& d, const std::string& args) {
+    const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " +
+                            args + " >out.txt 2>err.txt </dev/null";
+    const int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = zef::testing::contents(d / "out.txt");
+    r.err = zef::testing::contents(d / "err.txt");
+    return r;
+}
 
 // A deck of tests/fixtures or of examples.
 inline std::string fixture(const std::string& name) {

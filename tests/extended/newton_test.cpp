@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "extended/loaded.h"
+#include "support/plate_deck.h"
 #include "support/temp_folder.h"
 #include "verify/deck_writer.h"
 
@@ -165,7 +167,7 @@ TEST(NewtonSteady, AgreesWithTheClassicSolverOnTheSteadyFixtures) {
         Loaded newton(text), old(text);
         const zef::extended::SteadySolution r = zef::extended::solve_steady(newton.z->m);
         ASSERT_TRUE(r.solved) << "flag " << r.flag;
-        EXPECT_LE(r.balance, 1.0E-9 * r.largest);
+        EXPECT_LE(r.balance, 1.0);
         const std::vector<double> x = classic(old);
         const Model& m = old.z->m;
         ASSERT_LE(m.ITER, m.MAXIT) << "the classic solver does not converge on it";
@@ -183,7 +185,7 @@ TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
     const Model& m = l.z->m;
     const zef::extended::SteadySolution r = zef::extended::solve_steady(m);
     ASSERT_TRUE(r.solved) << "flag " << r.flag;
-    EXPECT_LE(r.balance, 1.0E-6 * r.largest);
+    EXPECT_LE(r.balance, 1.0);
     const auto emittance = [&](double c) {
         const double x0 = m.ARRX(1, 1), x1 = m.ARRX(1, 8), y0 = m.ARRY(1, 1), y1 = m.ARRY(1, 8);
         if (c <= x0) return y0;
@@ -209,6 +211,103 @@ TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
     EXPECT_GT(old.z->m.ITER, old.z->m.MAXIT);
 }
 
+// A node radiating through a switch 0.001 K wide (emittance 0.1 below
+// 4.7600 C, 0.8 above 4.7610 C) to deep space, with 150 W: the balance has
+// its zero inside the switch, where Newton's steps from either side
+// overshoot.
+// The louver deck with the switch for its array and 150 W.
+std::string switch_deck() {
+    std::string d = extended_test::kLouverDeck;
+    const auto swap = [&](const std::string& from, const std::string& to) {
+        d.replace(d.find(from), from.size(), to);
+    };
+    swap("     0.001       0.0\n       0.0       0.0       0.0    1    0    0    0    0    0  100",
+         "    0.0001       0.0\n       0.0       0.0       0.0    1    0    0    0    0    0  200");
+    swap(
+        "     -20.0     -10.0       0.0      10.0      20.0      30.0      40.0      50.0\n"
+        "       0.1       0.2       0.3       0.4       0.5       0.6       0.7       0.8",
+        "    -100.0     -50.0       0.0    4.7600    4.7610      10.0      50.0     100.0\n"
+        "       0.1       0.1       0.1       0.1       0.8       0.8       0.8       0.8");
+    swap("     186.2", "     150.0");
+    return d;
+}
+
+// The root of a decreasing balance between lo and hi, by bisection.
+double bisect(const std::function<double(double)>& balance, double lo, double hi) {
+    for (int k = 0; k < 200; ++k) (balance((lo + hi) / 2.0) > 0.0 ? lo : hi) = (lo + hi) / 2.0;
+    return (lo + hi) / 2.0;
+}
+
+struct HardCase {
+    const char* id;
+    std::string deck;
+    int node;
+    // The node's absolute temperature, from the model, and the tolerance.
+    std::function<double(const Loaded&)> expected;
+    double tolerance;
+    bool continued = false;  // reached by pseudo-transient continuation
+};
+
+std::vector<HardCase> hard_cases() {
+    // A 10 kW stage held to the ambient by 100 W/K, a 10 microwatt sensor
+    // radiating to it and to deep space.
+    Deck stage = deck(
+        1, {{1, 20.0, 0.0}, {2, 20.0, 0.0}, {3, -270.0, 0.0, true}, {4, 20.0, 0.0, true}},
+        {{2, 3, 1.0E-6}, {2, 1, 1.0E-7}}, {{1, 4, 100.0}}, {{1, 1.0, 10000.0}, {2, 1.0, 1.0E-5}});
+    // The switch with MAX ITERATIONS 5, fewer than Newton's method needs.
+    std::string few = switch_deck();
+    few.replace(few.find("    0    0    0    0    0  200"), 30, "    0    0    0    0    0    5");
+    const auto switched = [](const Loaded& l) {
+        const Model& m = l.z->m;
+        return bisect(
+            [&](double x) {
+                const double c = x + m.TABS;
+                const double e = c <= 4.76    ? 0.1
+                                 : c >= 4.761 ? 0.8
+                                              : 0.1 + 0.7 * (c - 4.76) / 0.001;
+                return m.FLXQ(1, 1) + m.Q(1) - m.VRMULT(1) * e * (fourth(x) - fourth(t(l, 2)));
+            },
+            200.0, 400.0);
+    };
+    // No heat, radiation to a sink at absolute zero.
+    Deck cold = deck(1, {{1, 20.0, 0.0}, {2, -273.15, 0.0, true}}, {{1, 2, 1.0}}, {}, {});
+    return {
+        {"MicrowattSensorBesideTenKilowattStage", stage.text(), 2,
+         [](const Loaded& l) {
+             const Model& m = l.z->m;
+             double t1 = t(l, 1) + q(l, 1) / m.GLIN(1), t2 = 0.0;
+             for (int k = 0; k < 20; ++k) {
+                 t2 = bisect(
+                     [&](double x) {
+                         return q(l, 2) + m.GRAD(1) * (fourth(t(l, 3)) - fourth(x)) +
+                                m.GRAD(2) * (fourth(t1) - fourth(x));
+                     },
+                     1.0, 1000.0);
+                 t1 = t(l, 4) + (q(l, 1) + m.GRAD(2) * (fourth(t2) - fourth(t1))) / m.GLIN(1);
+             }
+             return t2;
+         },
+         1.0E-4},
+        {"RadiationSwitchOneMillikelvinWide", switch_deck(), 1, switched, 1.0E-4},
+        {"SwitchBeyondMaxIterationsByContinuation", few, 1, switched, 1.0E-4, true},
+        {"AnswerAtAbsoluteZero", cold.text(), 1, [](const Loaded&) { return 0.0; }, 1.0E-4},
+    };
+}
+
+// Networks the balance against the largest heat or plain Newton steps got
+// wrong: each node within its own heats, the answer within the criterion.
+TEST(NewtonSteady, HardNetworksBalancedNodeByNode) {
+    for (const HardCase& c : hard_cases()) {
+        SCOPED_TRACE(c.id);
+        Loaded l(c.deck);
+        const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
+        ASSERT_TRUE(r.solved) << "flag " << r.flag << " after " << r.iterations;
+        EXPECT_LE(r.balance, 1.0);
+        EXPECT_EQ(r.continued, c.continued);
+        EXPECT_NEAR(r.x[static_cast<std::size_t>(l.index(c.node))], c.expected(l), c.tolerance);
+    }
+}
+
 TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
     Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {},
                   {{1, 4, 1.0}, {2, 3, 1.0}}, {{2, 1.0, 5.0}});
@@ -220,21 +319,9 @@ TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
     EXPECT_TRUE(node == 2 || node == 3) << node;
 }
 
-// zef1 with args in folder d; status, standard output and error.
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using extended_test::Outcome;
 Outcome zef(const std::filesystem::path& d, const std::string& args) {
-    const std::string cmd = "cd '" + d.string() + "' && timeout 60 '" ZEF_BINARY_DIR "/src/zef1' " +
-                            args + " >out.txt 2>err.txt </dev/null";
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto read = [&](const char* f) { return zef::testing::contents(d / f); };
-    r.out = read("out.txt");
-    r.err = read("err.txt");
-    return r;
+    return extended_test::run_zef(d, args);
 }
 
 class NewtonCommand : public ::testing::Test {
@@ -276,11 +363,30 @@ TEST_F(NewtonCommand, SaysWhyItCannotSolveAndWritesNoFinalTemperatures) {
               std::string::npos);
 }
 
+// A signal in the middle of a long solve (GMRES on a plate of 20,000
+// nodes, some seconds) ends it at once with 128 + N, the final temperatures
+// of an earlier run kept.
+TEST_F(NewtonCommand, ASignalEndsALongSolveAtOnce) {
+    write("P.INP", zef_test::radiating_plate_deck(20000, 110));
+    write("P.FIN", "earlier\n");
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string cmd = "cd '" + dir_.path().string() +
+                            "' && timeout --preserve-status -s INT 0.4 '" ZEF_BINARY_DIR
+                            "/src/zef1' steady --large --linear krylov P >/dev/null 2>&1";
+    const int raw = std::system(cmd.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 130);
+    EXPECT_LT(seconds, 1.4);
+    EXPECT_EQ(file("P.FIN"), "earlier\n");
+}
+
 TEST_F(NewtonCommand, UsageErrors) {
     write("LVR.INP", extended_test::kLouverDeck);
     for (const char* args :
          {"steady --solver newtonian LVR", "transient --rtol 1E-6 LVR",
-          "transient --method implicit --atol -1 LVR", "steady --method implicit LVR"}) {
+          "transient --method implicit --atol -1 LVR", "steady --method implicit LVR",
+          "steady --linear krylov LVR", "steady --solver newton --linear banded LVR"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(zef(dir_.path(), args).status, 64);
     }

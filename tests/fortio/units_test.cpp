@@ -102,15 +102,20 @@ TEST_F(UnitsTest, FindsNamesWithoutRegardToCase) {
     std::string line;
     ASSERT_TRUE(units.read(6, "(A5)", line).ok());
     EXPECT_EQ(line, "TITLE");
-    // Writing to a name that exists in another case replaces that file.
-    ASSERT_EQ(units.open(2, (dir / "Case1.inp").string(), Status::Unknown), EBUSY);
+    // A file written gets exactly the name given: a name that matches
+    // another file only without regard to case is a file of its own.
+    for (const Status st : {Status::Unknown, Status::Replace, Status::New}) {
+        ASSERT_EQ(units.open(2, (dir / "Case1.inp").string(), st), 0);
+        units.write(2, "(' NEW')");
+        units.close(2);
+        EXPECT_EQ(dir.read("Case1.inp"), " NEW\n");
+        EXPECT_EQ(dir.read("CASE1.INP"), "TITLE\n");
+        fs::remove(dir / "Case1.inp");
+    }
     units.close(6);
-    ASSERT_EQ(units.open(2, (dir / "Case1.inp").string(), Status::Replace), 0);
-    units.write(2, "(' NEW')");
-    units.close(2);
-    EXPECT_EQ(dir.read("CASE1.INP"), " NEW\n");
-    EXPECT_FALSE(fs::exists(dir / "Case1.inp") &&
-                 !fs::equivalent(dir / "Case1.inp", dir / "CASE1.INP"));
+    EXPECT_EQ(write_whole_file((dir / "case1.INP").string(), "WHOLE\n"), 0);
+    EXPECT_EQ(dir.read("case1.INP"), "WHOLE\n");
+    EXPECT_EQ(dir.read("CASE1.INP"), "TITLE\n");
 }
 
 TEST_F(UnitsTest, RecordsAreStoredAsFormatted) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -287,6 +288,9 @@ TEST(Trans, RunsThatCannotGoOnAreReported) {
              r.m.TSTOP = 1.0e6f;
              r.m.OUTINT = 1.0e6f;
          },
+         " *** ERROR ---> TEMPERATURE OF NODE     1 GREW BEYOND ANY PHYSICAL BOUND AT TIME"},
+        {"a heat load that is not a number",
+         [](TransRun& r) { r.m.QCON(1) = std::numeric_limits<float>::quiet_NaN(); },
          " *** ERROR ---> TEMPERATURE OF NODE     1 IS NOT A FINITE NUMBER AT TIME"},
     };
     for (const Case& c : cases) {
