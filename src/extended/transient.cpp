@@ -313,6 +313,9 @@ public:
         if (p_.dense == nullptr) return p_.sys->matrix();
         return k == 0 ? p_.dense->matrix() : dense_[static_cast<std::size_t>(k - 1)]->matrix();
     }
+    // The node index of a zero pivot of the last factorisation, or 0.
+    int singular() { return zero_pivot(solver(last), p_.dense != nullptr, p_.net->unknowns()); }
+    int last = 0;  // the slot last factorised
     DenseLU* dense(int k) {
         make(k);
         if (p_.dense == nullptr) return nullptr;
@@ -367,6 +370,7 @@ std::unique_ptr<TrBdf2> one_step(Problem& p, Slots& slots, const ImplicitOptions
         p.sys->fill(p.x, -1.0, &p.shift);
         p.sw->add_slopes(p.x, -1.0, SUNSparseMatrix_Data(p.sys->matrix()));
         if (DenseLU* d = slots.dense(k)) d->load(p.sys->matrix());
+        slots.last = k;
         return SUNLinSolSetup(slots.solver(k), slots.matrix(k)) == SUNLS_SUCCESS;
     };
     sys.solve = [&slots, b, x, n](double* v, int k) {
@@ -569,8 +573,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 fortio::stop_if_signalled();
                 if (r == TrBdf2::Result::stopped) return fail(stopped(m, offset + t));
                 if (r == TrBdf2::Result::singular)
-                    return fail(
-                        failure(IDA_LSETUP_FAIL, m, singular(sys, dense.get()), offset + t));
+                    return fail(failure(IDA_LSETUP_FAIL, m, slots.singular(), offset + t));
                 if (r != TrBdf2::Result::reached) return fail(failure(0, m, 0, offset + t));
                 std::copy(state.begin(), state.end(), yv);
                 if (reached >= cut) flag = IDA_TSTOP_RETURN;
