@@ -27,8 +27,10 @@ declare -A below=(
     [board]="input model console fortio"
     [export]="model console fortio"
     [extended]="input solver output model console fortio"
-    [main]="post board input solver output model console fortio"
-    [cli]="main extended export post board input solver output model console fortio"
+    [engine]="extended export post board input solver output model console fortio"
+    [fit]="engine extended export post board input solver output model console fortio"
+    [main]="engine extended export post board input solver output model console fortio"
+    [cli]="fit main engine extended export post board input solver output model console fortio"
 )
 
 failures=0

@@ -14,44 +14,44 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/extremes.h"
 #include "cli/outputs.h"
 #include "cli/progress.h"
-#include "cli/script.h"
 #include "cli/session.h"
+#include "engine/run.h"
+#include "engine/script.h"
 #include "fortio/edit.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
 #include "model/fintemps.h"
-#include "output/output.h"
-#include "solver/solver.h"
-#ifdef ZEF_HAVE_EXTENDED
-#include "extended/extended.h"
-#endif
 
 namespace zef::cli {
 
 namespace {
 
-Progress* g_progress = nullptr;
-RunExtremes* g_extremes = nullptr;
+// After every step of a transient: the progress bar, and the extremes of
+// the nodes chosen; the solver's warnings among the deck's diagnostics.
+class StepWatch : public RunWatch {
+public:
+    StepWatch(Progress& p, std::ostream& err, const std::string& deck)
+        : progress_(p), err_(err), deck_(deck) {}
+    void advanced(Zef& z) override {
+        if (z.m.ITYPE != 2) return;
+        progress_.step(z.m);
+        if (extremes != nullptr) extremes->sample(z.m);
+    }
+    void warned(Zef&, const std::string& what) override {
+        progress_.clear();
+        diagnostic(err_, deck_, 0, "warning", what);
+    }
+    RunExtremes* extremes = nullptr;
 
-void on_step(Zef& z) {
-    if (g_progress != nullptr) g_progress->step(z.m);
-    if (g_extremes != nullptr) g_extremes->sample(z.m);
-}
-
-// Where the solver's warnings go during a run: the deck's diagnostics.
-std::ostream* g_warnings = nullptr;
-std::string g_deck;
-
-void on_warning(Zef&, const std::string& what) {
-    if (g_warnings == nullptr) return;
-    if (g_progress != nullptr) g_progress->clear();
-    diagnostic(*g_warnings, g_deck, 0, "warning", what);
-}
+private:
+    Progress& progress_;
+    std::ostream& err_;
+    const std::string& deck_;
+};
 
 // The record of the initial temperatures flag (the second control record,
 // after the title and the comment block) and the flag; false when the deck
@@ -86,25 +86,6 @@ std::string hottest_coldest(const model::Model& m) {
     return s.str();
 }
 
-// The solution asked for: the classic solver, or an extended one.
-bool solve(Zef& z, const AnalysisOptions& o, long& steps) {
-#ifdef ZEF_HAVE_EXTENDED
-    const extended::Linear linear = o.linear == "dense"    ? extended::Linear::dense
-                                    : o.linear == "sparse" ? extended::Linear::sparse
-                                    : o.linear == "krylov" ? extended::Linear::krylov
-                                                           : extended::Linear::automatic;
-    if (o.type == 1 && o.newton) return extended::newton_steady(z, linear);
-    if (o.type == 2 && o.implicit)
-        return extended::implicit_transient(
-            z, extended::ImplicitOptions{o.rtol, o.atol, o.max_step, linear},
-            solver::TransientOutput{output::PRINT, output::PLOTMP, on_step}, steps);
-#endif
-    steps = -1;
-    if (o.type == 1) return solver::SSCALC(z);
-    return solver::TRANS(
-        z, solver::TransientOutput{output::PRINT, output::PLOTMP, on_step, nullptr, on_warning});
-}
-
 // An initial temperatures file that is the run's own listing, or no
 // regular file (a FIFO would block the reader), is refused before anything
 // is written.
@@ -125,10 +106,11 @@ int init_refused(const std::string& init, const std::string& listing, const char
 
 // Why the initial temperatures file cannot be read, read as the deck
 // reader reads it; "" when it can.
-std::string init_unreadable(const std::string& path) {
+std::string init_unreadable(const std::string& path, const std::string& folder) {
     ScriptedTerminal t;
     Session s(t);
     fortio::Units& u = s.z().units;
+    u.set_folder(folder);
     const int unit = s.z().m.LUINIT;
     if (u.open(unit, path, fortio::Status::Old) != 0) return "it cannot be opened";
     const fortio::ReadStatus st =
@@ -190,11 +172,15 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         }
     }
     DeckFile deck;
-    if (const int st = find_deck(o.deck, what, deck, err); st != kExitOk) return st;
+    if (const int st = find_deck(o.deck, what, deck, err, o.folder); st != kExitOk) return st;
     const std::string& root = deck.root;
     const fs::path& dir = deck.dir;
     std::vector<std::string>& lines = deck.lines;
     const std::string& shown = deck.shown;
+    // A path of the command line, as the run's folder takes it.
+    const auto at = [&](const fs::path& p) {
+        return o.folder.empty() || p.is_absolute() ? p : fs::path(o.folder) / p;
+    };
 
     int flag_record = 0;
     bool asks = false;
@@ -213,30 +199,32 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         }
     }
     const std::string listing = (dir / (root + ".OUT")).string();
-    if (in_use(listing)) {
+    if (in_use(at(listing).string())) {
         err << "zef1 " << what << ": error: " << listing << " is in use by another program\n";
         return kExitWrite;
     }
     std::string init_answer;
     if (!o.init.empty()) {
-        if (const int st = init_refused(o.init, listing, what, err); st != kExitOk) return st;
+        if (const int st = init_refused(at(o.init).string(), at(listing).string(), what, err);
+            st != kExitOk)
+            return st;
         std::vector<std::string> ignored;
-        if (!read_lines(o.init, ignored)) {
+        if (!read_lines(at(o.init).string(), ignored)) {
             err << o.init << ": error: the initial temperatures file cannot be opened\n";
             return kExitNoInput;
         }
         std::error_code ec;
-        const fs::path base = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
-        init_answer = fs::absolute(o.init, ec).lexically_relative(base).string();
+        const fs::path base = fs::absolute(at(dir.empty() ? fs::path(".") : dir), ec);
+        init_answer = fs::absolute(at(o.init), ec).lexically_relative(base).string();
         if (init_answer.empty() || init_answer.size() > 80)
-            init_answer = fs::absolute(o.init, ec).string();
+            init_answer = fs::absolute(at(o.init), ec).string();
         if (init_answer.size() > 80) {
             err << o.init
                 << ": error: the initial temperatures file's path is longer than 80 characters\n";
             return kExitUsage;
         }
     }
-    if (!dir.empty()) {
+    if (!dir.empty() && o.folder.empty()) {
         std::error_code ec;
         fs::current_path(dir, ec);
         if (ec) {
@@ -255,16 +243,16 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     Session s(t);
     Zef& z = s.z();
     z.units.write_together();
+    if (!o.folder.empty()) z.units.set_folder(at(dir.empty() ? fs::path(".") : dir).string());
     model::Model& m = z.m;
     m.ITYPE = o.type;
     if (o.large) model::set_limits(m, model::kLargeLimits);
-    DeckDiagnostics watch(shown, std::move(lines), err);
+    DeckDiagnostics watch(shown, std::move(lines), &err);
     watch.set_strict(o.strict);
     z.deck_watch = &watch;
-    Progress progress(err, o.type == 2 && !o.quiet && isatty(STDERR_FILENO) == 1);
-    g_progress = &progress;
-    g_warnings = &err;
-    g_deck = shown;
+    Progress progress(err,
+                      o.type == 2 && !o.quiet && o.folder.empty() && isatty(STDERR_FILENO) == 1);
+    StepWatch step_watch(progress, err, shown);
     RunExtremes extremes;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
@@ -304,11 +292,19 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             model::reserve_for_model(m);
             if (o.type == 2) {
                 extremes.sample(m);
-                g_extremes = &extremes;
+                step_watch.extremes = &extremes;
             }
             solving = true;
-            done = solve(z, o, implicit_steps);
-            main::end_of_analysis(z, done);
+            engine::Solve how;
+            how.steady.newton = o.newton;
+            how.transient.implicit = o.implicit;
+            how.transient.rtol = o.rtol;
+            how.transient.atol = o.atol;
+            how.transient.max_step = o.max_step;
+            how.linear = o.linear;
+            z.run_watch = &step_watch;
+            done = engine::solve_loaded(z, how, implicit_steps);
+            z.run_watch = nullptr;
             if (!done) status = kExitCannotGoOn;
         }
     } catch (const fortio::ProgramStop& stop) {
@@ -341,14 +337,15 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
         status = kExitInternal;
     }
     progress.clear();
-    g_progress = nullptr;
-    g_warnings = nullptr;
-    g_extremes = nullptr;
+    z.run_watch = nullptr;
     z.deck_watch = nullptr;
 
     if (status == kExitRejected && !init_answer.empty() && watch.errors() == 0 &&
         !watch.read_failed())
-        if (const std::string why = init_unreadable(init_answer); !why.empty())
+        if (const std::string why = init_unreadable(
+                init_answer,
+                o.folder.empty() ? std::string() : at(dir.empty() ? fs::path(".") : dir).string());
+            !why.empty())
             err << o.init << ": error: not a final temperatures file: " << why << '\n';
     if (status == kExitRejected) {
         std::ostringstream sum;
@@ -392,7 +389,8 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     return status;
 }
 
-int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err) {
+int find_deck(const std::string& given_name, const char* what, DeckFile& deck, std::ostream& err,
+              const std::string& folder) {
     fs::path given(given_name);
     std::string root = given.filename().string();
     if (given.has_extension()) {
@@ -411,7 +409,8 @@ int find_deck(const std::string& given_name, const char* what, DeckFile& deck, s
         return kExitUsage;
     }
     const fs::path dir = given.parent_path();
-    const std::optional<fs::path> found = find_file(dir / (root + ".INP"));
+    const fs::path in = folder.empty() || dir.is_absolute() ? dir : fs::path(folder) / dir;
+    const std::optional<fs::path> found = find_file(in / (root + ".INP"));
     if (!found || !read_lines(found->string(), deck.lines)) {
         err << (dir / (root + ".INP")).string() << ": error: the deck cannot be opened\n";
         return kExitNoInput;
@@ -419,7 +418,7 @@ int find_deck(const std::string& given_name, const char* what, DeckFile& deck, s
     deck.root = root;
     deck.dir = dir;
     deck.found = *found;
-    deck.shown = found->string();
+    deck.shown = (dir / found->filename()).string();
     return kExitOk;
 }
 

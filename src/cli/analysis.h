@@ -23,6 +23,10 @@ struct AnalysisOptions {
     bool solver_given = false;  // steady: --solver given (else newton with --large)
     bool strict = false;        // --strict: the deck's warnings are errors
     std::string nodes;          // transient: --nodes, the nodes whose extremes are shown
+    // The folder the run takes relative paths from, in place of the
+    // program's own (one of several runs at once in one program); no
+    // progress bar is drawn.
+    std::string folder;
 };
 
 // A deck named on the command line: ROOT or ROOT.INP in any folder.
@@ -33,8 +37,10 @@ struct DeckFile {
     std::string shown;            // its name in diagnostics
     std::vector<std::string> lines;
 };
-// Finds and reads the deck; kExitOk, or the status of the error reported.
-int find_deck(const std::string& given, const char* what, DeckFile& deck, std::ostream& err);
+// Finds and reads the deck (relative to folder, when given, instead of the
+// program's own); kExitOk, or the status of the error reported.
+int find_deck(const std::string& given, const char* what, DeckFile& deck, std::ostream& err,
+              const std::string& folder = "");
 
 // zef1 check: reads and checks a deck as the analysis of type 1 or 2 would,
 // in a scratch folder, writing nothing beside it.

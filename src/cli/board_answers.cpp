@@ -1,6 +1,6 @@
 #include "cli/board_answers.h"
 
-#include "cli/script.h"
+#include "engine/script.h"
 
 namespace zef::cli {
 
@@ -40,7 +40,7 @@ std::string pieces_of(const std::string& screen) {
 }  // namespace
 
 void BoardAnswers::put(std::string_view bytes) {
-    screen_text(bytes, in_escape_, screen_);
+    engine::screen_text(bytes, in_escape_, screen_);
 }
 
 std::optional<std::string> BoardAnswers::get_line() {

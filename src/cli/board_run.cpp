@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "cli/board_answers.h"
-#include "cli/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/session.h"
 #include "input/inputt.h"

@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "cli/analysis.h"
-#include "cli/diagnostics.h"
 #include "cli/exit.h"
-#include "cli/script.h"
 #include "cli/session.h"
+#include "engine/diagnostics.h"
+#include "engine/script.h"
 #include "input/inputt.h"
 #include "main/zefmain.h"
 
@@ -55,7 +55,7 @@ int run_check(const CheckOptions& o, std::ostream& out, std::ostream& err) {
     ScriptedTerminal t;
     t.answer("root-name of the INPUT file", deck.root);
     t.answer("initial temperature FILENAME", "INIT.TMP");
-    DeckDiagnostics watch(deck.shown, deck.lines, err);
+    DeckDiagnostics watch(deck.shown, deck.lines, &err);
     watch.set_strict(o.strict);
     int status = kExitOk;
     int nodes = 0;

@@ -16,4 +16,10 @@ namespace zef::cli {
 // Runs the command line; returns the exit status.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+// The same for a zef1 steady or zef1 transient command line run in folder
+// (as -C would, but leaving the program's own folder alone), so that
+// several run in threads of one program at once.
+int run_in(const std::string& folder, int argc, const char* const* argv, std::ostream& out,
+           std::ostream& err);
+
 }  // namespace zef::cli

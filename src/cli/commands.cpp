@@ -11,6 +11,7 @@
 #include "cli/board_run.h"
 #include "cli/cli.h"
 #include "cli/exit.h"
+#include "cli/fit.h"
 #include "cli/numbers.h"
 #include "cli/post.h"
 #include "cli/sweep.h"
@@ -29,8 +30,8 @@ std::string version_text() {
 const char* const kRangesHelp =
     "node ranges in the order wanted, e.g. 1-10,20,30-35 (node numbers 1 to 99999)";
 
-int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                  bool parse_only);
+int parse_and_run(const std::string& run_folder, int argc, const char* const* argv,
+                  std::ostream& out, std::ostream& err, bool parse_only);
 
 // Whether a case's command line (zef1 steady|transient ROOT.INP OPTIONS)
 // parses, so that a sweep refuses wrong case options before it writes.
@@ -38,7 +39,7 @@ bool case_options_ok(const std::vector<std::string>& args, std::string& why) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
-    if (parse_and_run(static_cast<int>(argv.size()), argv.data(), out, err, true) == kExitOk)
+    if (parse_and_run("", static_cast<int>(argv.size()), argv.data(), out, err, true) == kExitOk)
         return true;
     why = err.str();
     while (!why.empty() && why.back() == '\n') why.pop_back();
@@ -46,8 +47,8 @@ bool case_options_ok(const std::vector<std::string>& args, std::string& why) {
     return false;
 }
 
-int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                  bool parse_only) {
+int parse_and_run(const std::string& run_folder, int argc, const char* const* argv,
+                  std::ostream& out, std::ostream& err, bool parse_only) {
     CLI::App app{
         "zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand "
         "it\n"
@@ -296,6 +297,8 @@ int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ost
         ->add_option("--nodes", sweep.nodes,
                      "Nodes whose final temperatures the summary shows, e.g. 1-10,20")
         ->type_name("RANGES");
+    sweep_cmd->add_flag("--processes", sweep.processes,
+                        "Run each case in a process of its own (default: in threads of this one)");
     sweep_cmd->add_flag("--emit", sweep.emit,
                         "Write the case folders, jobs.txt, parallel.sh and slurm.sbatch instead of "
                         "running the cases");
@@ -335,6 +338,8 @@ int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ost
         "Exit status: 0 every case succeeded, 6 the others only did not converge, 1 a case failed\n"
         "(see summary.csv), 66 a case has not finished (--collect), 64 wrong usage.");
 
+    FitCommands fit_commands(app);
+
     try {
         app.parse(parsed, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -362,6 +367,7 @@ int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ost
     if (from_opt->count() > 0) tab.from = tab_from;
     if (to_opt->count() > 0) tab.to = tab_to;
     steady.quiet = transient.quiet = quiet;
+    steady.folder = transient.folder = run_folder;
     steady.solver_given = steady_cmd->get_option("--solver")->count() > 0;
     steady.newton =
         steady_solver == "newton" || (steady.large && !steady.solver_given && have_extended());
@@ -385,13 +391,19 @@ int parse_and_run(int argc, const char* const* argv, std::ostream& out, std::ost
         check.quiet = quiet;
         return run_check(check, out, err);
     }
+    if (const int rc = fit_commands.run(quiet, out, err); rc >= 0) return rc;
     return kExitUsage;
 }
 
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    return parse_and_run(argc, argv, out, err, false);
+    return parse_and_run("", argc, argv, out, err, false);
+}
+
+int run_in(const std::string& run_folder, int argc, const char* const* argv, std::ostream& out,
+           std::ostream& err) {
+    return parse_and_run(run_folder, argc, argv, out, err, false);
 }
 
 }  // namespace zef::cli

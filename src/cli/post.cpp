@@ -9,11 +9,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/diagnostics.h"
 #include "cli/exit.h"
 #include "cli/outputs.h"
-#include "cli/script.h"
 #include "cli/session.h"
+#include "engine/script.h"
 #include "export/csv.h"
 #include "export/plotdata.h"
 #include "export/svg.h"

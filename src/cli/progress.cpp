@@ -4,17 +4,12 @@
 #include <ostream>
 #include <string>
 
+#include "engine/run.h"
+
 namespace zef::cli {
 
 double Progress::done(const model::Model& m) {
-    const double first = static_cast<double>(m.TSTOP) - m.TSTART;
-    const double whole = first + (m.NORBIT - 1) * static_cast<double>(m.TSTOP);
-    if (whole <= 0.0) return 1.0;
-    const double at = m.IORBIT <= 1
-                          ? static_cast<double>(m.TORB) - m.TSTART
-                          : first + (m.IORBIT - 2) * static_cast<double>(m.TSTOP) + m.TORB;
-    const double f = at / whole;
-    return f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+    return engine::transient_fraction(m);
 }
 
 void Progress::step(const model::Model& m) {

@@ -5,19 +5,13 @@
 #include <ostream>
 
 #include "cli/exit.h"
-#include "cli/script.h"
+#include "engine/run.h"
+#include "engine/script.h"
 
 namespace zef::cli {
 
 Session::Session(fortio::Terminal& t) : z_(std::make_unique<Zef>(idle_in_, idle_out_, stops_, t)) {
-    model::Model& m = z_->m;
-    m.IERR = 0;
-    m.LUCON = 0;
-    m.LUIN = 6;
-    m.LUOUT = 2;
-    m.LUFIN = 8;
-    m.LUPLT = 3;
-    m.LUINIT = 7;
+    engine::number_units(z_->m);
 }
 
 namespace {

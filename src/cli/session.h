@@ -11,12 +11,19 @@
 #include <vector>
 
 #include "cli/ranges.h"
+#include "engine/diagnostics.h"
+#include "engine/script.h"
 #include "fortio/units.h"
 #include "model/zef.h"
 
 namespace zef::cli {
 
 namespace fs = std::filesystem;
+using engine::DeckDiagnostics;
+using engine::diagnostic;
+using engine::read_lines;
+using engine::screen_text;
+using engine::ScriptedTerminal;
 
 // A program context whose console is a terminal of the command line, with
 // the file units numbered as the menu numbers them.
@@ -55,6 +62,6 @@ int close_units(Session& s, std::ostream& err, int status, bool stopped);
 
 // Node pairs answered to a dialogue's "Enter node pair" prompt, then the
 // blank answer that ends the list.
-void answer_pairs(class ScriptedTerminal& t, const std::vector<NodeRange>& ranges);
+void answer_pairs(ScriptedTerminal& t, const std::vector<NodeRange>& ranges);
 
 }  // namespace zef::cli

@@ -34,16 +34,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
-#include "cli/diagnostics.h"
+#include "cli/cli.h"
 #include "cli/exit.h"
 #include "cli/outputs.h"
 #include "cli/ranges.h"
-#include "cli/script.h"
 #include "cli/session.h"
 #include "cli/study.h"
+#include "engine/script.h"
 #include "export/csv.h"
 #include "export/plotdata.h"
 #include "export/sweep.h"
@@ -574,9 +576,106 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// Runs the cases here, jobs at a time.  A signal stops the start of new
-// cases and is passed on to the running ones; a case whose command line is
-// wrong usage stops the study, as every case would fail the same way.
+// What the cases of a study run here came to, counted as each ends.
+struct Tally {
+    std::size_t done = 0, failed = 0;
+    std::string usage;  // the first line of a case that was wrong usage
+    int write_failed = 0;
+
+    // A case begun at began that ended with status (not one ended by the
+    // stopping signal).
+    void ended(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
+               std::ostream& err) {
+        if (!end_case(folder, status, began, err)) write_failed = kExitWrite;
+        ++done;
+        if (status != kExitOk && status != kExitNotConverged) ++failed;
+        if (status == kExitUsage && usage.empty()) {
+            std::vector<std::string> said;
+            read_lines((folder / "stderr.txt").string(), said);
+            usage = said.empty() ? std::string("(no message)") : said.front();
+        }
+    }
+    // The run's status once every case has ended, after a signal sig if not 0.
+    int status(int sig, std::size_t total, std::ostream& err) const {
+        if (sig != 0) {
+            err << "zef1 sweep: stopped by signal " << sig << "; " << total - done << " of "
+                << total << " cases not run or not finished\n";
+            return fortio::kStopSignalBase + sig;
+        }
+        if (!usage.empty()) {
+            err << "zef1 sweep: error: the case command line is wrong usage, the study is "
+                   "stopped: "
+                << usage << '\n';
+            return kExitUsage;
+        }
+        return write_failed;
+    }
+};
+
+// Runs one case in a thread of this program as start_case runs it in a
+// process: the case's command line in its folder, its standard output and
+// error stream in files there.  Returns its exit status.
+int run_case_here(const fs::path& folder, const Study& st, const std::vector<std::string>& pass) {
+    std::error_code ec;
+    fs::remove(folder / kStatusFile, ec);
+    std::vector<std::string> args{"zef1", analysis_name(st.analysis), st.deck};
+    args.insert(args.end(), pass.begin(), pass.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    const int status =
+        run_in(folder.string(), static_cast<int>(args.size()), argv.data(), out, err);
+    std::ofstream(folder / "stdout.txt", std::ios::binary) << out.str();
+    std::ofstream(folder / "stderr.txt", std::ios::binary) << err.str();
+    return status;
+}
+
+// Runs the cases here, jobs at a time, in threads of this program.  A
+// signal ends the running cases and stops the start of new ones; a case
+// whose command line is wrong usage stops the study, as every case would
+// fail the same way.
+int run_in_threads(const fs::path& dir, const Study& st, const SweepOptions& o,
+                   const std::function<bool(std::size_t)>& write_case, std::ostream& err) {
+    const std::size_t total = st.cases.names.size();
+    const std::size_t jobs = static_cast<std::size_t>(o.jobs > 0 ? o.jobs : processors());
+    Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
+    std::mutex mu;
+    std::size_t next = 0;
+    Tally tally;
+    const auto work = [&] {
+        std::unique_lock lock(mu);
+        while (next < total && fortio::pending_signal() == 0 && tally.usage.empty() &&
+               tally.write_failed == 0) {
+            const std::size_t k = next++;
+            const fs::path folder = dir / st.cases.names[k];
+            if (!write_case(k)) {
+                tally.write_failed = kExitWrite;
+                break;
+            }
+            lock.unlock();
+            const auto began = std::chrono::steady_clock::now();
+            const int status = run_case_here(folder, st, o.pass);
+            lock.lock();
+            // A case ended by the signal that stops the study has not finished.
+            if (const int sig = fortio::pending_signal();
+                sig != 0 && status == fortio::kStopSignalBase + sig)
+                continue;
+            tally.ended(folder, status, began, err);
+            bar.update(tally.done, tally.failed, tally.done == total);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t j = 0; j < std::min(jobs, total); ++j) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+    bar.clear();
+    return tally.status(fortio::pending_signal(), total, err);
+}
+
+// Runs the cases here, jobs at a time, each in a process of its own.  A
+// signal stops the start of new cases and is passed on to the running
+// ones; a case whose command line is wrong usage stops the study, as every
+// case would fail the same way.
 int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
              const std::function<bool(std::size_t)>& write_case, std::ostream& err) {
     const std::size_t total = st.cases.names.size();
@@ -584,11 +683,10 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
     std::map<pid_t, std::size_t> running;
     std::map<pid_t, std::chrono::steady_clock::time_point> started;
-    std::size_t next = 0, done = 0, failed = 0;
+    std::size_t next = 0;
     int stop = 0;
+    Tally tally;
     int asked = 0;  // the signals noted when the study was stopped
-    std::string usage;
-    int write_failed = 0;
     // A signal is passed on to the running cases; asked again, the study
     // ends them at once (SIGKILL): a case may be deaf to the first.
     const auto obey = [&] {
@@ -604,13 +702,13 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         }
     };
     const auto may_start = [&] {
-        return next < total && stop == 0 && usage.empty() && write_failed == 0;
+        return next < total && stop == 0 && tally.usage.empty() && tally.write_failed == 0;
     };
     while (may_start() || !running.empty()) {
         while (running.size() < jobs && may_start()) {
             const fs::path folder = dir / st.cases.names[next];
             if (!write_case(next)) {
-                write_failed = kExitWrite;
+                tally.write_failed = kExitWrite;
                 break;
             }
             std::string why;
@@ -622,16 +720,16 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
                 std::ofstream(folder / "stderr.txt")
                     << "zef1 sweep: the case cannot be started: " << why << '\n';
                 if (!end_case(folder, kExitInternal, std::chrono::steady_clock::now(), err))
-                    write_failed = kExitWrite;
-                ++done;
-                ++failed;
+                    tally.write_failed = kExitWrite;
+                ++tally.done;
+                ++tally.failed;
             } else {
                 running[pid] = next;
                 started[pid] = std::chrono::steady_clock::now();
             }
             ++next;
         }
-        bar.update(done, failed);
+        bar.update(tally.done, tally.failed);
         if (running.empty()) continue;
         obey();
         int raw = 0;
@@ -650,30 +748,12 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         if (stop != 0 && (status == fortio::kStopSignalBase + stop ||
                           status == fortio::kStopSignalBase + SIGKILL))
             continue;
-        const fs::path folder = dir / st.cases.names[k];
-        if (!end_case(folder, status, started[pid], err)) write_failed = kExitWrite;
+        tally.ended(dir / st.cases.names[k], status, started[pid], err);
         started.erase(pid);
-        ++done;
-        if (status != kExitOk && status != kExitNotConverged) ++failed;
-        if (status == kExitUsage && usage.empty()) {
-            std::vector<std::string> said;
-            read_lines((folder / "stderr.txt").string(), said);
-            usage = said.empty() ? std::string("(no message)") : said.front();
-        }
-        bar.update(done, failed, done == total);
+        bar.update(tally.done, tally.failed, tally.done == total);
     }
     bar.clear();
-    if (const int sig = stop != 0 ? stop : fortio::pending_signal(); sig != 0) {
-        err << "zef1 sweep: stopped by signal " << sig << "; " << total - done << " of " << total
-            << " cases not run or not finished\n";
-        return fortio::kStopSignalBase + sig;
-    }
-    if (!usage.empty()) {
-        err << "zef1 sweep: error: the case command line is wrong usage, the study is stopped: "
-            << usage << '\n';
-        return kExitUsage;
-    }
-    return write_failed;
+    return tally.status(stop != 0 ? stop : fortio::pending_signal(), total, err);
 }
 
 // The command line of one case for jobs.txt and the scripts.
@@ -1095,7 +1175,8 @@ int run_sweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
                 << dir.string() << '\n';
         return kExitOk;
     }
-    const int ran = run_here(dir, st, o, write_case, err);
+    const int ran = o.processes ? run_here(dir, st, o, write_case, err)
+                                : run_in_threads(dir, st, o, write_case, err);
     if (ran >= fortio::kStopSignalBase || ran == kExitUsage) {
         summarise(dir, st, true, out, err);
         return ran;

@@ -13,9 +13,10 @@ namespace zef::cli {
 struct SweepOptions {
     std::string templ;
     std::string cases;
-    std::string dir;    // -o
-    int jobs = 0;       // 0: one per processor
-    std::string nodes;  // as typed; empty when not given
+    std::string dir;         // -o
+    int jobs = 0;            // 0: one per processor
+    bool processes = false;  // each case in a process of its own, not a thread of this one
+    std::string nodes;       // as typed; empty when not given
     bool emit = false;
     std::string sshloginfile;
     int throttle = 100;             // Slurm array tasks running at once

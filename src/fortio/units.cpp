@@ -213,8 +213,10 @@ int open_locked(const std::string& path, mode_t mode, std::FILE*& f, bool system
 int Units::open(int unit, std::string_view name_in, Status status, Writing how) {
     close(unit);
     Unit& u = disk(unit);
-    const std::string name = trim_right(name_in);
+    std::string name = trim_right(name_in);
     if (name.empty()) return kNotFound;
+    if (memory_ != nullptr) return open_memory(u, name, status);
+    if (!folder_.empty() && name[0] != '/') name = folder_ + "/" + name;
     // A file read is found as typed, else by its match by case; a file
     // written gets exactly the name given.
     struct stat st {};
@@ -227,8 +229,9 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
         if (!exists) return kNotFound;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return status_of(errno);
-        u = Unit{f, path, false, false, {}, std::make_unique_for_overwrite<char[]>(kUnitBuffer),
-                 0, 0};
+        u = Unit{
+            f, path, false, false, {},      std::make_unique_for_overwrite<char[]>(kUnitBuffer),
+            0, 0,    false, {},    nullptr, 0};
         return 0;
     }
     if (status == Status::New && exists) return EEXIST;
@@ -264,14 +267,40 @@ int Units::open(int unit, std::string_view name_in, Status status, Writing how) 
             }
         }
         if (exists) ::fchmod(fileno(f), mode);
-        u = Unit{f, path, true, false, part, {}, 0, 0};
+        u = Unit{f, path, true, false, part, {}, 0, 0, false, {}, nullptr, 0};
         buffer(u);
         return 0;
     }
     const int rc = open_locked(path, mode, f, target.in_place);
     if (rc != 0) return rc;
-    u = Unit{f, path, true, false, {}, {}, 0, 0};
+    u = Unit{f, path, true, false, {}, {}, 0, 0, false, {}, nullptr, 0};
     buffer(u);
+    return 0;
+}
+
+int Units::open_memory(Unit& u, const std::string& name, Status status) {
+    const auto it = memory_->files.find(name);
+    if (status == Status::Old) {
+        if (it == memory_->files.end()) return kNotFound;
+        u = Unit{};
+        u.text = it->second;
+        // An empty stream is still a stream: the buffer is one byte, none of it read.
+        u.f = u.text.empty() ? ::fmemopen(nullptr, 1, "rb")
+                             : ::fmemopen(u.text.data(), u.text.size(), "rb");
+        if (u.f == nullptr) return errno;
+        if (u.text.empty()) u.ended = true;
+        u.path = name;
+        u.memory = true;
+        u.buffer = std::make_unique_for_overwrite<char[]>(kUnitBuffer);
+        return 0;
+    }
+    if (status == Status::New && it != memory_->files.end()) return EEXIST;
+    u = Unit{};
+    u.f = ::open_memstream(&u.written, &u.size);
+    if (u.f == nullptr) return errno;
+    u.path = name;
+    u.writing = true;
+    u.memory = true;
     return 0;
 }
 
@@ -360,6 +389,22 @@ void Units::release(int unit, bool keep) {
     const std::string part = u.part;
     u.f = nullptr;
     u.part.clear();
+    if (u.memory) {
+        const bool failed = std::fclose(f) != 0;
+        if (writing && keep && !failed && memory_->keep)
+            memory_->files[u.path] = std::string(u.written, u.size);
+        std::free(u.written);
+        u.written = nullptr;
+        u.text.clear();
+        u.memory = false;
+        const std::string path = std::move(u.path);
+        u.path.clear();
+        if (failed && writing && keep) {
+            u.path = path;
+            write_failed(unit, ENOMEM);
+        }
+        return;
+    }
     if (!writing) {
         std::fclose(f);
         u.path.clear();
@@ -458,6 +503,7 @@ const std::string& Units::path(int unit) const {
 
 bool Units::is_file(int unit, std::string_view path_in) const {
     if (unit < 1 || unit > kMaxUnit || units_[unit].f == nullptr) return false;
+    if (memory_ != nullptr) return units_[unit].path == trim_right(path_in);
     const std::string p = resolve(trim_right(path_in));
     const std::string& mine = units_[unit].path;
     if (same_file(mine, p)) return true;
@@ -487,6 +533,7 @@ void Units::write_list(int unit, FormatText fmt, const OutList& l) {
 
 void Units::write_items(int unit, FormatText fmt) {
     stop_if_signalled();
+    if (memory_ != nullptr && !memory_->keep && !is_console(unit)) return;
     fortio::write_items(compile(fmt.text()), items_, records_);
     if (is_console(unit)) {
         std::string bytes;

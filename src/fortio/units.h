@@ -35,6 +35,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -103,9 +105,25 @@ inline constexpr std::size_t kUnitBuffer = 65536;
 // The bytes a console record makes on the screen.
 std::string carriage(std::string_view record);
 
+// Files held in memory instead of on the disk, by the names the units are
+// opened with (trailing blanks cut): a program that runs a deck without a
+// folder of its own gives them to its Units.  With keep false what is
+// written is dropped before it is even formatted.
+struct MemoryFiles {
+    std::map<std::string, std::string, std::less<>> files;
+    bool keep = true;
+};
+
 class Units {
 public:
     explicit Units(Terminal& t) : term_(t) {}
+    // Units whose disk files are the ones in memory given (kept by the
+    // caller for as long as these units live).
+    Units(Terminal& t, MemoryFiles& memory) : term_(t), memory_(&memory) {}
+    // The folder relative names are taken from from now on, in place of
+    // the program's current one (several runs of one program, each in a
+    // folder of its own); empty for the current folder.
+    void set_folder(std::string folder) { folder_ = std::move(folder); }
     ~Units();
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;
@@ -182,7 +200,13 @@ private:
         // Not cleared when made: its pages are touched only as it fills.
         std::unique_ptr<char[]> buffer;
         std::size_t at = 0, end = 0;
+        // In memory: the text read, or the stream's growing buffer.
+        bool memory = false;
+        std::string text;
+        char* written = nullptr;
+        std::size_t size = 0;
     };
+    int open_memory(Unit& u, const std::string& name, Status status);
     // Gives a newly opened unit its buffer.
     static void buffer(Unit& u);
     class Source;
@@ -205,6 +229,8 @@ private:
     std::string commit_held(bool keep);
 
     Terminal& term_;
+    MemoryFiles* memory_ = nullptr;
+    std::string folder_;
     Unit units_[kMaxUnit + 1];
     // Reused by every write, so that a write allocates nothing once they
     // have grown: the items of the list and the records made of them.

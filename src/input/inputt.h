@@ -7,6 +7,9 @@
 
 namespace zef::input {
 
+// The program version the listing header and the title screen show.
+inline constexpr float kVersion = 1.4f;
+
 // Asks for the deck's root name, opens root.INP, creates root.OUT and
 // root.FIN (and root.PLT when a plotting interval is given), writes the
 // listing header and reads the whole deck into the model, echoing and

@@ -2,11 +2,12 @@
 // selection menu loop that runs one tool at a time.
 #pragma once
 
+#include "input/inputt.h"
 #include "model/zef.h"
 
 namespace zef::main {
 
-inline constexpr float kVersion = 1.4f;
+inline constexpr float kVersion = input::kVersion;
 
 // Runs the whole program; returns the exit status.
 int MAIN(Zef& z);

@@ -27,6 +27,21 @@ public:
     virtual void listed(const std::vector<std::string>& records) = 0;
 };
 
+// An observer of a solution: told after every iteration of the classic
+// steady state, and after every step and every printout of a transient by
+// the routines its caller gives, and of the solution's warnings, so a
+// program can show progress, keep results or stop the run (by throwing).
+// The menu has none.
+struct Zef;
+class RunWatch {
+public:
+    virtual ~RunWatch() = default;
+    virtual void advanced(Zef& z) = 0;
+    virtual void printed(Zef&) {}
+    // A warning of the solution that the listing holds too.
+    virtual void warned(Zef&, const std::string&) {}
+};
+
 struct Zef {
     Zef(std::istream& in, std::ostream& out, std::ostream& err_stream,
         console::Charset cs = console::Charset::Utf8)
@@ -35,12 +50,17 @@ struct Zef {
     // scripted one); con is left idle on the streams given.
     Zef(std::istream& in, std::ostream& out, std::ostream& err_stream, fortio::Terminal& terminal)
         : con(in, out), units(terminal), err(err_stream) {}
+    // The same, with every disk file held in memory.
+    Zef(std::istream& in, std::ostream& out, std::ostream& err_stream, fortio::Terminal& terminal,
+        fortio::MemoryFiles& memory)
+        : con(in, out), units(terminal, memory), err(err_stream) {}
 
     model::Model m;                   // the thermal model, reset by the deck reader
     console::Console con;             // screen and keyboard
     fortio::Units units;              // file units 0..10; 0 and 5 are the console
     std::ostream& err;                // where the program's own stop messages go
     DeckWatch* deck_watch = nullptr;  // the deck reader's observer, if any
+    RunWatch* run_watch = nullptr;    // the solution's observer, if any
     // FNODE's index of the node block the reader read: each node number's
     // first index, for NTOT nodes (see model::index_nodes).
     struct NodeIndex {

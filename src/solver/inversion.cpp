@@ -115,6 +115,11 @@ struct Work {
     // The columns a pass updates: those both pivots update and those only
     // one of them does.
     int both[model::MXNODE], only1[model::MXNODE], only2[model::MXNODE];
+    // For the columns both pivots update, in the same order: where each
+    // starts and its entries of the two pivot rows, side by side for the
+    // passes.
+    REAL* start[model::MXNODE];
+    REAL e1[model::MXNODE], e2[model::MXNODE];
     // NONZ as the last pivot made leaves it, by column from 1.
     INTEGER nonz[model::MXNODE + 2];
 };
@@ -123,10 +128,23 @@ HWY_INLINE M mask_at(const std::int32_t* t) {
     return hn::RebindMask(D(), hn::MaskFromVec(hn::Load(DI(), t)));
 }
 
+// Where v is not zero, as C++'s != has it: NaN included (Highway's Ne
+// leaves NaN out).
+HWY_INLINE M nonzero(V v) {
+    return hn::Not(hn::Eq(v, hn::Zero(D())));
+}
+
+HWY_INLINE void store_mask(M m, std::int32_t* t) {
+    hn::Store(hn::BitCast(DI(), hn::VecFromMask(D(), m)), DI(), t);
+}
+
 // One pivot's update of a vector v: v - pc * f where mask m is set, the
 // bits of v where it is not.
+HWY_INLINE V minus_where(V v, V pc, V f, M m) {
+    return hn::IfThenElse(m, hn::Sub(v, hn::Mul(pc, f)), v);
+}
 HWY_INLINE V minus_where(V v, REAL pc, V f, M m) {
-    return hn::IfThenElse(m, hn::Sub(v, hn::Mul(hn::Set(D(), pc), f)), v);
+    return minus_where(v, hn::Set(D(), pc), f, m);
 }
 
 // The same on the vector at x.
@@ -202,25 +220,26 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
     REAL* const a = w.a;
     REAL* const colp = a + P * s;
     REAL* const colq = a + Q * s;
-    for (int r = 0; r < s; ++r) w.f1[r] = colp[r];
+    for (int r = 0; r < s; r += N) {
+        const V f = hn::Load(D(), colp + r);
+        hn::Store(f, D(), w.f1 + r);
+        store_mask(nonzero(f), w.t1 + r);
+    }
     w.f1[P] = 0.0f;
-    for (int r = 0; r < s; ++r) w.t1[r] = w.f1[r] != 0.0f ? -1 : 0;
+    w.t1[P] = 0;
     const REAL f1q = w.f1[Q];
     const bool take_q = f1q != 0.0f;
     // The multipliers of pivot Q: column Q after pivot P (updated where
     // pivot P updates it), its row P the divided pivot-row entry.
-    if (q1) {
-        for (int r = 0; r < s; ++r) {
-            const REAL x = colq[r];
-            const REAL u = x - dpq * w.f1[r];
-            w.f2[r] = w.t1[r] ? u : x;
-        }
-    } else {
-        for (int r = 0; r < s; ++r) w.f2[r] = colq[r];
+    const V vdpq = hn::Set(D(), dpq);
+    for (int r = 0; r < s; r += N) {
+        const V x = hn::Load(D(), colq + r);
+        const V f = q1 ? minus_where(x, vdpq, hn::Load(D(), w.f1 + r), mask_at(w.t1 + r)) : x;
+        hn::Store(f, D(), w.f2 + r);
     }
     w.f2[P] = dpq;
     w.f2[Q] = 0.0f;
-    for (int r = 0; r < s; ++r) w.t2[r] = w.f2[r] != 0.0f ? -1 : 0;
+    for (int r = 0; r < s; r += N) store_mask(nonzero(hn::Load(D(), w.f2 + r)), w.t2 + r);
     // Row Q was updated by pivot P above; the passes leave it alone.
     w.t1[Q] = 0;
     // Columns P and Q become the inverse's: e(P) and e(Q), then updated as
@@ -235,17 +254,23 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         w.rp[j] = a[j * s + P];
         w.rq[j] = a[j * s + Q];
     }
-    for (int j = 0; j < n; ++j) {
-        const REAL x = w.rp[j];
-        const bool in1 = x != 0.0f;
-        const REAL d1 = in1 ? x / pivot1 : x;
-        const REAL y = w.rq[j];
-        const REAL u = y - d1 * f1q;
-        const REAL y1 = in1 && take_q ? u : y;
-        const bool in2 = y1 != 0.0f;
-        w.rp[j] = d1;
-        w.rq[j] = in2 ? y1 / pivot2 : y1;
-        w.in[j] = int{in1} | int{in2} << 1;
+    for (int j = n; j < s; ++j) w.rp[j] = w.rq[j] = 0.0f;
+    // The quotients of the lanes left as they are are computed and thrown
+    // away: a division by a non-zero finite pivot has no other effect.
+    const V by1 = hn::Set(D(), pivot1), by2 = hn::Set(D(), pivot2), vf1q = hn::Set(D(), f1q);
+    const DI di;
+    for (int j = 0; j < s; j += N) {
+        const V x = hn::Load(D(), w.rp + j);
+        const M in1 = nonzero(x);
+        const V d1 = hn::IfThenElse(in1, hn::Div(x, by1), x);
+        const V y = hn::Load(D(), w.rq + j);
+        const V y1 = take_q ? minus_where(y, vf1q, d1, in1) : y;
+        const M in2 = nonzero(y1);
+        hn::Store(d1, D(), w.rp + j);
+        hn::Store(hn::IfThenElse(in2, hn::Div(y1, by2), y1), D(), w.rq + j);
+        const auto one = hn::IfThenElseZero(hn::RebindMask(di, in1), hn::Set(di, 1));
+        const auto two = hn::IfThenElseZero(hn::RebindMask(di, in2), hn::Set(di, 2));
+        hn::Store(hn::Or(one, two), di, w.in + j);
     }
     int nb = 0, n1 = 0, n2 = 0;
     for (int j = 0; j < n; ++j) {
@@ -256,6 +281,12 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         nb += in == 3;
         n1 += in == 1;
         n2 += in == 2;
+    }
+    for (int k = 0; k < nb; ++k) {
+        const int j = w.both[k];
+        w.start[k] = a + j * s;
+        w.e1[k] = w.rp[j];
+        w.e2[k] = w.rq[j];
     }
     for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j] >> 1;
     w.nonz[Q + 1] = 0;
@@ -271,9 +302,8 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
         const M n1m = mask_at(w.t1 + r + N), n2m = mask_at(w.t2 + r + N);
         for (int k = 0; k < nb; ++k) {
-            const int j = w.both[k];
-            const REAL p1 = w.rp[j], p2 = w.rq[j];
-            REAL* const x = a + j * s + r;
+            const REAL p1 = w.e1[k], p2 = w.e2[k];
+            REAL* const x = w.start[k] + r;
             V v = hn::Load(D(), x), y = hn::Load(D(), x + N);
             v = minus_where(v, p1, f1, m1);
             y = minus_where(y, p1, g1, n1m);
@@ -287,9 +317,8 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
         const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
         const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
         for (int k = 0; k < nb; ++k) {
-            const int j = w.both[k];
-            REAL* const x = a + j * s + r;
-            hn::Store(minus_where(minus_where(hn::Load(D(), x), w.rp[j], f1, m1), w.rq[j], f2, m2),
+            REAL* const x = w.start[k] + r;
+            hn::Store(minus_where(minus_where(hn::Load(D(), x), w.e1[k], f1, m1), w.e2[k], f2, m2),
                       D(), x);
         }
     }

@@ -231,6 +231,7 @@ bool SSCALC(Zef& z) {
         z.units.write(m.LUCON, "('&',I4)", m.ITER);
         CURSOR(z.units, 8, 67);
         z.units.write(m.LUCON, "('&',E10.3)", m.DTSGN);
+        if (z.run_watch != nullptr) z.run_watch->advanced(z);
         if (m.DTMAX > 0.0f) {
             m.FLRLX = 0.02f * m.FLDAMP * std::pow(m.DTMAX, -0.6f);
             if (m.FLRLX > 1.0f) m.FLRLX = 1.0f;

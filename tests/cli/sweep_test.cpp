@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -442,6 +443,47 @@ TEST_F(SweepTest, WrongCaseOptionStopsTheStudy) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(summary(dir_ / "study").size(), 2u);
+}
+
+// The cases run in threads of one program leave what each run in a process
+// of its own leaves, file for file: failing cases included, and decks the
+// transient reader rejects.
+TEST_F(SweepTest, CasesInThreadsAsInProcesses) {
+    write("cases.csv",
+          "case,IT,C,G,Q\nfine,50,2.5,1,3\nloose,50,2.5,0,3\nshort,2,2.5,1,3\nafter,50,2.5,2,3\n");
+    for (const char* analysis : {"--steady", "--transient"}) {
+        SCOPED_TRACE(analysis);
+        const Outcome threads =
+            zef(std::string("sweep PLATE.TPL cases.csv -j 3 -o threads ") + analysis);
+        const Outcome processes =
+            zef(std::string("sweep PLATE.TPL cases.csv -j 3 -o processes --processes ") + analysis);
+        EXPECT_EQ(threads.status, processes.status);
+        const auto name = [](const std::string& out) { return out.substr(0, out.find("wrote")); };
+        EXPECT_EQ(name(threads.out), name(processes.out));
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir_ / "processes")) {
+            if (!e.is_regular_file()) continue;
+            const fs::path rel = fs::relative(e.path(), dir_ / "processes");
+            SCOPED_TRACE(rel.string());
+            if (rel == "summary.csv") continue;
+            // The status, not the seconds the case took.
+            if (rel.filename() == "status.txt")
+                EXPECT_EQ(lines_of(contents(dir_ / "threads" / rel))[0],
+                          lines_of(contents(e.path()))[0]);
+            else
+                EXPECT_TRUE(contents(dir_ / "threads" / rel) == contents(e.path()));
+            ++files;
+        }
+        EXPECT_GT(files, 16);
+        auto threads_rows = summary(dir_ / "threads"), processes_rows = summary(dir_ / "processes");
+        ASSERT_EQ(threads_rows.size(), processes_rows.size());
+        const auto wall = std::find(threads_rows[0].begin(), threads_rows[0].end(), "wall_time_s") -
+                          threads_rows[0].begin();
+        for (auto* rows : {&threads_rows, &processes_rows})
+            for (auto& row : *rows)
+                if (static_cast<std::size_t>(wall) < row.size()) row.erase(row.begin() + wall);
+        EXPECT_EQ(threads_rows, processes_rows);
+    }
 }
 
 }  // namespace

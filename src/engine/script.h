@@ -19,7 +19,7 @@
 
 #include "fortio/units.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 // The text of screen bytes: escape sequences (ESC [ ... letter) are
 // dropped and every one ends a piece of text, as a cursor move ends a line
@@ -62,4 +62,4 @@ private:
     bool in_escape_ = false;
 };
 
-}  // namespace zef::cli
+}  // namespace zef::engine

@@ -16,10 +16,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/diagnostics.h"
+#include "engine/diagnostics.h"
 #include "fortio/edit.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 namespace {
 
@@ -68,7 +68,7 @@ void DeckDiagnostics::warn(int index, const std::string& message) {
         ++errors_;
     else
         ++warnings_;
-    diagnostic(err_, file_, index + 1, strict_ ? "error" : "warning", message);
+    report(index + 1, strict_ ? "error" : "warning", message);
 }
 
 void DeckDiagnostics::check_record(int index, std::string_view format,
@@ -146,4 +146,4 @@ void DeckDiagnostics::unreached(const model::Model& m) {
     }
 }
 
-}  // namespace zef::cli
+}  // namespace zef::engine

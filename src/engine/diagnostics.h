@@ -1,4 +1,4 @@
-// Diagnostics of the deck reader for the command line.
+// Diagnostics of the deck reader, as data and as the command line prints them.
 //
 // The watch follows the deck record by record: every read of the reader
 // moves it on by the records its format and list take (format reversion
@@ -14,7 +14,8 @@
 //
 // Besides what the listing holds, the watch warns of what is legal but
 // almost always a typing slip (see check_record); with strict, those are
-// errors.
+// errors.  Each finding is kept, and printed as it is made when a stream is
+// given.
 #pragma once
 
 #include <iosfwd>
@@ -26,7 +27,7 @@
 #include "export/sweep.h"
 #include "model/zef.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 // "FILE:LINE: kind: message", or "FILE: kind: message" without a line.
 void diagnostic(std::ostream& err, const std::string& file, int line, const char* kind,
@@ -35,10 +36,21 @@ void diagnostic(std::ostream& err, const std::string& file, int line, const char
 // The lines of a text file as the file units read them (CR LF as LF, a DOS
 // end-of-file byte ends it); false when it cannot be read.
 bool read_lines(const std::string& path, std::vector<std::string>& lines);
+// The same of a text.
+std::vector<std::string> lines_of_text(std::string text);
+
+// One finding on the deck: its line (0 for none), the columns of the field
+// (0 when not known), "error", "warning" or "note", and the message.
+struct Finding {
+    int line = 0;
+    int first_column = 0, last_column = 0;
+    const char* kind = "error";
+    std::string message;
+};
 
 class DeckDiagnostics : public DeckWatch {
 public:
-    DeckDiagnostics(std::string file, std::vector<std::string> lines, std::ostream& err)
+    DeckDiagnostics(std::string file, std::vector<std::string> lines, std::ostream* err = nullptr)
         : file_(std::move(file)), lines_(std::move(lines)), err_(err) {}
 
     void read(std::string_view format, std::size_t items,
@@ -55,11 +67,15 @@ public:
     int warnings() const { return warnings_; }
     bool read_failed() const { return read_failed_; }
     int record() const { return record_; }
+    const std::vector<Finding>& findings() const { return findings_; }
 
 private:
     std::string file_;
     std::vector<std::string> lines_;
-    std::ostream& err_;
+    std::ostream* err_;
+    std::vector<Finding> findings_;
+    void report(int line, const char* kind, const std::string& message, int first_column = 0,
+                int last_column = 0);
     int located(const std::string& message);
     int number_at(long number);
     int records_of(std::string_view format, std::size_t items);
@@ -109,4 +125,4 @@ private:
     bool read_failed_ = false;
 };
 
-}  // namespace zef::cli
+}  // namespace zef::engine

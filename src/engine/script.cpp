@@ -1,6 +1,6 @@
-#include "cli/script.h"
+#include "engine/script.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 void ScriptedTerminal::answer(std::string prompt, std::string text, bool list) {
     answers_.push_back(Answer{std::move(prompt), std::move(text), list, 1});
@@ -71,4 +71,4 @@ std::optional<std::string> ScriptedTerminal::get_line() {
     return std::nullopt;
 }
 
-}  // namespace zef::cli
+}  // namespace zef::engine

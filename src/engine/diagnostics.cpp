@@ -1,4 +1,4 @@
-#include "cli/diagnostics.h"
+#include "engine/diagnostics.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "fortio/format.h"
 #include "fortio/units.h"
 
-namespace zef::cli {
+namespace zef::engine {
 
 namespace {
 
@@ -46,12 +46,16 @@ void diagnostic(std::ostream& err, const std::string& file, int line, const char
     err << ' ' << kind << ": " << message << '\n';
 }
 
-bool read_lines(const std::string& path, std::vector<std::string>& lines) {
-    std::string text;
-    if (fortio::read_text_file(path, text) != 0) return false;
+void DeckDiagnostics::report(int line, const char* kind, const std::string& message,
+                             int first_column, int last_column) {
+    findings_.push_back({line, first_column, last_column, kind, message});
+    if (err_ != nullptr) diagnostic(*err_, file_, line, kind, message);
+}
+
+std::vector<std::string> lines_of_text(std::string text) {
     const std::size_t eof = text.find('\x1a');
     if (eof != std::string::npos) text.resize(eof);
-    lines.clear();
+    std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -61,6 +65,13 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
         lines.push_back(std::move(line));
         pos = end + 1;
     }
+    return lines;
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+    std::string text;
+    if (fortio::read_text_file(path, text) != 0) return false;
+    lines = lines_of_text(std::move(text));
     return true;
 }
 
@@ -125,8 +136,8 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items,
         const int index = first + f.record;
         if (index >= static_cast<int>(lines_.size())) {
             record_ = index;
-            diagnostic(err_, file_, index + 1, "error",
-                       "the deck ends here: the block being read needs more records");
+            report(index + 1, "error",
+                   "the deck ends here: the block being read needs more records");
             note_block(index);
             return;
         }
@@ -141,12 +152,12 @@ void DeckDiagnostics::read(std::string_view format, std::size_t items,
         std::ostringstream msg;
         msg << "read error in columns " << f.column + 1 << '-' << f.column + f.width << ": \""
             << text << "\" is not " << field_kind(f.op);
-        diagnostic(err_, file_, index + 1, "error", msg.str());
+        report(index + 1, "error", msg.str(), f.column + 1, f.column + f.width);
         note_block(index);
         return;
     }
     record_ = first + records - 1;
-    diagnostic(err_, file_, record_ + 1, "error", "read error: " + status.what);
+    report(record_ + 1, "error", "read error: " + status.what);
     note_block(record_);
 }
 
@@ -159,9 +170,9 @@ void DeckDiagnostics::note_block(int index) {
         "property arrays",           "time points",       "heat loads",      "electrical powers"};
     constexpr int kCount = static_cast<int>(sizeof kBlocks / sizeof kBlocks[0]);
     if (block_ < 1 || block_ >= kCount) return;
-    diagnostic(err_, file_, index + 1, "note",
-               std::string("reading the ") + kBlocks[block_] + ", begun at line " +
-                   std::to_string(block_start_ + 1) + "; is a 2222222222 missing above?");
+    report(index + 1, "note",
+           std::string("reading the ") + kBlocks[block_] + ", begun at line " +
+               std::to_string(block_start_ + 1) + "; is a 2222222222 missing above?");
 }
 
 // The records of one listing write: the first that names an error or a
@@ -206,7 +217,7 @@ void DeckDiagnostics::listed(const std::vector<std::string>& records) {
         ++errors_;
     else
         ++warnings_;
-    diagnostic(err_, file_, located(message), kind, message);
+    report(located(message), kind, message);
 }
 
 int DeckDiagnostics::located(const std::string& message) {
@@ -245,9 +256,9 @@ int DeckDiagnostics::located(const std::string& message) {
     return here;
 }
 
-}  // namespace zef::cli
+}  // namespace zef::engine
 
-namespace zef::cli {
+namespace zef::engine {
 
 // The line of the record that holds a node number in an integer field: the
 // record read last, or else the block's next field holding it that no
@@ -288,9 +299,9 @@ int DeckDiagnostics::number_at(long number) {
     return 0;
 }
 
-}  // namespace zef::cli
+}  // namespace zef::engine
 
-namespace zef::cli {
+namespace zef::engine {
 
 // The node record of an isolated node: of the records of a node number,
 // the conductors reach the node the reader built first (diffusion, then
@@ -305,4 +316,4 @@ int DeckDiagnostics::isolated_record(long number) const {
     return r[r.size() > 1 ? 1 : 0].index;
 }
 
-}  // namespace zef::cli
+}  // namespace zef::engine

@@ -1,0 +1,271 @@
+// The engine's decks: values looked at and changed in place against the
+// same values written into the deck's text, solves in threads against the
+// same solves one after the other, progress and cancelling, and the
+// errors of bad decks and bad arguments.
+#include "zef1/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(ZEF_SOURCE_DIR) + "/tests/fixtures/" + name);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text with the field at (line, first column, width; 1-based) replaced.
+std::string with_field(std::string text, int line, int column, int width, const std::string& v) {
+    std::size_t at = 0;
+    for (int k = 1; k < line; ++k) at = text.find('\n', at) + 1;
+    std::string field(static_cast<std::size_t>(width - static_cast<int>(v.size())), ' ');
+    text.replace(at + static_cast<std::size_t>(column - 1), static_cast<std::size_t>(width),
+                 field + v);
+    return text;
+}
+
+void expect_same(const zef1::Result& a, const zef1::Result& b) {
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.times, b.times);
+    EXPECT_EQ(a.temperatures, b.temperatures);
+    EXPECT_EQ(a.heat_flows, b.heat_flows);
+    EXPECT_EQ(a.balance, b.balance);
+    EXPECT_EQ(a.iterations, b.iterations);
+}
+
+const zef1::Conductor& conductor(const std::vector<zef1::Conductor>& cs, int a, int b) {
+    for (const zef1::Conductor& c : cs)
+        if ((c.node_a == a && c.node_b == b) || (c.node_a == b && c.node_b == a)) return c;
+    throw std::logic_error("no such conductor");
+}
+
+// SSLIN: linear conductor 10-20 on line 17 (columns 11-20), the chip's
+// capacitance on line 8 (16-25), its constant heat on line 35 (16-25).
+TEST(EngineDeck, ValuesChangedInPlaceSolveAsTheSameValuesInTheText) {
+    const std::string text = fixture("SSLIN.INP");
+    const zef1::Deck read = zef1::Deck::from_text(text, "SSLIN");
+    const std::vector<zef1::Node> nodes = read.nodes();
+    ASSERT_EQ(nodes.size(), 6u);
+    EXPECT_EQ(nodes[0].number, 10);
+    EXPECT_EQ(nodes[0].kind, zef1::NodeKind::Diffusion);
+    EXPECT_EQ(nodes[0].capacitance, 2.0);
+    EXPECT_EQ(nodes[0].initial, 20.0);
+    EXPECT_EQ(nodes.back().kind, zef1::NodeKind::Boundary);
+    const std::vector<zef1::Conductor> conductors = read.conductors();
+    const zef1::Conductor& c = conductor(conductors, 10, 20);
+    EXPECT_EQ(c.kind, zef1::ConductorKind::Linear);
+    EXPECT_EQ(c.value, 1.0);
+    ASSERT_FALSE(read.heat_loads().empty());
+    EXPECT_EQ(read.heat_loads()[0].node, 10);
+    EXPECT_EQ(read.heat_loads()[0].value, 2.0);
+
+    // Each change against the same value in the text, by the analysis
+    // the deck is for (SSLIN steady, TRHTR transient: its conductor 1-9 on
+    // line 18, its plate's capacitance on line 8).
+    struct Case {
+        const char* id;
+        const char* deck;
+        int line, column;
+        std::function<void(zef1::Deck&)> set;
+    };
+    const Case cases[] = {
+        {"conductor", "SSLIN", 17, 11, [&](zef1::Deck& d) { d.set_conductor(c.index, 2.5); }},
+        {"heat load", "SSLIN", 35, 16, [](zef1::Deck& d) { d.set_heat_load(1, 2.5); }},
+        {"conductor", "TRHTR", 18, 11, [](zef1::Deck& d) { d.set_conductor(1, 2.5); }},
+        {"capacitance", "TRHTR", 8, 16, [](zef1::Deck& d) { d.set_capacitance(1, 2.5); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.deck) + " " + k.id);
+        const std::string original = fixture(std::string(k.deck) + ".INP");
+        const zef1::Deck as_read = zef1::Deck::from_text(original, k.deck);
+        const zef1::Deck written =
+            zef1::Deck::from_text(with_field(original, k.line, k.column, 10, "2.5"), k.deck);
+        zef1::Deck changed = as_read;
+        k.set(changed);
+        const bool transient = k.deck[0] == 'T';
+        const auto solve = [&](const zef1::Deck& d) {
+            return transient ? d.transient() : d.steady();
+        };
+        const zef1::Result before = solve(as_read);
+        expect_same(solve(changed), solve(written));
+        EXPECT_NE(solve(changed).temperatures, before.temperatures);
+        // The copy it was made from is as it was.
+        expect_same(solve(as_read), solve(zef1::Deck::from_text(original, k.deck)));
+    }
+}
+
+TEST(EngineDeck, TemplateMakesTheDeckOfItsValues) {
+    const std::string text = fixture("SSLIN.INP");
+    const zef1::Template t =
+        zef1::Template::from_text(with_field(text, 17, 11, 10, "{G}"), "SSLIN");
+    EXPECT_EQ(t.names(), std::vector<std::string>{"G"});
+    EXPECT_EQ(t.text(std::map<std::string, double>{{"G", 2.5}}),
+              with_field(text, 17, 11, 10, "2.5"));
+    expect_same(t.deck({{"G", 2.5}}).steady(),
+                zef1::Deck::from_text(with_field(text, 17, 11, 10, "2.5"), "SSLIN").steady());
+    EXPECT_THROW(t.text(std::map<std::string, double>{}), std::invalid_argument);
+    EXPECT_THROW(t.text(std::map<std::string, double>{{"G", 1.0}, {"H", 1.0}}),
+                 std::invalid_argument);
+    EXPECT_THROW(t.text(std::map<std::string, std::string>{{"G", "x"}}), std::invalid_argument);
+    // A placeholder in the title, which no number field holds.
+    try {
+        zef1::Template::from_text("{T}" + text.substr(3), "BAD");
+        ADD_FAILURE() << "a placeholder outside a number field was taken";
+    } catch (const zef1::DeckError& e) {
+        ASSERT_EQ(e.diagnostics().size(), 1u);
+        EXPECT_EQ(e.diagnostics()[0].line, 1);
+        EXPECT_EQ(e.diagnostics()[0].first_column, 1);
+    }
+}
+
+// Decks solved in threads at once, each deck by several threads, give the
+// results of the same solves one after the other.
+TEST(EngineDeck, ThreadsGiveTheResultsOfOneAfterAnother) {
+    std::vector<zef1::Deck> decks;
+    for (const char* name : {"TRHTR", "TRARITH", "EVERY"})
+        decks.push_back(zef1::Deck::from_text(fixture(std::string(name) + ".INP"), name));
+    std::vector<zef1::Result> steady, transient;
+    for (const zef1::Deck& d : decks) {
+        steady.push_back(d.steady());
+        transient.push_back(d.transient());
+    }
+    constexpr int kThreads = 8;
+    std::vector<std::vector<zef1::Result>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t k = 0; k < decks.size(); ++k) {
+                const zef1::Deck& d = decks[(k + static_cast<std::size_t>(t)) % decks.size()];
+                got[static_cast<std::size_t>(t)].push_back(t % 2 == 0 ? d.steady() : d.transient());
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (std::size_t k = 0; k < decks.size(); ++k) {
+            SCOPED_TRACE("thread " + std::to_string(t) + " deck " + std::to_string(k));
+            const std::size_t i = (k + static_cast<std::size_t>(t)) % decks.size();
+            expect_same(got[static_cast<std::size_t>(t)][k], t % 2 == 0 ? steady[i] : transient[i]);
+        }
+}
+
+// TRHTR run for long with a short step: many steps between printouts.
+std::string long_run() {
+    std::string text = with_field(fixture("TRHTR.INP"), 5, 11, 10, "50000.0");
+    text = with_field(text, 5, 21, 10, "10000.0");
+    text = with_field(text, 6, 1, 10, "0.0");
+    return with_field(text, 6, 21, 10, "0.02");
+}
+
+TEST(EngineDeck, ProgressAndCancellingFromAnotherThread) {
+    const zef1::Deck d = zef1::Deck::from_text(long_run(), "LONG");
+    zef1::Control c;
+    std::atomic<int> calls{0};
+    double last_fraction = -1;
+    bool rising = true;
+    c.progress = [&](double, double fraction) {
+        rising = rising && fraction >= last_fraction && fraction <= 1.0;
+        last_fraction = fraction;
+        ++calls;
+        return true;
+    };
+    zef1::Result r;
+    std::atomic<bool> done{false};
+    std::thread solving([&] {
+        r = d.transient({}, &c);
+        done = true;
+    });
+    while (calls < 2 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    c.cancel = true;
+    solving.join();
+    EXPECT_EQ(r.status, zef1::Status::Cancelled);
+    EXPECT_TRUE(rising);
+    EXPECT_THROW(r.write(::testing::TempDir()), std::logic_error);
+
+    // A progress callback that says no.
+    zef1::Control no;
+    no.progress = [](double, double) { return false; };
+    EXPECT_EQ(d.transient({}, &no).status, zef1::Status::Cancelled);
+}
+
+// Extra output times add rows between the printouts' rows, which stay as
+// they are; a time of a printout, or outside the run, adds none.
+TEST(EngineDeck, ExtraOutputTimesAddRowsBetweenThePrintouts) {
+    const zef1::Deck d = zef1::Deck::from_text(fixture("TRHTR.INP"), "TRHTR");
+    const zef1::Result plain = d.transient();
+    ASSERT_GE(plain.times.size(), 3u);
+    zef1::TransientOptions o;
+    const double between = (plain.times[1] + plain.times[2]) / 2;
+    o.times = {plain.times.back() + 1.0, between, plain.times[1], plain.times[0] - 1.0};
+    const zef1::Result more = d.transient(o);
+    ASSERT_EQ(more.times.size(), plain.times.size() + 1);
+    const std::size_t n = plain.nodes.size();
+    for (std::size_t k = 0, j = 0; k < more.times.size(); ++k) {
+        if (more.times[k] == between) continue;
+        SCOPED_TRACE(k);
+        EXPECT_EQ(more.times[k], plain.times[j]);
+        EXPECT_TRUE(std::equal(plain.temperatures.begin() + static_cast<long>(j * n),
+                               plain.temperatures.begin() + static_cast<long>((j + 1) * n),
+                               more.temperatures.begin() + static_cast<long>(k * n)));
+        ++j;
+    }
+    EXPECT_EQ(more.times[2], between);
+}
+
+TEST(EngineDeck, BadDecksAndBadArguments) {
+    try {
+        zef1::Deck::from_text(fixture("ERRORS.INP"), "ERRORS");
+        ADD_FAILURE() << "a bad deck was taken";
+    } catch (const zef1::DeckError& e) {
+        ASSERT_FALSE(e.diagnostics().empty());
+        EXPECT_EQ(e.diagnostics()[0].file, "ERRORS");
+        EXPECT_GT(e.diagnostics()[0].line, 0);
+    }
+    EXPECT_THROW(zef1::Deck::read_file("/nonexistent/NONE.INP"), zef1::DeckError);
+    EXPECT_THROW(zef1::Deck::from_text("", "EMPTY"), zef1::DeckError);
+    EXPECT_THROW(zef1::Deck::from_text(fixture("SSLIN.INP"), "A.B"), std::invalid_argument);
+    // Columns of a field that is no number.
+    try {
+        zef1::Deck::from_text(with_field(fixture("SSLIN.INP"), 8, 16, 10, "X"), "BAD");
+        ADD_FAILURE() << "a bad field was taken";
+    } catch (const zef1::DeckError& e) {
+        ASSERT_FALSE(e.diagnostics().empty());
+        EXPECT_EQ(e.diagnostics()[0].line, 8);
+        EXPECT_EQ(e.diagnostics()[0].first_column, 16);
+        EXPECT_EQ(e.diagnostics()[0].last_column, 25);
+    }
+    zef1::Deck d = zef1::Deck::from_text(fixture("SSLIN.INP"), "SSLIN");
+    EXPECT_THROW(d.set_conductor(0, 1.0), std::invalid_argument);
+    EXPECT_THROW(d.set_conductor(1000, 1.0), std::invalid_argument);
+    EXPECT_THROW(d.set_capacitance(77, 1.0), std::invalid_argument);
+    EXPECT_THROW(d.set_capacitance(30, 1.0), std::invalid_argument);  // no-mass
+    EXPECT_THROW(d.set_heat_load(99, 1.0), std::invalid_argument);
+    EXPECT_THROW(d.set_conductor(1, 1.0e39), std::invalid_argument);
+    EXPECT_THROW(d.set_conductor(1, std::nan("")), std::invalid_argument);
+    zef1::SteadyOptions bad;
+    bad.no_mass_sweeps = -1;
+    EXPECT_THROW(d.steady(bad), std::invalid_argument);
+    zef1::TransientOptions nan_time;
+    nan_time.times = {std::nan("")};
+    EXPECT_THROW(zef1::Deck::from_text(fixture("TRHTR.INP"), "TRHTR").transient(nan_time),
+                 std::invalid_argument);
+    // A steady-state deck the transient reader rejects.
+    EXPECT_THROW(d.transient(), zef1::DeckError);
+    // An initial temperatures file the deck does not ask for, and one it asks for not given.
+    const std::string start = std::string(ZEF_SOURCE_DIR) + "/tests/fixtures/START.TMP";
+    EXPECT_THROW(zef1::Deck::from_text(fixture("SSLIN.INP"), "SSLIN", zef1::Limits::Classic, start),
+                 std::invalid_argument);
+    EXPECT_THROW(zef1::Deck::from_text(fixture("INITT.INP"), "INITT"), zef1::DeckError);
+    EXPECT_THROW(zef1::Result().write(::testing::TempDir()), std::logic_error);
+}
+
+}  // namespace
