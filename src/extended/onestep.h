@@ -5,11 +5,10 @@
 //     C(i) dy(i)/dt = f(i)(t, y)    (C(i) = 0: 0 = f(i)(t, y)).
 //
 // All its implicit stages share one matrix, cj C - J with cj = 1 / (d h),
-// so the factors of one step serve every later step of the same length
-// while Newton's iterations converge on them: a jump of the loads asks
-// for no restart, only the heat at the start of the next step.  The steps
-// land exactly on every stop in equal parts, so stops at a fixed spacing
-// keep one step length and its factors.  The no-mass nodes are balanced
+// so factors serve every later step of about the same length while
+// Newton's iterations converge on them: a jump of the loads asks for no
+// restart, only the heat at the start of the next step.  The steps land
+// exactly on every stop, in equal parts.  The no-mass nodes are balanced
 // at every stage, so a jump needs no separate balance.
 #pragma once
 
