@@ -24,8 +24,7 @@ public:
     void step(const model::Model& m);
     // The relative residual; 0 when nothing went in, out or was stored.
     double residual() const;
-    double put_in() const { return in_; }
-    double taken_out() const { return out_; }
+    // The energy the diffusion nodes gained over the run.
     double stored() const;
 
 private:
