@@ -25,7 +25,7 @@ median() {
     for _ in $(seq 1 "$runs"); do
         local s
         s=$(date +%s.%N)
-        "$@" >/dev/null
+        "$@" >/dev/null 2>&1
         times+=("$(echo "$(date +%s.%N) - $s" | bc)")
     done
     printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/energy.h"
 #include "cli/exit.h"
 #include "cli/extremes.h"
 #include "cli/outputs.h"
@@ -40,12 +41,14 @@ public:
         if (z.m.ITYPE != 2) return;
         progress_.step(z.m);
         if (extremes != nullptr) extremes->sample(z.m);
+        if (energy != nullptr) energy->step(z.m);
     }
     void warned(Zef&, const std::string& what) override {
         progress_.clear();
         diagnostic(err_, deck_, 0, "warning", what);
     }
     RunExtremes* extremes = nullptr;
+    EnergyAccount* energy = nullptr;  // a sweep case's explicit run
 
 private:
     Progress& progress_;
@@ -254,6 +257,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
                       o.type == 2 && !o.quiet && o.folder.empty() && isatty(STDERR_FILENO) == 1);
     StepWatch step_watch(progress, err, shown);
     RunExtremes extremes;
+    EnergyAccount energy;
 
     const auto file = [&](const char* ext) { return (dir / (root + ext)).string(); };
     int status = kExitOk;
@@ -293,6 +297,10 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             if (o.type == 2) {
                 extremes.sample(m);
                 step_watch.extremes = &extremes;
+                if (!o.implicit && residual_asked()) {
+                    energy.start(m);
+                    step_watch.energy = &energy;
+                }
             }
             solving = true;
             engine::Solve how;
@@ -306,6 +314,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             done = engine::solve_loaded(z, how, implicit_steps);
             z.run_watch = nullptr;
             if (!done) status = kExitCannotGoOn;
+            if (done && step_watch.energy != nullptr) report_residual(energy.residual());
         }
     } catch (const fortio::ProgramStop& stop) {
         stopped = true;

@@ -40,6 +40,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "cli/energy.h"
 #include "cli/exit.h"
 #include "cli/outputs.h"
 #include "cli/ranges.h"
@@ -365,8 +366,12 @@ CaseResult result_of(const fs::path& folder, const Study& st) {
     const std::string root = fs::path(st.deck).stem().string();
     const bool results = r.status == kExitOk || r.status == kExitNotConverged;
     if (results) {
+        // A transient's heat balance is its run's own account; a steady
+        // state's is the listing's.
         std::vector<std::string> listing;
-        if (read_lines((folder / (root + ".OUT")).string(), listing))
+        if (transient)
+            r.residual = lines.size() > 2 ? lines[2] : std::string();
+        else if (read_lines((folder / (root + ".OUT")).string(), listing))
             r.residual = exporter::largest_imbalance(listing);
         exporter::FinData f;
         int line = 0;
@@ -475,10 +480,53 @@ int summarise(const fs::path& dir, const Study& st, bool quiet, std::ostream& ou
     return study_status(results);
 }
 
+// The pipe whose write end is descriptor 3 of a case: the case writes its
+// heat-balance residual there.  Both ends -1 when none can be made (the
+// case runs, and its residual is left out).
+struct ResidualPipe {
+    int read = -1, write = -1;
+    ResidualPipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        // Above the descriptors the case is given, so that its dup to 3
+        // never meets them.
+        read = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+        write = fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+        close(fds[0]);
+        close(fds[1]);
+        if (read < 0 || write < 0) {
+            if (read >= 0) close(read);
+            if (write >= 0) close(write);
+            read = write = -1;
+        }
+    }
+};
+
+// What a case that has ended wrote to its pipe, one short line or nothing;
+// the pipe is closed.
+std::string residual_from(int fd) {
+    if (fd < 0) return {};
+    std::string text;
+    char buf[64];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0 && text.size() < 64) {
+            text.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(fd);
+    return text.size() < 64 && text.find_first_of("\n\r,") == std::string::npos ? text
+                                                                                : std::string();
+}
+
 // Starts one case: this program in the case's folder, its output in files
-// there.  Returns the process, or -1 with the reason.
+// there, and the read end of its residual's pipe in residual (-1 when it
+// has none).  Returns the process, or -1 with the reason.
 pid_t start_case(const fs::path& folder, const Study& st, const std::vector<std::string>& pass,
-                 std::string& why) {
+                 std::string& why, int& residual) {
     std::error_code ec;
     fs::remove(folder / kStatusFile, ec);
     std::vector<std::string> args{"zef1", analysis_name(st.analysis), st.deck};
@@ -486,8 +534,19 @@ pid_t start_case(const fs::path& folder, const Study& st, const std::vector<std:
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const ResidualPipe pipe;
+    const std::string asked = residual_environment(3);
+    const std::string name = asked.substr(0, asked.find('=') + 1);
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, name.c_str(), name.size()) != 0) entries.emplace_back(*e);
+    if (pipe.write >= 0) entries.push_back(asked);
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    if (pipe.write >= 0) posix_spawn_file_actions_adddup2(&fa, pipe.write, 3);
     posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -500,13 +559,16 @@ pid_t start_case(const fs::path& folder, const Study& st, const std::vector<std:
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, "/proc/self/exe", &fa, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
+    if (pipe.write >= 0) close(pipe.write);
     if (rc != 0) {
+        if (pipe.read >= 0) close(pipe.read);
         why = std::strerror(rc);
         return -1;
     }
+    residual = pipe.read;
     return pid;
 }
 
@@ -516,14 +578,18 @@ int wait_status(int raw) {
     return kExitInternal;
 }
 
-// status.txt: the exit status, then the seconds the case ran (a status file
-// of one line, written before the wall time was kept, still reads).
+// status.txt: the exit status, then the seconds the case ran, then the
+// heat-balance residual of a transient case when its run reported one (a
+// status file of one or two lines, written before those were kept, still
+// reads).
 bool end_case(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
-              std::ostream& err) {
+              std::ostream& err, const std::string& residual = {}) {
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - began;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", ran.count());
-    return write_file(folder / kStatusFile, std::to_string(status) + "\n" + seconds + "\n", err);
+    std::string text = std::to_string(status) + "\n" + seconds + "\n";
+    if (!residual.empty()) text += residual + "\n";
+    return write_file(folder / kStatusFile, text, err);
 }
 
 int processors() {
@@ -585,8 +651,8 @@ struct Tally {
     // A case begun at began that ended with status (not one ended by the
     // stopping signal).
     void ended(const fs::path& folder, int status, std::chrono::steady_clock::time_point began,
-               std::ostream& err) {
-        if (!end_case(folder, status, began, err)) write_failed = kExitWrite;
+               const std::string& residual, std::ostream& err) {
+        if (!end_case(folder, status, began, err, residual)) write_failed = kExitWrite;
         ++done;
         if (status != kExitOk && status != kExitNotConverged) ++failed;
         if (status == kExitUsage && usage.empty()) {
@@ -614,8 +680,10 @@ struct Tally {
 
 // Runs one case in a thread of this program as start_case runs it in a
 // process: the case's command line in its folder, its standard output and
-// error stream in files there.  Returns its exit status.
-int run_case_here(const fs::path& folder, const Study& st, const std::vector<std::string>& pass) {
+// error stream in files there, its residual in residual.  Returns its exit
+// status.
+int run_case_here(const fs::path& folder, const Study& st, const std::vector<std::string>& pass,
+                  std::string& residual) {
     std::error_code ec;
     fs::remove(folder / kStatusFile, ec);
     std::vector<std::string> args{"zef1", analysis_name(st.analysis), st.deck};
@@ -624,6 +692,7 @@ int run_case_here(const fs::path& folder, const Study& st, const std::vector<std
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     std::ostringstream out, err;
+    const ResidualAsked asked(residual);
     const int status =
         run_in(folder.string(), static_cast<int>(args.size()), argv.data(), out, err);
     std::ofstream(folder / "stdout.txt", std::ios::binary) << out.str();
@@ -655,13 +724,14 @@ int run_in_threads(const fs::path& dir, const Study& st, const SweepOptions& o,
             }
             lock.unlock();
             const auto began = std::chrono::steady_clock::now();
-            const int status = run_case_here(folder, st, o.pass);
+            std::string residual;
+            const int status = run_case_here(folder, st, o.pass, residual);
             lock.lock();
             // A case ended by the signal that stops the study has not finished.
             if (const int sig = fortio::pending_signal();
                 sig != 0 && status == fortio::kStopSignalBase + sig)
                 continue;
-            tally.ended(folder, status, began, err);
+            tally.ended(folder, status, began, residual, err);
             bar.update(tally.done, tally.failed, tally.done == total);
         }
     };
@@ -683,6 +753,7 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
     Bar bar(err, !o.quiet && isatty(STDERR_FILENO) == 1, total);
     std::map<pid_t, std::size_t> running;
     std::map<pid_t, std::chrono::steady_clock::time_point> started;
+    std::map<pid_t, int> residuals;  // the read ends of the cases' pipes
     std::size_t next = 0;
     int stop = 0;
     Tally tally;
@@ -712,7 +783,8 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
                 break;
             }
             std::string why;
-            const pid_t pid = start_case(folder, st, o.pass, why);
+            int residual = -1;
+            const pid_t pid = start_case(folder, st, o.pass, why, residual);
             if (pid < 0) {
                 bar.clear();
                 err << "zef1 sweep: error: case " << st.cases.names[next]
@@ -726,6 +798,7 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
             } else {
                 running[pid] = next;
                 started[pid] = std::chrono::steady_clock::now();
+                residuals[pid] = residual;
             }
             ++next;
         }
@@ -744,11 +817,13 @@ int run_here(const fs::path& dir, const Study& st, const SweepOptions& o,
         const std::size_t k = it->second;
         running.erase(it);
         const int status = wait_status(raw);
+        const std::string residual = residual_from(residuals[pid]);
+        residuals.erase(pid);
         // A case ended by the signal that stops the study has not finished.
         if (stop != 0 && (status == fortio::kStopSignalBase + stop ||
                           status == fortio::kStopSignalBase + SIGKILL))
             continue;
-        tally.ended(dir / st.cases.names[k], status, started[pid], err);
+        tally.ended(dir / st.cases.names[k], status, started[pid], residual, err);
         started.erase(pid);
         bar.update(tally.done, tally.failed, tally.done == total);
     }
@@ -881,7 +956,8 @@ int run_one(const SweepOptions& o, std::ostream& err) {
     }
     std::string why;
     const auto began = std::chrono::steady_clock::now();
-    const pid_t pid = start_case(deck.parent_path(), st, o.pass, why);
+    int residual = -1;
+    const pid_t pid = start_case(deck.parent_path(), st, o.pass, why, residual);
     if (pid < 0) {
         err << "zef1 sweep: error: " << deck.string() << ": the case cannot be started: " << why
             << '\n';
@@ -892,6 +968,7 @@ int run_one(const SweepOptions& o, std::ostream& err) {
     while (waitpid(pid, &raw, 0) < 0) {
         if (errno != EINTR) {
             err << "zef1 sweep: internal error: the case's process is lost\n";
+            residual_from(residual);
             return kExitInternal;
         }
         // Passed on once; asked again, the case is ended at once.
@@ -901,8 +978,9 @@ int run_one(const SweepOptions& o, std::ostream& err) {
         }
     }
     const int status = wait_status(raw);
+    const std::string text = residual_from(residual);
     if (const int sig = fortio::pending_signal(); sig != 0) return fortio::kStopSignalBase + sig;
-    if (!end_case(deck.parent_path(), status, began, err)) return kExitWrite;
+    if (!end_case(deck.parent_path(), status, began, err, text)) return kExitWrite;
     if (status != kExitOk && !o.quiet) {
         std::vector<std::string> said;
         read_lines((deck.parent_path() / "stderr.txt").string(), said);

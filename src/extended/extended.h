@@ -73,6 +73,7 @@ struct ImplicitStats {
     long restarts = 0;        // restarts at a discontinuity after the first start
     long roots = 0;           // corners of heaters and property arrays located
     bool dense = false;       // solved by the dense LU
+    bool one_step = false;    // integrated by the one-step method
 };
 
 // The transient as a differential-algebraic system (diffusion nodes

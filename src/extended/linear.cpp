@@ -78,4 +78,14 @@ void keep_analysis(SUNLinearSolver klu) {
     klu->ops->initialize = initialize_once;
 }
 
+int zero_pivot(SUNLinearSolver ls, bool dense, int n) {
+    long col = static_cast<long>(SUNLinSolLastFlag(ls));  // 1-based for the dense LU
+    if (!dense) {
+        sun_klu_common* c = SUNLinSol_KLUGetCommon(ls);
+        if (c == nullptr || c->status != KLU_SINGULAR) return 0;
+        col = c->singular_col + 1;
+    }
+    return col > 0 && col <= n ? static_cast<int>(col) : 0;
+}
+
 }  // namespace zef::extended

@@ -42,4 +42,8 @@ private:
 // so a restart refactors on the analysis it has.
 void keep_analysis(SUNLinearSolver klu);
 
+// The unknown (1-based) of a zero pivot of the last factorisation by a KLU
+// or dense solver of n unknowns, or 0.
+int zero_pivot(SUNLinearSolver ls, bool dense, int n);
+
 }  // namespace zef::extended

@@ -30,11 +30,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "extended/events.h"
 #include "extended/extended.h"
 #include "extended/linear.h"
+#include "extended/onestep.h"
 #include "extended/sparse.h"
 #include "fortio/units.h"
 #include "model/fintemps.h"
@@ -251,12 +253,145 @@ struct IdaFree {
     void operator()(void* ida) const { IDAFree(&ida); }
 };
 
-void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense) {
+// IDA set up on the problem from time t0 at (y, yp).
+void configure(void* ida, Problem& p, const ImplicitOptions& o, N_Vector y, N_Vector yp,
+               N_Vector id, double t0, int roots) {
+    IDAInit(ida, residual, t0, y, yp);
+    IDASetUserData(ida, &p);
+    IDASetErrHandlerFn(ida, quiet, nullptr);
+    IDASStolerances(ida, o.rtol, o.atol);
+    if (p.dense != nullptr) {
+        IDASetLinearSolver(ida, p.dense->solver(), p.dense->matrix());
+    } else {
+        IDASetLinearSolver(ida, p.sys->solver(), p.sys->matrix());
+        keep_analysis(p.sys->solver());
+    }
+    IDASetJacFn(ida, jacobian);
+    IDASetId(ida, id);
+    IDASetMaxNumSteps(ida, -1);
+    // The factors serve while cj is within half of theirs (IDA's own
+    // bound is a quarter): a third fewer factorisations on a pulsed
+    // network, at the same accuracy.
+    IDASetDeltaCjLSetup(ida, 0.5);
+    if (o.max_step > 0.0) IDASetMaxStep(ida, o.max_step);
+    if (roots > 0) {
+        IDARootInit(ida, roots, corners);
+        IDASetNoInactiveRootWarn(ida);
+    }
+}
+
+// Whether a power of the deck switches: its jumps come every period.
+bool pulsed(const Model& m) {
+    for (int k = 1; k <= m.NPOWER; ++k)
+        if (m.PWPER(k) > 0.0f) return true;
+    return false;
+}
+
+// The reason a heat evaluation of the one-step method failed.
+std::string stopped(const Model&, double time) {
+    fortio::stop_if_signalled();
+    return "A TEMPERATURE IS NOT A FINITE NUMBER AT TIME" + e12(time);
+}
+
+// The factors the one-step method keeps, a linear solver and matrix for
+// each: the first the system's own, the others made as asked for.
+class Slots {
+public:
+    explicit Slots(Problem& p) : p_(p) {}
+    ~Slots() {
+        for (SUNLinearSolver s : klu_) SUNLinSolFree(s);
+    }
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    SUNLinearSolver solver(int k) {
+        make(k);
+        if (p_.dense != nullptr) return k == 0 ? p_.dense->solver() : dense_[k - 1]->solver();
+        return k == 0 ? p_.sys->solver() : klu_[static_cast<std::size_t>(k - 1)];
+    }
+    SUNMatrix matrix(int k) {
+        make(k);
+        if (p_.dense == nullptr) return p_.sys->matrix();
+        return k == 0 ? p_.dense->matrix() : dense_[static_cast<std::size_t>(k - 1)]->matrix();
+    }
+    // The node index of a zero pivot of the last factorisation, or 0.
+    int singular() { return zero_pivot(solver(last), p_.dense != nullptr, p_.net->unknowns()); }
+    int last = 0;  // the slot last factorised
+    DenseLU* dense(int k) {
+        make(k);
+        if (p_.dense == nullptr) return nullptr;
+        return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
+    }
+
+private:
+    void make(int k) {
+        for (auto have = static_cast<int>(p_.dense != nullptr ? dense_.size() : klu_.size());
+             have < k; ++have) {
+            if (p_.dense != nullptr) {
+                dense_.push_back(std::make_unique<DenseLU>(*p_.sys));
+                continue;
+            }
+            SUNLinearSolver s =
+                SUNLinSol_KLU(p_.sys->vector(), p_.sys->matrix(), p_.sys->context());
+            if (s == nullptr) throw std::runtime_error("KLU solver not created");
+            klu_.push_back(s);
+            SUNLinSol_KLUSetOrdering(s, 0);
+            SUNLinSolInitialize(s);
+        }
+    }
+    Problem& p_;
+    std::vector<SUNLinearSolver> klu_;
+    std::vector<std::unique_ptr<DenseLU>> dense_;
+};
+
+// The one-step method on the problem, its factors kept in slots.
+std::unique_ptr<TrBdf2> one_step(Problem& p, Slots& slots, const ImplicitOptions& o) {
+    const Model& m = *p.m;
+    const int n = p.net->unknowns();
+    std::vector<double> cap(static_cast<std::size_t>(n), 0.0);
+    for (int i = 1; i <= m.NDIFF && i <= n; ++i) cap[static_cast<std::size_t>(i - 1)] = m.CAP(i);
+    N_Vector b = p.sys->vector(), x = p.sys->vector();
+    SUNLinSolInitialize(slots.solver(0));
+    TrBdf2::System sys;
+    sys.heat = [&p, n](double t, const double* y, double* f) {
+        if (fortio::pending_signal() != 0) return false;
+        for (int i = 0; i < n; ++i) p.x[static_cast<std::size_t>(i + 1)] = y[i];
+        p.heat(t, f);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(f[i])) return false;
+        return true;
+    };
+    sys.factorise = [&p, &slots, n](double t, const double* y, double cj, int k) {
+        const Model& md = *p.m;
+        for (int i = 0; i < n; ++i) p.x[static_cast<std::size_t>(i + 1)] = y[i];
+        p.at(t);
+        for (int i = 1; i <= n; ++i)
+            p.shift[static_cast<std::size_t>(i - 1)] =
+                i <= md.NDIFF ? cj * static_cast<double>(md.CAP(i)) : 0.0;
+        p.sys->fill(p.x, -1.0, &p.shift);
+        p.sw->add_slopes(p.x, -1.0, SUNSparseMatrix_Data(p.sys->matrix()));
+        if (DenseLU* d = slots.dense(k)) d->load(p.sys->matrix());
+        slots.last = k;
+        return SUNLinSolSetup(slots.solver(k), slots.matrix(k)) == SUNLS_SUCCESS;
+    };
+    sys.solve = [&slots, b, x, n](double* v, int k) {
+        double* bv = N_VGetArrayPointer(b);
+        std::copy(v, v + n, bv);
+        if (SUNLinSolSolve(slots.solver(k), slots.matrix(k), x, b, 0.0) != SUNLS_SUCCESS)
+            return false;
+        const double* xv = N_VGetArrayPointer(x);
+        std::copy(xv, xv + n, v);
+        return true;
+    };
+    return std::make_unique<TrBdf2>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step);
+}
+
+void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense, bool one_step) {
     const Model& m = z.m;
     const ImplicitOptions defaults;
     z.units.write(m.LUOUT,
-                  "(/,1X,'IMPLICIT INTEGRATION: VARIABLE ORDER BDF, ',A,/,1X,"
+                  "(/,1X,'IMPLICIT INTEGRATION: ',A,', ',A,/,1X,"
                   "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3)",
+                  std::string(one_step ? "ONE-STEP TR-BDF2" : "VARIABLE ORDER BDF"),
                   std::string(dense ? "DENSE LU SOLVER" : "KLU SPARSE SOLVER"),
                   static_cast<float>(o.rtol), static_cast<float>(o.atol));
     if (o.max_step > 0.0)
@@ -294,18 +429,19 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     net.live_heaters = false;
     const int n = net.unknowns();
     if (n == 0) {
-        header(z, o, PatternCost{}, false);
+        header(z, o, PatternCost{}, false, false);
         stop_run(z, "THE NETWORK HAS NO DIFFUSION OR ARITHMETIC NODE TO INTEGRATE");
         return false;
     }
     const PatternCost cost = pattern_cost(net);
     count.dense = o.linear == Linear::dense || (o.linear == Linear::automatic && cost.dense);
-    header(z, o, cost, count.dense);
+    Switching sw(m, net);
+    count.one_step = sw.roots() == 0 && pulsed(m);
+    header(z, o, cost, count.dense, count.one_step);
     if (const int lone = net.flow_only(); lone != 0) {
         stop_run(z, flow_only_message(m, lone));
         return false;
     }
-    Switching sw(m, net);
     SparseSystem sys(net);
     std::unique_ptr<DenseLU> dense;
     if (count.dense) dense = std::make_unique<DenseLU>(sys);
@@ -324,7 +460,15 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
 
     std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
     void* ida = owner.get();
+    Slots slots(p);
+    std::unique_ptr<TrBdf2> stepper;
+    if (count.one_step) stepper = one_step(p, slots, o);
     const auto tally = [&] {
+        if (stepper) {
+            count.steps = stepper->steps;
+            count.factorisations = count.jacobians = stepper->factorisations;
+            return;
+        }
         IDAGetNumSteps(ida, &count.steps);
         IDAGetNumLinSolvSetups(ida, &count.factorisations);
         IDAGetNumJacEvals(ida, &count.jacobians);
@@ -349,32 +493,12 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     };
     N_VConst(0.0, yp);
     for (int i = 1; i <= n; ++i) yv[i - 1] = p.x[static_cast<std::size_t>(i)];
-    IDAInit(ida, residual, m.TSTART, y, yp);
-    IDASetUserData(ida, &p);
-    IDASetErrHandlerFn(ida, quiet, nullptr);
-    IDASStolerances(ida, o.rtol, o.atol);
-    if (dense) {
-        IDASetLinearSolver(ida, dense->solver(), dense->matrix());
-    } else {
-        IDASetLinearSolver(ida, sys.solver(), sys.matrix());
-        keep_analysis(sys.solver());
-    }
-    IDASetJacFn(ida, jacobian);
-    IDASetId(ida, id);
-    IDASetMaxNumSteps(ida, -1);
-    // The factors serve while cj is within half of theirs (IDA's own
-    // bound is a quarter): a third fewer factorisations on a pulsed
-    // network, at the same accuracy.
-    IDASetDeltaCjLSetup(ida, 0.5);
-    if (o.max_step > 0.0) IDASetMaxStep(ida, o.max_step);
-    if (sw.roots() > 0) {
-        IDARootInit(ida, sw.roots(), corners);
-        IDASetNoInactiveRootWarn(ida);
-    }
+    if (!stepper) configure(ida, p, o, y, yp, id, m.TSTART, sw.roots());
+
     std::vector<int> found(static_cast<std::size_t>(sw.roots()));
     std::vector<double> on_time(static_cast<std::size_t>(m.NHTR + 1), 0.0);
     std::vector<double> energy(on_time);
-    std::vector<double> f(static_cast<std::size_t>(n));
+    std::vector<double> f(static_cast<std::size_t>(n)), state;
     bool first = true;
 
     const bool plotting = m.PLTINT != 0.0f;
@@ -413,6 +537,13 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 double* dv = N_VGetArrayPointer(yp);
                 for (int i = 1; i <= n; ++i)
                     dv[i - 1] = i <= m.NDIFF ? f[static_cast<std::size_t>(i - 1)] / m.CAP(i) : 0.0;
+                if (stepper) {
+                    if (!first) ++count.restarts;
+                    first = false;
+                    if (!stepper->jump(t, yv)) return fail(stopped(m, offset + t));
+                    restart = false;
+                    continue;
+                }
                 if (!first) {
                     tally();
                     done.steps += count.steps;
@@ -426,13 +557,32 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                     return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(offset + t));
                 restart = false;
             }
-            IDASetStopTime(ida, cut);
             std::vector<double> q0(static_cast<std::size_t>(m.NHTR + 1));
             for (int h = 1; h <= m.NHTR; ++h) q0[static_cast<std::size_t>(h)] = sw.power(h, p.x);
             double reached = t;
-            const int flag = IDASolve(ida, cut, &reached, y, yp, IDA_ONE_STEP);
-            fortio::stop_if_signalled();
-            if (flag < 0) return fail(failure(flag, m, singular(sys, dense.get()), offset + t));
+            int flag = 0;
+            if (stepper) {
+                // To the next stop or printout, whichever comes first.
+                double next = m.TNXOUT;
+                if (plotting) next = std::min(next, static_cast<double>(m.TNXPLT));
+                const double target = std::min(cut, std::max(next, t));
+                state.assign(yv, yv + n);
+                const TrBdf2::Result r =
+                    stepper->advance(reached, target > t ? target : cut, state,
+                                     [](double) { fortio::stop_if_signalled(); });
+                fortio::stop_if_signalled();
+                if (r == TrBdf2::Result::stopped) return fail(stopped(m, offset + t));
+                if (r == TrBdf2::Result::singular)
+                    return fail(failure(IDA_LSETUP_FAIL, m, slots.singular(), offset + t));
+                if (r != TrBdf2::Result::reached) return fail(failure(0, m, 0, offset + t));
+                std::copy(state.begin(), state.end(), yv);
+                if (reached >= cut) flag = IDA_TSTOP_RETURN;
+            } else {
+                IDASetStopTime(ida, cut);
+                flag = IDASolve(ida, cut, &reached, y, yp, IDA_ONE_STEP);
+                fortio::stop_if_signalled();
+                if (flag < 0) return fail(failure(flag, m, singular(sys, dense.get()), offset + t));
+            }
             // Every printout the step covers, from the step's interpolant
             // with the no-mass nodes balanced there: printing does not cut
             // the steps.

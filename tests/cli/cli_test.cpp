@@ -792,9 +792,18 @@ TEST_F(CliTest, OutputNamesAreExact) {
 TEST_F(CliTest, NoMassSweepsInBoundedMemory) {
     const fs::path d = folder("sweeps");
     const Outcome r = zef(d, "-q transient BOX --no-mass-sweeps 2147483647");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // AddressSanitizer reserves terabytes of address space for its shadow
+    // memory, so a limit on it says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+    return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return;
+#endif
+#endif
     const Outcome limited = shell(d, "ulimit -v 1000000 && timeout 60 '" + kZef.string() +
                                          "' -q transient BOX --no-mass-sweeps 99999999");
-    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(limited.status, 0) << limited.err;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -767,3 +768,60 @@ TEST_F(SweepTest, AZeroHeatIsNoTableByAccident) {
     write("box.csv", "Q,G\n10,1\n1E-30,1\n");
     EXPECT_EQ(zef("sweep BOX.TPL box.csv -o study --emit --steady").status, 0);
 }
+
+namespace {
+
+// A transient case's heat-balance residual: energy in, less what left to
+// the boundary nodes, less what the diffusion nodes stored, over the
+// largest.  One node of 25 J/K on 15 W tied to a sink by 0.3 W/K: each
+// explicit step conserves energy with the conductor's heat taken at the
+// step's start, so the account (that heat averaged over the step's ends)
+// misses -G dt (T_end - T_0) / 2, the step's error.  A heater, a switched
+// power and a no-mass node are accounted as the solver applied them.
+TEST_F(SweepTest, TransientHeatBalanceResidual) {
+    const std::string tail = "2222222222\n";
+    write("ONE.TPL",
+          "ONE NODE AGAINST A SINK WITH A CONSTANT POWER\n" + tail +
+              "       0.0     600.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
+              "       0.0       0.0      {DT}    0    0    0    1    0    0    0\n" +
+              tail + "    1      20.0      25.0NODE\n   -2      20.0       0.0SINK\n" + tail +
+              tail + tail + "    1    2       0.3\n" + tail + tail + tail + tail + tail +
+              "    1       1.0      15.0POWER\n" + tail + tail);
+    write("MIX.TPL",
+          "A HEATER, A SWITCHED POWER AND A NO-MASS NODE\n" + tail +
+              "       0.0    1200.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
+              "       0.0       0.0      {DT}    0    0    0    2    0    0    0\n" +
+              tail +
+              "    1      20.0      25.0PLATE\n    2      20.0       0.0JOINT\n"
+              "   -3      20.0       0.0SINK\n" +
+              tail + "    1    1      10.0       0.0      60.0       5.0HEATER\n" + tail + tail +
+              "    1    2       0.5    2    3       0.3    1    3       0.1\n" + tail + tail +
+              tail + tail + tail + "    1       1.0       2.0LOAD\n" + tail +
+              "    2      15.0       1.0     100.0     300.0     600.0POWER\n" + tail);
+    write("dt.csv", "case,DT\nfine,0.5\ncoarse,20.0\n");
+    for (const char* deck : {"ONE", "MIX"}) {
+        SCOPED_TRACE(deck);
+        const std::string study = std::string("s") + deck;
+        ASSERT_EQ(
+            zef(std::string("sweep ") + deck + ".TPL dt.csv -o " + study + " --transient").status,
+            0);
+        const auto rows = summary(dir_ / study);
+        ASSERT_EQ(rows.size(), 3u);
+        ASSERT_EQ(rows[0].back(), "heat_balance_residual");
+        const double fine = std::stod(rows[1].back()), coarse = std::stod(rows[2].back());
+        EXPECT_TRUE(std::isfinite(fine) && std::isfinite(coarse));
+        EXPECT_LT(std::fabs(fine), 1.0E-3);
+        EXPECT_GT(std::fabs(coarse), 10.0 * std::fabs(fine));
+        EXPECT_EQ(lines_of(contents(dir_ / study / "fine" / "status.txt")).at(2), rows[1].back());
+        if (std::string(deck) != "ONE") continue;
+        for (const auto& [row, dt] : {std::pair{1, 0.5}, std::pair{2, 20.0}}) {
+            const std::string c = rows[static_cast<std::size_t>(row)][0];
+            const double rise = fin_temperature(contents(dir_ / study / c / "ONE.FIN"), 1) - 20.0;
+            EXPECT_NEAR(std::stod(rows[static_cast<std::size_t>(row)].back()),
+                        -0.3 * dt * rise / 2.0 / (15.0 * 600.0), 1.0E-5 + 0.05 * 0.3 * dt / 600.0)
+                << c;
+        }
+    }
+}
+
+}  // namespace

@@ -184,6 +184,50 @@ TEST(ImplicitTransient, TableAndPowerCornersAreHitExactly) {
     for (const Seen& s : g_printed) EXPECT_NEAR(s.t[1], exact(s.time), 1.0E-4) << "time " << s.time;
 }
 
+// A pulsed node behind a no-mass node, 100 switchings: the one-step method
+// at the default tolerances within 1E-3 K of the piecewise closed form at
+// every printout, the no-mass node in balance, the factors kept across the
+// switchings (fewer factorisations than half of them).
+TEST(ImplicitTransient, PulsedPowerSteppedAcrossOnKeptFactors) {
+    Deck d = rc_deck();
+    d.outint = 10.0;
+    d.nodes = {{1, 100.0, 20.0}, {2, 50.0, 0.0}, {3, 0.0, 0.0, true}};
+    d.lin = {{1, 2, 0.4}, {2, 3, 0.4}};
+    d.powers = {{1, 5.0, 1.0, 1.0, 3.5, 5.0}};
+    Loaded l(d.text(), 3);
+    const Model& m = l.z->m;
+    const double c = m.CAP(1), g = m.GLIN(1) * m.GLIN(2) / (m.GLIN(1) + m.GLIN(2));
+    const double tb = m.T(3), t0 = m.T(1);
+    zef::extended::ImplicitStats stats;
+    long steps = 0;
+    g_printed.clear();
+    ASSERT_TRUE(zef::extended::implicit_transient(
+        *l.z, {}, zef::solver::TransientOutput{print, zef::output::PLOTMP, nullptr}, steps,
+        &stats));
+    EXPECT_TRUE(stats.one_step);
+    EXPECT_GE(stats.restarts, 199);
+    EXPECT_LT(stats.factorisations, stats.restarts / 2);
+    // On at 1 to 3.5 s of every 5: exponential pieces from 20 degrees.
+    const auto exact = [&](double t) {
+        double temp = t0, from = 0.0;
+        while (from < t) {
+            const double phase = std::fmod(from, 5.0);
+            const bool on = phase >= 1.0 && phase < 3.5;
+            const double to = std::min(t, from - phase + (phase < 1.0 ? 1.0 : on ? 3.5 : 6.0));
+            const double end = tb + (on ? 5.0 : 0.0) / g;
+            temp = end + (temp - end) * std::exp(-g / c * (to - from));
+            from = to;
+        }
+        return temp;
+    };
+    ASSERT_EQ(g_printed.size(), 51u);
+    for (const Seen& s : g_printed) {
+        const double t1 = exact(s.time - m.TSTART);
+        EXPECT_NEAR(s.t[1], t1, 1.0E-3) << "time " << s.time;
+        EXPECT_NEAR(s.t[2], (t1 + tb) / 2.0, 1.0E-3) << "time " << s.time;
+    }
+}
+
 struct Outcome {
     int status = -1;
     std::string out, err;
