@@ -10,11 +10,22 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace zef::cli {
 
-// Runs the command line; returns the exit status.
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+struct FitOptions;
+
+// Runs zef1 fit or zef1 sensitivity once their options are read.
+using FitRunner = int (*)(const FitOptions& o, std::ostream& out, std::ostream& err);
+
+// Runs the command line; returns the exit status.  Model correlation links
+// Ceres Solver, which can only be linked dynamically, so it is a program of
+// its own (zef1-fit, which passes its runner here): without a runner, zef1
+// fit and zef1 sensitivity are checked as any subcommand and then handed to
+// that program with the same arguments (fit_handoff.cpp).
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        FitRunner fit = nullptr);
 
 // The same for a zef1 steady or zef1 transient command line run in folder
 // (as -C would, but leaving the program's own folder alone), so that

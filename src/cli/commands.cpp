@@ -31,7 +31,7 @@ const char* const kRangesHelp =
     "node ranges in the order wanted, e.g. 1-10,20,30-35 (node numbers 1 to 99999)";
 
 int parse_and_run(const std::string& run_folder, int argc, const char* const* argv,
-                  std::ostream& out, std::ostream& err, bool parse_only);
+                  std::ostream& out, std::ostream& err, bool parse_only, FitRunner fit = nullptr);
 
 // Whether a case's command line (zef1 steady|transient ROOT.INP OPTIONS)
 // parses, so that a sweep refuses wrong case options before it writes.
@@ -48,7 +48,7 @@ bool case_options_ok(const std::vector<std::string>& args, std::string& why) {
 }
 
 int parse_and_run(const std::string& run_folder, int argc, const char* const* argv,
-                  std::ostream& out, std::ostream& err, bool parse_only) {
+                  std::ostream& out, std::ostream& err, bool parse_only, FitRunner fit) {
     CLI::App app{
         "zef1: thermal network analyser.  Without arguments it starts the menu; with a subcommand "
         "it\n"
@@ -354,6 +354,10 @@ int parse_and_run(const std::string& run_folder, int argc, const char* const* ar
         return kExitUsage;
     }
     if (parse_only) return kExitOk;
+    // Handed over before -C is followed: the correlation program follows it
+    // itself from the same folder.
+    if (fit == nullptr && fit_commands.given())
+        return hand_off_correlation(fit_commands.name(), argc, argv, out, err);
 
     if (!folder.empty()) {
         std::error_code ec;
@@ -391,14 +395,14 @@ int parse_and_run(const std::string& run_folder, int argc, const char* const* ar
         check.quiet = quiet;
         return run_check(check, out, err);
     }
-    if (const int rc = fit_commands.run(quiet, out, err); rc >= 0) return rc;
+    if (const int rc = fit_commands.run(quiet, fit, out, err); rc >= 0) return rc;
     return kExitUsage;
 }
 
 }  // namespace
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    return parse_and_run("", argc, argv, out, err, false);
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, FitRunner fit) {
+    return parse_and_run("", argc, argv, out, err, false, fit);
 }
 
 int run_in(const std::string& run_folder, int argc, const char* const* argv, std::ostream& out,

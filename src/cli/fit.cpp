@@ -110,13 +110,21 @@ FitCommands::FitCommands(CLI::App& app) {
         "A transient table is that of the end of the run; the CSV has every output time.");
 }
 
-int FitCommands::run(bool quiet, std::ostream& out, std::ostream& err) {
+bool FitCommands::given() const {
+    return fit_->parsed() || sensitivity_->parsed();
+}
+
+const char* FitCommands::name() const {
+    return sensitivity_->parsed() ? "zef1 sensitivity" : "zef1 fit";
+}
+
+int FitCommands::run(bool quiet, FitRunner fit, std::ostream& out, std::ostream& err) {
     FitOptions* o = fit_->parsed()           ? &fit_options_
                     : sensitivity_->parsed() ? &sensitivity_options_
                                              : nullptr;
     if (o == nullptr) return -1;
     o->quiet = quiet;
-    const char* name = o->sensitivity ? "zef1 sensitivity" : "zef1 fit";
+    const char* name = this->name();
     if (o->steady == o->transient) {
         err << name << ": error: give --steady or --transient\n";
         return kExitUsage;
@@ -131,15 +139,7 @@ int FitCommands::run(bool quiet, std::ostream& out, std::ostream& err) {
         err << name << ": error: --solver is an option of --steady\n";
         return kExitUsage;
     }
-#if ZEF_HAVE_FIT
-    return o->sensitivity ? run_sensitivity(*o, out, err) : run_fit(*o, out, err);
-#else
-    (void)out;
-    err << name
-        << ": error: model correlation is not in this build (Ceres Solver was not found when "
-           "it was built; Debian: libceres-dev)\n";
-    return kExitNoExtended;
-#endif
+    return fit(*o, out, err);
 }
 
 }  // namespace zef::cli

@@ -3,13 +3,17 @@
 // Both take a template deck (zef1 sweep's {NAME} placeholders, or a plain
 // deck with --scale), its values as --param options, and the analysis as
 // --steady or --transient with the options of zef1 steady or zef1
-// transient.  Built without Ceres Solver, both say so and end with status
-// 69, as an extended solver asked of a build without them.
+// transient.  They run in the correlation program zef1-fit, which zef1
+// starts in its place; where that program is missing (built without Ceres
+// Solver, or not installed) both say so and end with status 69, as an
+// extended solver asked of a build without them.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "cli/cli.h"
 
 namespace CLI {
 class App;
@@ -40,8 +44,12 @@ struct FitOptions {
 class FitCommands {
 public:
     explicit FitCommands(CLI::App& app);
-    // Runs the one of them that was given; -1 when neither was.
-    int run(bool quiet, std::ostream& out, std::ostream& err);
+    // Whether one of them was given.
+    bool given() const;
+    // "zef1 fit" or "zef1 sensitivity", for messages.
+    const char* name() const;
+    // Runs the one of them that was given with fit; -1 when neither was.
+    int run(bool quiet, FitRunner fit, std::ostream& out, std::ostream& err);
 
 private:
     CLI::App* fit_ = nullptr;
@@ -49,7 +57,13 @@ private:
     FitOptions fit_options_, sensitivity_options_;
 };
 
-int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err);
-int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err);
+// The runner of zef1-fit (fit_run.cpp).
+int run_correlation(const FitOptions& o, std::ostream& out, std::ostream& err);
+
+// Replaces this program by zef1-fit with the same arguments: beside this
+// program, then where it is installed.  Returns only when that cannot be
+// done, having said why: status 69.
+int hand_off_correlation(const char* name, int argc, const char* const* argv, std::ostream& out,
+                         std::ostream& err);
 
 }  // namespace zef::cli

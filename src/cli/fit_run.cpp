@@ -112,8 +112,6 @@ int set_up(const FitOptions& o, const char* name, Setup& s, std::ostream& err) {
     return kExitOk;
 }
 
-}  // namespace
-
 int run_fit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     const char* name = "zef1 fit";
     fit::FitOptions fo;
@@ -224,6 +222,12 @@ int run_sensitivity(const FitOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (!o.quiet) fit::write_sensitivity_text(out, t, s.analysis);
     return kExitOk;
+}
+
+}  // namespace
+
+int run_correlation(const FitOptions& o, std::ostream& out, std::ostream& err) {
+    return o.sensitivity ? run_sensitivity(o, out, err) : run_fit(o, out, err);
 }
 
 }  // namespace zef::cli

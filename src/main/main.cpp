@@ -8,8 +8,13 @@
 #if ZEF_HAVE_CLI
 #include "cli/cli.h"
 #endif
+#if ZEF_CORRELATION_PROGRAM
+#include "cli/fit.h"
+#endif
 
-// Without arguments the menu, as always; with any, the command line.
+// Without arguments the menu, as always; with any, the command line.  Built
+// as zef1-fit, the correlation program that zef1 fit and zef1 sensitivity
+// become: the same command line, with model correlation run in it.
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     // A vector target the environment asks for and the processor cannot
@@ -19,6 +24,15 @@ int main(int argc, char** argv) {
         return 64;
     }
     zef::console::install_signal_handlers();
+#if ZEF_CORRELATION_PROGRAM
+    if (argc <= 1) {
+        std::cerr << "zef1-fit: the model correlation of zef1; run zef1 fit or zef1 sensitivity\n";
+        return 64;
+    }
+    const int status = zef::cli::run(argc, argv, std::cout, std::cerr, zef::cli::run_correlation);
+    std::cout.flush();
+    return status;
+#else
     if (argc > 1) {
 #if ZEF_HAVE_CLI
         const int status = zef::cli::run(argc, argv, std::cout, std::cerr);
@@ -38,4 +52,5 @@ int main(int argc, char** argv) {
     const int status = zef::main::MAIN(*z);
     std::cout.flush();
     return status;
+#endif
 }

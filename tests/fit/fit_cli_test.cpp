@@ -1,6 +1,7 @@
 // zef1 fit and zef1 sensitivity as whole programs: the example correlation
 // and its files, the fitted deck's run as zef1 steady writes it, every
-// exit status, and the faults of the measured table at their lines.
+// exit status, the faults of the measured table at their lines, and zef1
+// handing both to the correlation program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -19,6 +20,7 @@ using zef::testing::contents;
 
 const fs::path kSource = ZEF_SOURCE_DIR;
 const fs::path kZef = fs::path(ZEF_BINARY_DIR) / "src" / "zef1";
+const fs::path kFitProgram = fs::path(ZEF_BINARY_DIR) / "src" / "zef1-fit";
 
 struct Outcome {
     int status = -1;
@@ -34,9 +36,9 @@ protected:
         dir_.put("SERIES.TPL", zef_test::series_template());
         dir_.put("MASS.TPL", zef_test::transient_template());
     }
-    Outcome zef(const std::string& args) {
+    Outcome zef(const std::string& args, const fs::path& program = kZef) {
         const std::string cmd = "cd '" + dir_.path().string() + "' && timeout 120 '" +
-                                kZef.string() + "' " + args + " >out.txt 2>err.txt </dev/null";
+                                program.string() + "' " + args + " >out.txt 2>err.txt </dev/null";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(dir_ / "out.txt"),
                 contents(dir_ / "err.txt")};
@@ -135,6 +137,38 @@ TEST_F(FitCli, SensitivityTableAndCsv) {
     ASSERT_EQ(t.status, 0) << t.err;
     EXPECT_NE(t.out.find("at time 4000, the end of the run"), std::string::npos) << t.out;
     EXPECT_EQ(contents(dir_ / "t.csv").substr(0, 30), "time,node,temperature,dT/dC,dT");
+}
+
+// zef1 becomes the correlation program with the same arguments: the same
+// help, statuses and folder; without that program it says so, status 69.
+TEST_F(FitCli, HandedToTheCorrelationProgram) {
+    const Outcome help = zef("fit --help");
+    ASSERT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out, zef("fit --help", kFitProgram).out);
+    const Outcome all = zef("--help");
+    for (const char* sub : {"\n  fit ", "\n  sensitivity "})
+        EXPECT_NE(all.out.find(sub), std::string::npos) << sub;
+    EXPECT_EQ(zef("fit SERIES.TPL ends.csv --param G1=1 --param G2=1").status, 64);
+
+    fs::create_directory(dir_ / "sub");
+    fs::copy_file(dir_ / "SERIES.TPL", dir_ / "sub" / "SERIES.TPL");
+    dir_.put("sub/ends.csv", "node,temperature\n1,10\n3,2.857\n");
+    const Outcome in_sub =
+        zef("-C sub fit SERIES.TPL ends.csv --param G1=1 --param G2=2 -o ends --steady");
+    EXPECT_EQ(in_sub.status, 0) << in_sub.err;
+    EXPECT_TRUE(fs::exists(dir_ / "sub" / "ends" / "fit.txt"));
+
+    fs::create_directory(dir_ / "alone");
+    fs::copy_file(kZef, dir_ / "alone" / "zef1");
+    const Outcome lost =
+        zef("sensitivity SERIES.TPL --param G1=1 --param G2=1 --steady", dir_ / "alone" / "zef1");
+    EXPECT_EQ(lost.status, 69);
+    EXPECT_NE(lost.err.find("zef1 sensitivity: error: model correlation runs in the program "
+                            "zef1-fit, which is not installed"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_NE(lost.err.find((dir_ / "alone" / "zef1-fit").string()), std::string::npos);
+    EXPECT_EQ(zef("fit --help", dir_ / "alone" / "zef1").status, 0);
 }
 
 }  // namespace
