@@ -2,6 +2,10 @@
 //   corrfig template              the 140-node instrument template
 //   corrfig measured NOISE SEED   its 12 sensors at the true values (GA 1.2,
 //                                 GB 0.8, Q 20, EPS 0.9), with normal noise
+//   corrfig fit NOISE SEED        the fit of those sensors (as written, to
+//                                 the millikelvin) from GA 1, GB 1, Q 15,
+//                                 EPS 1 in this process: its seconds and
+//                                 evaluations
 //   corrfig figures [FITS]        noise-free recovery, FITS fits (default 50)
 //                                 on fresh 0.1 K noise against their standard
 //                                 errors, the transient fit, the series warning
@@ -99,6 +103,19 @@ int figures(int fits) {
     return 0;
 }
 
+// The sensors of `corrfig measured`, as it writes them.
+std::vector<Measurement> written(double noise, unsigned seed) {
+    std::mt19937 rng(seed);
+    const DeckModel m = instrument(kTrue);
+    std::vector<Measurement> rows = measure(m, kTrue, kSensors, {0.0}, noise, rng);
+    for (Measurement& r : rows) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.3f", r.temperature);
+        r.temperature = std::strtod(t, nullptr);
+    }
+    return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,16 +124,26 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "measured") == 0) {
-        std::mt19937 rng(static_cast<unsigned>(std::atoi(argv[3])));
-        const DeckModel m = instrument(kTrue);
         std::printf("node,temperature,sigma\n");
-        for (const Measurement& r : measure(m, kTrue, kSensors, {0.0}, std::atof(argv[2]), rng))
+        for (const Measurement& r :
+             written(std::atof(argv[2]), static_cast<unsigned>(std::atoi(argv[3]))))
             std::printf("%d,%.3f,%g\n", r.node, r.temperature, r.sigma);
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[1], "fit") == 0) {
+        const DeckModel start = instrument({1.0, 1.0, 15.0, 1.0});
+        const FitResult r =
+            fit(fit_problem(start,
+                            written(std::atof(argv[2]), static_cast<unsigned>(std::atoi(argv[3])))),
+                {});
+        std::printf("%.6f %ld\n", r.seconds, r.evaluations);
+        return r.status == FitStatus::Converged ? 0 : 1;
+    }
     if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "figures") == 0)
         return figures(argc == 3 ? std::atoi(argv[2]) : 50);
-    std::fputs("usage: corrfig template | corrfig measured NOISE SEED | corrfig figures [FITS]\n",
-               stderr);
+    std::fputs(
+        "usage: corrfig template | corrfig measured NOISE SEED | corrfig fit NOISE SEED | "
+        "corrfig figures [FITS]\n",
+        stderr);
     return 64;
 }

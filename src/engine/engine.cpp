@@ -142,10 +142,16 @@ struct Deck::Impl {
     }
 
     // A change made to every model read, each copied first when a result
-    // shares it.
+    // shares it: a run of changes between two solves copies a model once.
+    // A model no result holds is this deck's alone, and its setters are
+    // not to race its solves, so it is changed in place.
     void change(const Change& c) {
         const auto changed = [&](std::shared_ptr<const Read>& r) {
             if (!r) return;
+            if (r.use_count() == 1) {
+                apply(const_cast<Read&>(*r), c);
+                return;
+            }
             auto copy = std::make_shared<Read>(*r);
             apply(*copy, c);
             r = std::move(copy);

@@ -64,8 +64,11 @@ public:
     }
 
     void warned(Zef&, const std::string& what) override { result_.warnings.push_back(what); }
+    void solved(Zef&, const std::vector<double>& x) override { solution_ = x; }
 
     long steps() const { return steps_; }
+    // The double precision steady solution, when the solver gave one.
+    const std::vector<double>& solution() const { return solution_; }
 
     // The rows in time order (a printout and an extra time at one time
     // give one row).
@@ -122,6 +125,7 @@ private:
     zef1::Control* control_;
     zef1::Result& result_;
     std::vector<double> extra_;
+    std::vector<double> solution_;
     std::size_t next_ = 0;
     std::vector<Row> rows_;
     std::vector<double> prev_;
@@ -354,7 +358,13 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     if (res.status == zef1::Status::Converged) {
         if (type == 1) {
             res.times.push_back(0.0);
-            for (int i = 1; i <= m.NTOT; ++i) res.temperatures.push_back(m.T(i));
+            // The solver's own precision where it has one: the rounded
+            // model temperatures are the listing's.
+            const std::vector<double>& x = watch.solution();
+            for (int i = 1; i <= m.NTOT; ++i)
+                res.temperatures.push_back(i <= m.NACT && static_cast<std::size_t>(i) < x.size()
+                                               ? x[static_cast<std::size_t>(i)] + m.TABS
+                                               : m.T(i));
             if (!newton && m.DTMAX > m.SSCRIT) {
                 res.status = zef1::Status::NotConverged;
                 std::ostringstream msg;

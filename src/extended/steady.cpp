@@ -642,6 +642,7 @@ bool newton_steady(Zef& z, Linear linear) {
             }
         }
     }
+    if (z.run_watch != nullptr) z.run_watch->solved(z, r.x);
     for (int i = 1; i <= n; ++i) m.T(i) = static_cast<float>(r.x[static_cast<std::size_t>(i)]);
     for (int i = 1; i <= m.NTOT; ++i) {
         if (!std::isfinite(m.T(i) + m.TABS)) {

@@ -314,6 +314,10 @@ bool DeckModel::temperatures(const std::vector<double>& values, const std::vecto
     return true;
 }
 
+double difference_step(const Analysis& a) {
+    return !a.transient && a.steady.newton ? kDoubleDifferenceStep : kDifferenceStep;
+}
+
 Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, int threads) {
     Problem p;
     std::vector<Probe> probes;
@@ -331,7 +335,7 @@ Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, in
     p.model = [&m, probes](const std::vector<double>& v, std::vector<double>& t, std::string& why) {
         return m.temperatures(v, probes, t, why);
     };
-    p.step = kDifferenceStep;
+    p.step = difference_step(m.analysis());
     p.threads = threads;
     return p;
 }

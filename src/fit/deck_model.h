@@ -118,12 +118,20 @@ std::vector<std::string> lines_of(const std::string& text);
 // a value does not fit at all.
 std::string fill_template(const zef1::Template& t, const std::map<std::string, double>& values);
 
-// The relative step of the differences.  The engine's temperatures are the
-// model's, absolute and in single precision (about 3E-5 degrees near room
+// The relative step of the differences.  The classic solvers' temperatures are
+// absolute and in single precision (about 3E-5 degrees near room
 // temperature), so a step of 1 % moves a node that a 10 % change moves by
 // a degree some 600 times its rounding, while the central difference's own
 // error, of the order of the step squared, stays near 1E-4 of the slope.
 inline constexpr double kDifferenceStep = 1.0E-2;
+// The Newton steady state's temperatures are in double precision; the
+// values set on the deck are still single (a relative 6E-8), so a step of
+// 0.1 % keeps their rounding near 1E-4 of the difference and the formula's
+// own error near 1E-6.
+inline constexpr double kDoubleDifferenceStep = 1.0E-3;
+
+// The step for a model: the smaller one where its temperatures are double.
+double difference_step(const Analysis& a);
 
 // The fit of m to rows: the model's temperatures at the rows' nodes and
 // times against the rows' temperatures and sigmas, from the starts and

@@ -40,6 +40,10 @@ public:
     virtual void printed(Zef&) {}
     // A warning of the solution that the listing holds too.
     virtual void warned(Zef&, const std::string&) {}
+    // A steady solution computed in double precision, before it is rounded
+    // into the model: x[i] is node i's temperature on the solver's scale
+    // (entry 0 unused).
+    virtual void solved(Zef&, const std::vector<double>&) {}
 };
 
 struct Zef {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -127,6 +128,90 @@ TEST(EngineDeck, TemplateMakesTheDeckOfItsValues) {
         EXPECT_EQ(e.diagnostics()[0].first_column, 1);
     }
 }
+
+// Changes made one after another to a deck, with and without a result
+// holding its model: each result's files stay those of its own solve, and
+// copies of the deck changed in threads at once give the results of the
+// same changes one after the other.
+TEST(EngineDeck, ChangesLeaveEarlierResultsAndOtherCopiesAsTheyWere) {
+    const std::string text = fixture("SSLIN.INP");
+    const zef1::Deck original = zef1::Deck::from_text(text, "SSLIN");
+    const int index = conductor(original.conductors(), 10, 20).index;
+    const auto as_text = [&](const char* g) {
+        return zef1::Deck::from_text(with_field(text, 17, 11, 10, g), "SSLIN").steady();
+    };
+    // The final temperatures written (the listing echoes the deck's text).
+    const auto fin = [](const zef1::Result& r, const std::string& dir) {
+        std::filesystem::create_directories(dir);
+        r.write(dir);
+        std::ifstream in(dir + "/SSLIN.FIN");
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    zef1::Deck d = original;
+    const zef1::Result first = d.steady();
+    d.set_conductor(index, 2.0);  // copied: the result holds the model
+    d.set_conductor(index, 3.0);  // changed in place
+    const zef1::Result third = d.steady();
+    expect_same(third, as_text("3.0"));
+    d.set_conductor(index, 4.0);
+    expect_same(d.steady(), as_text("4.0"));
+    expect_same(first, original.steady());
+    const std::string dir = ::testing::TempDir() + "/engine-changes";
+    EXPECT_EQ(fin(first, dir + "/first"), fin(original.steady(), dir + "/original"));
+    EXPECT_EQ(fin(third, dir + "/third"), fin(as_text("3.0"), dir + "/text"));
+    std::filesystem::remove_all(dir);
+
+    constexpr int kThreads = 4;
+    const std::vector<double> values{1.5, 2.5, 3.5, 4.5};
+    std::vector<std::vector<zef1::Result>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            zef1::Deck mine = original;
+            for (double v : values) {
+                mine.set_conductor(index, v * (t + 1));
+                mine.set_heat_load(1, v);
+                got[static_cast<std::size_t>(t)].push_back(mine.steady());
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            SCOPED_TRACE("thread " + std::to_string(t) + " change " + std::to_string(k));
+            zef1::Deck alone = original;
+            alone.set_conductor(index, values[k] * (t + 1));
+            alone.set_heat_load(1, values[k]);
+            expect_same(got[static_cast<std::size_t>(t)][k], alone.steady());
+        }
+    expect_same(original.steady(), zef1::Deck::from_text(text, "SSLIN").steady());
+}
+
+#ifdef ZEF_HAVE_EXTENDED
+// The Newton steady state comes back in the double precision it is solved
+// in: the listing's temperatures are the same rounded to single precision.
+TEST(EngineDeck, NewtonTemperaturesInDoublePrecision) {
+    const zef1::Deck d = zef1::Deck::from_text(fixture("EVERY.INP"), "EVERY");
+    zef1::SteadyOptions o;
+    o.newton = true;
+    const zef1::Result r = d.steady(o);
+    const zef1::Result classic = d.steady();
+    ASSERT_EQ(r.status, zef1::Status::Converged) << r.message;
+    const std::vector<zef1::Node> nodes = d.nodes();
+    bool finer = false;
+    for (std::size_t i = 0; i < r.nodes.size(); ++i) {
+        const double t = r.temperatures[i];
+        if (nodes[i].kind == zef1::NodeKind::Boundary) {
+            EXPECT_EQ(t, nodes[i].initial);
+            continue;
+        }
+        EXPECT_NEAR(t, classic.temperatures[i], 1e-3);
+        finer = finer || static_cast<double>(static_cast<float>(t)) != t;
+    }
+    EXPECT_TRUE(finer);
+}
+#endif
 
 // Decks solved in threads at once, each deck by several threads, give the
 // results of the same solves one after the other.

@@ -113,11 +113,14 @@ class Deck;
 
 struct Result {
     Status status = Status::Converged;
-    std::string message;                // why the solve stopped, when it did
-    int unsolvable_node = 0;            // node number, when the network could not be solved there
-    std::vector<int> nodes;             // node numbers, in the deck's node order
-    std::vector<double> times;          // output times (steady: one entry)
-    std::vector<double> temperatures;   // times.size() x nodes.size(), row-major
+    std::string message;        // why the solve stopped, when it did
+    int unsolvable_node = 0;    // node number, when the network could not be solved there
+    std::vector<int> nodes;     // node numbers, in the deck's node order
+    std::vector<double> times;  // output times (steady: one entry)
+    // times.size() x nodes.size(), row-major; the Newton steady state's in
+    // double precision (the listing's are those rounded to single), the
+    // others' in the classic solvers' single precision.
+    std::vector<double> temperatures;
     std::vector<double> heat_flows;     // one per conductor at the end
     std::vector<double> balance;        // one per node at the end (net heat in, W)
     long iterations = 0;                // steady iterations or transient steps
