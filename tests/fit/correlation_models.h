@@ -74,7 +74,9 @@ inline std::vector<Measurement> measured(const DeckModel& m, const std::vector<d
     std::vector<double> temps;
     std::string why;
     if (!m.temperatures(values, probes, temps, why)) throw std::runtime_error(why);
-    std::normal_distribution<double> scatter(0.0, noise);
+    // A normal distribution of no deviation is not defined: noise-free rows
+    // draw nothing.
+    std::normal_distribution<double> scatter(0.0, noise > 0 ? noise : 1.0);
     std::vector<Measurement> rows;
     for (std::size_t k = 0; k < probes.size(); ++k)
         rows.push_back({probes[k].time, probes[k].node, temps[k] + (noise > 0 ? scatter(rng) : 0.0),
