@@ -59,12 +59,12 @@ FitCommands::FitCommands(CLI::App& app) {
     fit_->add_option("--param", f.params,
                      "NAME=START[,LOW,HIGH]: a value to fit, its start and bounds (either may be "
                      "empty)")
-        ->type_name("SPEC")
+        ->type_name("NAME=START")
         ->required();
     fit_->add_option("--scale", f.scales,
                      "NAME=conductor:K[+K...], capacitance:N[+N...] or heat:K[+K...]: NAME is a "
                      "factor on those values of the deck")
-        ->type_name("SPEC");
+        ->type_name("NAME=WHERE");
     fit_->add_option("-o,--output", f.dir,
                      "The folder of fit.txt, fit.json, fitted.INP and its run (default: fit)")
         ->type_name("DIR");
@@ -94,10 +94,10 @@ FitCommands::FitCommands(CLI::App& app) {
     sensitivity_->add_option("TEMPLATE", s.templ, "The template deck, or a deck with --scale")
         ->required();
     sensitivity_->add_option("--param", s.params, "NAME=VALUE: a value and where it stands")
-        ->type_name("SPEC")
+        ->type_name("NAME=VALUE")
         ->required();
     sensitivity_->add_option("--scale", s.scales, "NAME=conductor:K... as zef1 fit")
-        ->type_name("SPEC");
+        ->type_name("NAME=WHERE");
     sensitivity_
         ->add_option("--nodes", s.nodes, "Nodes of the table, e.g. 1-10,20 (default: every node)")
         ->type_name("RANGES");

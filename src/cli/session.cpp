@@ -11,7 +11,7 @@
 namespace zef::cli {
 
 Session::Session(fortio::Terminal& t) : z_(std::make_unique<Zef>(idle_in_, idle_out_, stops_, t)) {
-    engine::number_units(z_->m);
+    model::number_units(z_->m);
 }
 
 namespace {

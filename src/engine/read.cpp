@@ -63,16 +63,6 @@ private:
 
 }  // namespace
 
-void number_units(model::Model& m) {
-    m.IERR = 0;
-    m.LUCON = 0;
-    m.LUIN = 6;
-    m.LUOUT = 2;
-    m.LUFIN = 8;
-    m.LUPLT = 3;
-    m.LUINIT = 7;
-}
-
 zef1::Diagnostic diagnostic_of(const std::string& file, const Finding& f) {
     zef1::Diagnostic d;
     d.file = file;
@@ -111,7 +101,7 @@ std::shared_ptr<Read> read(const std::shared_ptr<const Source>& source, int type
     std::ostringstream idle_out, stops;
     Zef z(idle_in, idle_out, stops, t, files);
     model::Model& m = z.m;
-    number_units(m);
+    model::number_units(m);
     m.ITYPE = type;
     if (s.limits == zef1::Limits::Large) model::set_limits(m, model::kLargeLimits);
     ReadWatch watch(s, *r);

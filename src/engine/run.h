@@ -54,9 +54,6 @@ struct Source {
     bool has_init = false;
 };
 
-// The file units of an analysis numbered as the menu numbers them.
-void number_units(model::Model& m);
-
 // Reads the deck for an analysis; throws zef1::DeckError when the reader
 // rejects it.  With files, what the reader writes is kept there by name.
 std::shared_ptr<Read> read(const std::shared_ptr<const Source>& s, int type,

@@ -208,13 +208,7 @@ int MAIN(Zef& z) {
     model::Model& m = z.m;
     int status = 0;
     try {
-        m.IERR = 0;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
+        model::number_units(m);
         LIMITS(z, kVersion);
         menu_loop(z);
     } catch (const fortio::ProgramStop& s) {

@@ -4,6 +4,16 @@
 
 namespace zef::model {
 
+void number_units(Model& m) {
+    m.IERR = 0;
+    m.LUCON = 0;
+    m.LUIN = 6;
+    m.LUOUT = 2;
+    m.LUFIN = 8;
+    m.LUPLT = 3;
+    m.LUINIT = 7;
+}
+
 void clear_for_input(Model& m) {
     m.NRAD = m.NLIN = m.NDIFF = m.NARITH = m.NBOUND = m.NACT = m.NTOT = 0;
     m.NFLUX = m.NTIMES = m.NPOWER = 0;

@@ -212,4 +212,9 @@ void reserve_for_model(Model& m);
 // count are ever read.
 void clear_for_input(Model& m);
 
+// The file units of an analysis as the menu numbers them (console 0, deck
+// 6, listing 2, final temperatures 8, plot file 3, initial temperatures 7),
+// and no error yet.
+void number_units(Model& m);
+
 }  // namespace zef::model
