@@ -40,7 +40,7 @@ void EnergyAccount::start(const model::Model& m) {
     for (int k = 1; k <= m.NRAD; ++k)
         if (boundary(m.RADA(k), m.RADB(k))) rad_.push_back(k);
     cap_.assign(static_cast<std::size_t>(m.NDIFF), 0.0);
-    t0_.assign(static_cast<std::size_t>(m.NDIFF), 0.0f);
+    t0_.assign(static_cast<std::size_t>(m.NDIFF), 0.0);
     for (int i = 1; i <= m.NDIFF; ++i) {
         cap_[static_cast<std::size_t>(i - 1)] = m.CAP(i);
         t0_[static_cast<std::size_t>(i - 1)] = m.T(i);
@@ -89,10 +89,27 @@ void EnergyAccount::step(const model::Model& m) {
         std::copy(&m.T(1), &m.T(1) + m.NDIFF, t_.begin());
 }
 
+void EnergyAccount::accepted(const model::Model& m, const extended::AcceptedStep& s) {
+    double given = 0.0, gained = 0.0;
+    for (int i = 1; i <= m.NACT; ++i) {
+        given += s.q[static_cast<std::size_t>(i)];
+        gained += s.f[static_cast<std::size_t>(i - 1)];
+    }
+    const double flow = given - gained;
+    if (!s.start) {
+        const double dt = s.t - at_;
+        in_ += (given_ + given) / 2.0 * dt;
+        out_ += (flow_ + flow) / 2.0 * dt;
+    }
+    at_ = s.t;
+    given_ = given;
+    flow_ = flow;
+    std::copy(s.x.begin() + 1, s.x.begin() + 1 + m.NDIFF, t_.begin());
+}
+
 double EnergyAccount::stored() const {
     double e = 0.0;
-    for (std::size_t i = 0; i < cap_.size(); ++i)
-        e += cap_[i] * (static_cast<double>(t_[i]) - t0_[i]);
+    for (std::size_t i = 0; i < cap_.size(); ++i) e += cap_[i] * (t_[i] - t0_[i]);
     return e;
 }
 
