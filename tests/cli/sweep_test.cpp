@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "support/one_node_deck.h"
 #include "support/strict_csv.h"
 #include "support/temp_folder.h"
 #include "support/text_files.h"
@@ -777,13 +778,7 @@ namespace {
 // no-mass node (MIX).
 std::vector<std::pair<std::string, std::string>> balance_decks() {
     const std::string tail = "2222222222\n";
-    const std::string one =
-        "ONE NODE AGAINST A SINK WITH A CONSTANT POWER\n" + tail +
-        "       0.0     600.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
-        "       0.0       0.0      {DT}    0    0    0    1    0    0    0\n" +
-        tail + "    1      20.0      25.0NODE\n   -2      20.0       0.0SINK\n" + tail + tail +
-        tail + "    1    2       0.3\n" + tail + tail + tail + tail + tail +
-        "    1       1.0      15.0POWER\n" + tail + tail;
+    const std::string one = zef_test::one_node_deck("{DT}");
     const std::string mix =
         "A HEATER, A SWITCHED POWER AND A NO-MASS NODE\n" + tail +
         "       0.0    1200.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
@@ -795,9 +790,8 @@ std::vector<std::pair<std::string, std::string>> balance_decks() {
         "    1    2       0.5    2    3       0.3    1    3       0.1\n" + tail + tail + tail +
         tail + tail + "    1       1.0       2.0LOAD\n" + tail +
         "    2      15.0       1.0     100.0     300.0     600.0POWER\n" + tail;
-    std::string pulse = one;
-    pulse.insert(pulse.rfind(tail),
-                 "    1      15.0       1.0     100.0     300.0     600.0PULSE\n");
+    const std::string pulse = zef_test::one_node_deck(
+        "{DT}", "    1      15.0       1.0     100.0     300.0     600.0PULSE\n");
     return {{"ONE", one}, {"PULSE", pulse}, {"MIX", mix}};
 }
 

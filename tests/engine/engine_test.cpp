@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/one_node_deck.h"
+
 namespace {
 
 std::string fixture(const std::string& name) {
@@ -289,19 +291,11 @@ TEST(EngineDeck, ProgressAndCancellingFromAnotherThread) {
 // run the one-step method's), and the solver's storage is all given back
 // (the sanitizer builds check for leaks).
 TEST(EngineDeck, ImplicitRunCancelledBetweenItsPrintouts) {
-    const std::string tail = "2222222222\n";
-    const std::string one =
-        "ONE NODE AGAINST A SINK\n" + tail +
-        "       0.0     600.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
-        "       0.0       0.0       0.5    0    0    0    1    0    0    0\n" +
-        tail + "    1      20.0      25.0NODE\n   -2      20.0       0.0SINK\n" + tail + tail +
-        tail + "    1    2       0.3\n" + tail + tail + tail + tail + tail +
-        "    1       1.0      15.0POWER\n" + tail;
     for (const std::string& power :
          {std::string(),
           std::string("    1      15.0       1.0     100.0     300.0     600.0\n")}) {
         SCOPED_TRACE(power.empty() ? "variable order BDF" : "one-step method");
-        const zef1::Deck d = zef1::Deck::from_text(one + power + tail, "ONE");
+        const zef1::Deck d = zef1::Deck::from_text(zef_test::one_node_deck("0.5", power), "ONE");
         zef1::TransientOptions o;
         o.implicit = true;
         o.max_step = 1.0E-4;  // six million steps
