@@ -96,15 +96,31 @@ void EnergyAccount::accepted(const model::Model& m, const extended::AcceptedStep
         gained += s.f[static_cast<std::size_t>(i - 1)];
     }
     const double flow = given - gained;
-    if (!s.start) {
-        const double dt = s.t - at_;
-        in_ += (given_ + given) / 2.0 * dt;
-        out_ += (flow_ + flow) / 2.0 * dt;
-    }
-    at_ = s.t;
-    given_ = given;
-    flow_ = flow;
     std::copy(s.x.begin() + 1, s.x.begin() + 1 + m.NDIFF, t_.begin());
+    // A step of no length adds nothing, and no point to the parabola.
+    if (!s.start && points_ > 0 && !(s.t > at_[1])) return;
+    if (s.start) {
+        points_ = 0;
+    } else if (points_ == 1) {
+        const double h = s.t - at_[1];
+        in_ += (given_[1] + given) / 2.0 * h;
+        out_ += (lost_[1] + flow) / 2.0 * h;
+    } else {
+        // The parabola through this step's ends and the start of the step
+        // before, over this step.
+        const double h1 = at_[1] - at_[0], h2 = s.t - at_[1];
+        const double wa = -h2 * h2 / (6.0 * h1 * (h1 + h2)), wb = (h2 + 3.0 * h1) / (6.0 * h1),
+                     wc = (2.0 * h2 + 3.0 * h1) / (6.0 * (h1 + h2));
+        in_ += h2 * (wa * given_[0] + wb * given_[1] + wc * given);
+        out_ += h2 * (wa * lost_[0] + wb * lost_[1] + wc * flow);
+    }
+    if (points_ < 2) ++points_;
+    at_[0] = at_[1];
+    given_[0] = given_[1];
+    lost_[0] = lost_[1];
+    at_[1] = s.t;
+    given_[1] = given;
+    lost_[1] = flow;
 }
 
 double EnergyAccount::stored() const {

@@ -9,7 +9,11 @@
 // the step.
 //
 // An implicit run is accounted from its integrator's accepted steps: the
-// heats at both ends of each step, integrated by the trapezoidal rule, the
+// heats at the steps' ends, integrated over each step by the parabola
+// through its ends and the start of the step before (by the trapezoidal
+// rule over the first step after a start or restart, where the loads
+// jump; the integrator's steps are long, so the trapezoid alone would
+// show its own error rather than the integrator's), the
 // heat to the boundary nodes taken as what the active nodes were given
 // less what they gained (their net heat), which is the heat through the
 // linear and radiation conductors to the boundaries at the conductances
@@ -46,7 +50,10 @@ private:
     std::vector<double> cap_;     // of the diffusion nodes
     std::vector<double> t0_, t_;
     double in_ = 0.0, out_ = 0.0, flow_ = 0.0;
-    double at_ = 0.0, given_ = 0.0;  // the implicit run's last time and heat given
+    // The implicit run's last two times since a start, with the heat given
+    // and the heat to the boundaries at each: [1] the later.
+    double at_[2] = {0.0, 0.0}, given_[2] = {0.0, 0.0}, lost_[2] = {0.0, 0.0};
+    int points_ = 0;
 };
 
 // A case of a sweep reports its run's residual to the sweep that runs it:

@@ -858,7 +858,7 @@ TEST_F(SweepTest, ImplicitHeatBalanceResidual) {
                       rows[1].back());
             if (*tolerances == '\0') {
                 tight = residual;
-                EXPECT_LT(std::fabs(residual), 1.0E-4);
+                EXPECT_LT(std::fabs(residual), 1.0E-5);
                 EXPECT_NE(contents(dir_ / study / "run" / (name + ".OUT"))
                               .find(name == "PULSE" ? "ONE-STEP TR-BDF2" : "VARIABLE ORDER BDF"),
                           std::string::npos);
