@@ -4,10 +4,15 @@
 //      once, and read each time) against the whole zef1 steady process,
 //      classic and Newton, in turn, RUNS times each;
 //   2. CASES steady cases of a 50-node template (the first load varied):
-//      made and solved in process by THREADS threads against zef1 sweep
-//      with a process a case (--processes), in turn, three times each.
-// Medians are printed.  The files of the processes go to a new folder
-// under PARENT (default /tmp).
+//      made and solved in process by THREADS threads, no files, against zef1
+//      sweep with a process a case (--processes, --nodes 1-5), in turn, five
+//      rounds, as bench/python_threads.py times the Python package.  The
+//      sweep writes and syncs every case's files, so its time depends on
+//      the folder's file system: it runs in a folder under PARENT (default
+//      /tmp, as the Python figure's) and, where there is one, under
+//      /dev/shm (memory), each round's three runs in turn.
+// Medians are printed, and for 2 the median of each round's ratio.  The
+// files of the processes go to a new folder under PARENT.
 //   engine_bench ZEF1 [RUNS [CASES [THREADS [PARENT]]]]
 #include <fcntl.h>
 #include <spawn.h>
@@ -80,6 +85,81 @@ void figure(const char* what, double engine, double whole) {
                 whole / engine);
 }
 
+// The sweep of cases.csv over NET.TPL in folder, a process a case; its
+// time in seconds.
+double sweep_in(const std::string& zef, const fs::path& folder) {
+    fs::remove_all(folder / "study");
+    const double s = process(folder, {zef, "-q", "sweep", "NET.TPL", "cases.csv", "--nodes", "1-5",
+                                      "-o", "study", "--processes", "--steady"});
+    fs::remove_all(folder / "study");
+    return s;
+}
+
+// Figure 2: the cases made from the template and solved in threads,
+// against the sweep on each file system.
+void cases_against_sweep(const std::string& zef, const std::string& dir, int cases, int threads) {
+    zef::bench::NetworkShape small;
+    small.nodes = 50;
+    small.linear = small.radiation = 300;
+    std::string tpl = zef::bench::network_deck(small);
+    const std::size_t at = tpl.find("       2.5LOAD");
+    tpl.replace(at, 10, "       {Q}");
+    std::string csv = "Q\n";
+    std::vector<double> values;
+    for (int k = 1; k <= cases; ++k) {
+        char v[32];
+        std::snprintf(v, sizeof v, "%d.%02d", k / 100, k % 100);
+        csv += std::string(v) + "\n";
+        values.push_back(std::atof(v));
+    }
+    std::vector<fs::path> folders{dir};
+    std::string shm = "/dev/shm/zef-engine-XXXXXX";
+    if (fs::is_directory("/dev/shm") && mkdtemp(shm.data()) != nullptr) folders.push_back(shm);
+    for (const fs::path& f : folders) {
+        write(f / "NET.TPL", tpl);
+        write(f / "cases.csv", csv);
+    }
+    const zef1::Template t = zef1::Template::from_text(tpl, "NET");
+    constexpr int kRounds = 5;
+    std::vector<double> in_process;
+    std::vector<std::vector<double>> sweep(folders.size()), ratio(folders.size());
+    for (int r = 0; r < kRounds; ++r) {
+        std::vector<double> hottest(values.size());
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto start = Clock::now();
+        std::vector<std::thread> pool;
+        for (int j = 0; j < threads; ++j)
+            pool.emplace_back([&] {
+                for (std::size_t k; (k = next++) < values.size();) {
+                    const zef1::Result res = t.deck({{"Q", values[k]}}).steady();
+                    if (res.status != zef1::Status::Converged) failed = true;
+                    hottest[k] =
+                        *std::max_element(res.temperatures.begin(), res.temperatures.end());
+                }
+            });
+        for (std::thread& th : pool) th.join();
+        in_process.push_back(seconds_since(start));
+        if (failed) {
+            std::cerr << "a case did not converge\n";
+            std::exit(1);
+        }
+        for (std::size_t f = 0; f < folders.size(); ++f) {
+            sweep[f].push_back(sweep_in(zef, folders[f]));
+            ratio[f].push_back(sweep[f].back() / in_process.back());
+        }
+    }
+    std::cout << "2. " << cases << " steady cases of a 50-node template (medians of " << kRounds
+              << " rounds)\n"
+              << "  in process, " << threads << " threads, no files: " << median(in_process) * 1e3
+              << " ms\n";
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        std::printf("  zef1 sweep --processes in %-28s %10.3f ms  %6.1fx (paired %.1fx)\n",
+                    folders[f].parent_path().c_str(), median(sweep[f]) * 1e3,
+                    median(sweep[f]) / median(in_process), median(ratio[f]));
+    if (folders.size() > 1) fs::remove_all(folders[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,47 +204,7 @@ int main(int argc, char** argv) {
         figure((kind + ", read and solve").c_str(), median(read_solve), median(whole));
     }
 
-    zef::bench::NetworkShape small;
-    small.nodes = 50;
-    small.linear = small.radiation = 300;
-    std::string tpl = zef::bench::network_deck(small);
-    const std::size_t at = tpl.find("       2.5LOAD");
-    tpl.replace(at, 10, "       {Q}");
-    write(fs::path(dir) / "NET.TPL", tpl);
-    std::string csv = "Q\n";
-    std::vector<double> values;
-    for (int k = 1; k <= cases; ++k) {
-        char v[32];
-        std::snprintf(v, sizeof v, "%d.%02d", k / 100, k % 100);
-        csv += std::string(v) + "\n";
-        values.push_back(std::atof(v));
-    }
-    write(fs::path(dir) / "cases.csv", csv);
-    const zef1::Template t = zef1::Template::from_text(tpl, "NET");
-    std::vector<double> in_process, sweep;
-    for (int r = 0; r < 3; ++r) {
-        std::vector<double> hottest(values.size());
-        std::atomic<std::size_t> next{0};
-        auto start = Clock::now();
-        std::vector<std::thread> pool;
-        for (int j = 0; j < threads; ++j)
-            pool.emplace_back([&] {
-                for (std::size_t k; (k = next++) < values.size();) {
-                    const zef1::Result res = t.deck({{"Q", values[k]}}).steady();
-                    hottest[k] =
-                        *std::max_element(res.temperatures.begin(), res.temperatures.end());
-                }
-            });
-        for (std::thread& th : pool) th.join();
-        in_process.push_back(seconds_since(start));
-        fs::remove_all(fs::path(dir) / "study");
-        sweep.push_back(process(dir, {zef, "-q", "sweep", "NET.TPL", "cases.csv", "-o", "study",
-                                      "--processes", "--steady"}));
-    }
-    std::cout << "2. " << cases << " steady cases of a 50-node template (medians of 3)\n"
-              << "  " << std::string(44, ' ') << "   in process    zef1 sweep   ratio\n";
-    figure(("engine, " + std::to_string(threads) + " threads vs a process a case").c_str(),
-           median(in_process), median(sweep));
+    cases_against_sweep(zef, dir, cases, threads);
     fs::remove_all(dir);
     return 0;
 }

@@ -264,6 +264,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
     bool stopped = false;
     bool solving = false;
     bool done = false;
+    bool accounted = false;  // the run's heat balance kept for a sweep
     long implicit_steps = -1;
     try {
         input::INPUTT(z, main::kVersion);
@@ -297,13 +298,18 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             if (o.type == 2) {
                 extremes.sample(m);
                 step_watch.extremes = &extremes;
-                if (!o.implicit && residual_asked()) {
-                    energy.start(m);
-                    step_watch.energy = &energy;
-                }
+                accounted = residual_asked();
+                if (accounted) energy.start(m);
+                if (accounted && !o.implicit) step_watch.energy = &energy;
+            }
+            engine::Solve how;
+            if (accounted && o.implicit) {
+                how.implicit_steps.heats = true;
+                how.implicit_steps.stepped = [&](const extended::AcceptedStep& step) {
+                    energy.accepted(m, step);
+                };
             }
             solving = true;
-            engine::Solve how;
             how.steady.newton = o.newton;
             how.transient.implicit = o.implicit;
             how.transient.rtol = o.rtol;
@@ -314,7 +320,7 @@ int run_analysis(const AnalysisOptions& o, std::ostream& out, std::ostream& err)
             done = engine::solve_loaded(z, how, implicit_steps);
             z.run_watch = nullptr;
             if (!done) status = kExitCannotGoOn;
-            if (done && step_watch.energy != nullptr) report_residual(energy.residual());
+            if (done && accounted) report_residual(energy.residual());
         }
     } catch (const fortio::ProgramStop& stop) {
         stopped = true;

@@ -40,7 +40,7 @@ void EnergyAccount::start(const model::Model& m) {
     for (int k = 1; k <= m.NRAD; ++k)
         if (boundary(m.RADA(k), m.RADB(k))) rad_.push_back(k);
     cap_.assign(static_cast<std::size_t>(m.NDIFF), 0.0);
-    t0_.assign(static_cast<std::size_t>(m.NDIFF), 0.0f);
+    t0_.assign(static_cast<std::size_t>(m.NDIFF), 0.0);
     for (int i = 1; i <= m.NDIFF; ++i) {
         cap_[static_cast<std::size_t>(i - 1)] = m.CAP(i);
         t0_[static_cast<std::size_t>(i - 1)] = m.T(i);
@@ -89,10 +89,43 @@ void EnergyAccount::step(const model::Model& m) {
         std::copy(&m.T(1), &m.T(1) + m.NDIFF, t_.begin());
 }
 
+void EnergyAccount::accepted(const model::Model& m, const extended::AcceptedStep& s) {
+    double given = 0.0, gained = 0.0;
+    for (int i = 1; i <= m.NACT; ++i) {
+        given += s.q[static_cast<std::size_t>(i)];
+        gained += s.f[static_cast<std::size_t>(i - 1)];
+    }
+    const double flow = given - gained;
+    std::copy(s.x.begin() + 1, s.x.begin() + 1 + m.NDIFF, t_.begin());
+    // A step of no length adds nothing, and no point to the parabola.
+    if (!s.start && points_ > 0 && !(s.t > at_[1])) return;
+    if (s.start) {
+        points_ = 0;
+    } else if (points_ == 1) {
+        const double h = s.t - at_[1];
+        in_ += (given_[1] + given) / 2.0 * h;
+        out_ += (lost_[1] + flow) / 2.0 * h;
+    } else {
+        // The parabola through this step's ends and the start of the step
+        // before, over this step.
+        const double h1 = at_[1] - at_[0], h2 = s.t - at_[1];
+        const double wa = -h2 * h2 / (6.0 * h1 * (h1 + h2)), wb = (h2 + 3.0 * h1) / (6.0 * h1),
+                     wc = (2.0 * h2 + 3.0 * h1) / (6.0 * (h1 + h2));
+        in_ += h2 * (wa * given_[0] + wb * given_[1] + wc * given);
+        out_ += h2 * (wa * lost_[0] + wb * lost_[1] + wc * flow);
+    }
+    if (points_ < 2) ++points_;
+    at_[0] = at_[1];
+    given_[0] = given_[1];
+    lost_[0] = lost_[1];
+    at_[1] = s.t;
+    given_[1] = given;
+    lost_[1] = flow;
+}
+
 double EnergyAccount::stored() const {
     double e = 0.0;
-    for (std::size_t i = 0; i < cap_.size(); ++i)
-        e += cap_[i] * (static_cast<double>(t_[i]) - t0_[i]);
+    for (std::size_t i = 0; i < cap_.size(); ++i) e += cap_[i] * (t_[i] - t0_[i]);
     return e;
 }
 

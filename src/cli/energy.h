@@ -1,4 +1,4 @@
-// The heat balance of an explicit transient run, kept step by step: the
+// The heat balance of a transient run, kept step by step: the
 // energy put in (every active node's impressed heat as the step applied it:
 // heat loads, heat tables, switched powers, heaters and the heat flow
 // conductors carry in), the energy that left to the boundary nodes (the
@@ -7,11 +7,24 @@
 // the run).  Its residual is in - out - stored over the largest of the
 // three: the explicit step's own error in the balance, which shrinks with
 // the step.
+//
+// An implicit run is accounted from its integrator's accepted steps: the
+// heats at the steps' ends, integrated over each step by the parabola
+// through its ends and the start of the step before (by the trapezoidal
+// rule over the first step after a start or restart, where the loads
+// jump; the integrator's steps are long, so the trapezoid alone would
+// show its own error rather than the integrator's), the
+// heat to the boundary nodes taken as what the active nodes were given
+// less what they gained (their net heat), which is the heat through the
+// linear and radiation conductors to the boundaries at the conductances
+// the integrator used.  Its residual is then the integrator's own error in
+// the balance, of the order of its tolerances.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "extended/extended.h"
 #include "model/model.h"
 
 namespace zef::cli {
@@ -20,8 +33,10 @@ class EnergyAccount {
 public:
     // The temperatures the run starts from, before its first step.
     void start(const model::Model& m);
-    // After every step.
+    // After every step of an explicit run.
     void step(const model::Model& m);
+    // At every start and accepted step of an implicit run, its heats given.
+    void accepted(const model::Model& m, const extended::AcceptedStep& s);
     // The relative residual; 0 when nothing went in, out or was stored.
     double residual() const;
     // The energy the diffusion nodes gained over the run.
@@ -33,8 +48,12 @@ private:
 
     std::vector<int> lin_, rad_;  // conductors between an active and a boundary node
     std::vector<double> cap_;     // of the diffusion nodes
-    std::vector<model::REAL> t0_, t_;
+    std::vector<double> t0_, t_;
     double in_ = 0.0, out_ = 0.0, flow_ = 0.0;
+    // The implicit run's last two times since a start, with the heat given
+    // and the heat to the boundaries at each: [1] the later.
+    double at_[2] = {0.0, 0.0}, given_[2] = {0.0, 0.0}, lost_[2] = {0.0, 0.0};
+    int points_ = 0;
 };
 
 // A case of a sweep reports its run's residual to the sweep that runs it:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/diagnostics.h"
+#include "extended/extended.h"
 #include "fortio/units.h"
 #include "model/model.h"
 #include "zef1/engine.h"
@@ -70,6 +71,8 @@ struct Solve {
     zef1::SteadyOptions steady;
     zef1::TransientOptions transient;
     std::string linear;  // the extended solvers': "dense", "sparse", "krylov", else chosen
+    // Told of the implicit integrator's accepted steps (extended.h).
+    extended::StepHook implicit_steps;
 };
 
 // Solves; with folder empty the files are dropped, else they are written

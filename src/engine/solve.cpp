@@ -37,14 +37,19 @@ public:
         : control_(c), result_(r), extra_(std::move(extra)) {}
 
     void advanced(Zef& z) override {
-        if (control_ != nullptr && control_->cancel.load(std::memory_order_relaxed))
-            throw Cancelled{};
         const model::Model& m = z.m;
         if (m.ITYPE == 2) {
             ++steps_;
             interpolate(m);
         }
-        if (control_ == nullptr || !control_->progress) return;
+        poll(m);
+    }
+
+    // A cancel, and the progress callback at most every 50 ms.
+    void poll(const model::Model& m) {
+        if (control_ == nullptr) return;
+        if (control_->cancel.load(std::memory_order_relaxed)) throw Cancelled{};
+        if (!control_->progress) return;
         const auto now = std::chrono::steady_clock::now();
         if (called_ && now - last_ < std::chrono::milliseconds(50)) return;
         called_ = true;
@@ -223,7 +228,8 @@ bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
         o.linear = linear;
         steps = 0;
         return extended::implicit_transient(
-            z, o, solver::TransientOutput{print, output::PLOTMP, step}, steps);
+            z, o, solver::TransientOutput{print, output::PLOTMP, step}, steps, nullptr,
+            how.implicit_steps.stepped ? &how.implicit_steps : nullptr);
     }
 #endif
     if ((type == 1 && how.steady.newton) || (type == 2 && how.transient.implicit))
@@ -316,8 +322,16 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     model::reserve_for_model(m);
     long steps = -1;
     bool solved = false;
+    // An implicit run is watched after every step of its integrator too,
+    // so that a cancel waits for no printout.
+    Solve polled = how;
+    if (control != nullptr)
+        polled.implicit_steps.stepped = [&watch, &m, &how](const extended::AcceptedStep& s) {
+            watch.poll(m);
+            if (how.implicit_steps.stepped) how.implicit_steps.stepped(s);
+        };
     try {
-        solved = solve_loaded(z, how, steps, to_disk);
+        solved = solve_loaded(z, polled, steps, to_disk);
     } catch (const Cancelled&) {
         stopped(z);
         res.status = zef1::Status::Cancelled;

@@ -5,6 +5,7 @@
 // final temperatures, the plot file and the heat balance.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "model/zef.h"
@@ -58,11 +59,33 @@ struct SteadySolution {
 };
 SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::automatic);
 
+// Where an implicit run stands after an accepted step of its integrator,
+// or at a start or restart (start: the loads were set anew there, so no
+// step ends there).  x: every node's temperature on the solver's scale, by
+// node index (entry 0 unused).  With heats asked: q, the heat impressed on
+// every node as the balance took it (loads, heat tables, switched powers,
+// heaters, flows; by node index), and f, the net heat into every unknown
+// (0-based); else both empty.
+struct AcceptedStep {
+    double t;  // orbit time
+    bool start;
+    const std::vector<double>& x;
+    const std::vector<double>& q;
+    const std::vector<double>& f;
+};
+
 struct ImplicitOptions {
     double rtol = 1.0E-8;   // relative tolerance
     double atol = 1.0E-6;   // absolute tolerance, K
     double max_step = 0.0;  // largest step, 0 for none
     Linear linear = Linear::automatic;
+};
+
+// A caller that follows an implicit run step by step (it may stop the run
+// by throwing): told of every accepted step, with its heats when asked.
+struct StepHook {
+    std::function<void(const AcceptedStep&)> stepped;
+    bool heats = false;
 };
 
 // What an implicit run cost.
@@ -84,10 +107,12 @@ struct ImplicitStats {
 // array; output and plot times interpolated from the steps.  The listing
 // gets the same printouts, the plot file the same blocks, and the final
 // temperatures file and heater summary are written as by the explicit run.
-// steps: the integrator's steps; stats, where given, the run's costs.
-// False when the run had to stop (reported; no final temperatures).  A
-// pending signal ends it by the program's stop for the signal.
+// steps: the integrator's steps; stats, where given, the run's costs; hook,
+// where given, told of the steps.  False when the run had to stop
+// (reported; no final temperatures).  A pending signal ends it by the
+// program's stop for the signal.
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
-                        long& steps, ImplicitStats* stats = nullptr);
+                        long& steps, ImplicitStats* stats = nullptr,
+                        const StepHook* hook = nullptr);
 
 }  // namespace zef::extended

@@ -280,6 +280,18 @@ void configure(void* ida, Problem& p, const ImplicitOptions& o, N_Vector y, N_Ve
     }
 }
 
+// The run's state at orbit time t for the caller that follows it.
+void tell(const StepHook& h, Problem& p, double t, bool start) {
+    std::vector<double> q, f;
+    if (h.heats) {
+        f.resize(static_cast<std::size_t>(p.net->unknowns()));
+        p.at(t);
+        p.net->impressed(p.x, q);
+        p.net->heat(p.x, f.data());
+    }
+    h.stepped(AcceptedStep{t, start, p.x, q, f});
+}
+
 // Whether a power of the deck switches: its jumps come every period.
 bool pulsed(const Model& m) {
     for (int k = 1; k <= m.NPOWER; ++k)
@@ -412,8 +424,9 @@ void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dens
 }  // namespace
 
 bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
-                        long& steps, ImplicitStats* stats) {
+                        long& steps, ImplicitStats* stats, const StepHook* hook) {
     Model& m = z.m;
+    const StepHook& watch = hook != nullptr ? *hook : StepHook{};
     steps = 0;
     ImplicitStats count;
     if (m.TSTOP <= m.TSTART) {
@@ -541,6 +554,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                     if (!first) ++count.restarts;
                     first = false;
                     if (!stepper->jump(t, yv)) return fail(stopped(m, offset + t));
+                    if (watch.stepped) tell(watch, p, t, true);
                     restart = false;
                     continue;
                 }
@@ -555,6 +569,13 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 first = false;
                 if (m.NARITH != 0 && IDACalcIC(ida, IDA_YA_YDP_INIT, cut) < 0)
                     return fail("THE NO-MASS NODES CANNOT BE BALANCED AT TIME" + e12(offset + t));
+                if (watch.stepped) {
+                    // The no-mass nodes as balanced for the restart.
+                    if (m.NARITH != 0) IDAGetConsistentIC(ida, yo, nullptr);
+                    p.take(m.NARITH != 0 ? yo : y);
+                    tell(watch, p, t, true);
+                    p.take(y);
+                }
                 restart = false;
             }
             std::vector<double> q0(static_cast<std::size_t>(m.NHTR + 1));
@@ -568,8 +589,12 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 const double target = std::min(cut, std::max(next, t));
                 state.assign(yv, yv + n);
                 const TrBdf2::Result r =
-                    stepper->advance(reached, target > t ? target : cut, state,
-                                     [](double) { fortio::stop_if_signalled(); });
+                    stepper->advance(reached, target > t ? target : cut, state, [&](double at) {
+                        fortio::stop_if_signalled();
+                        if (!watch.stepped) return;
+                        std::copy(state.begin(), state.end(), p.x.begin() + 1);
+                        tell(watch, p, at, false);
+                    });
                 fortio::stop_if_signalled();
                 if (r == TrBdf2::Result::stopped) return fail(stopped(m, offset + t));
                 if (r == TrBdf2::Result::singular)
@@ -620,6 +645,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                                 " AT TIME" + e12(m.TIME));
             }
             p.take(y);
+            if (watch.stepped && !stepper) tell(watch, p, reached, false);
             if ((flag == IDA_TSTOP_RETURN || flag == IDA_ROOT_RETURN) && m.TORB != reached) {
                 if (!mark(z, p, offset, reached))
                     return fail("TEMPERATURE OF NODE" + i6(m.NODNUM(unfinite(m))) +

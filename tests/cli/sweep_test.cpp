@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "support/one_node_deck.h"
 #include "support/strict_csv.h"
 #include "support/temp_folder.h"
 #include "support/text_files.h"
@@ -771,6 +772,29 @@ TEST_F(SweepTest, AZeroHeatIsNoTableByAccident) {
 
 namespace {
 
+// The decks of the heat balance tests, as templates of the step {DT}: one
+// node of 25 J/K on 15 W tied to a sink by 0.3 W/K (ONE), the same with a
+// switched power of 15 W (PULSE), and a heater, a switched power and a
+// no-mass node (MIX).
+std::vector<std::pair<std::string, std::string>> balance_decks() {
+    const std::string tail = "2222222222\n";
+    const std::string one = zef_test::one_node_deck("{DT}");
+    const std::string mix =
+        "A HEATER, A SWITCHED POWER AND A NO-MASS NODE\n" + tail +
+        "       0.0    1200.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
+        "       0.0       0.0      {DT}    0    0    0    2    0    0    0\n" +
+        tail +
+        "    1      20.0      25.0PLATE\n    2      20.0       0.0JOINT\n"
+        "   -3      20.0       0.0SINK\n" +
+        tail + "    1    1      10.0       0.0      60.0       5.0HEATER\n" + tail + tail +
+        "    1    2       0.5    2    3       0.3    1    3       0.1\n" + tail + tail + tail +
+        tail + tail + "    1       1.0       2.0LOAD\n" + tail +
+        "    2      15.0       1.0     100.0     300.0     600.0POWER\n" + tail;
+    const std::string pulse = zef_test::one_node_deck(
+        "{DT}", "    1      15.0       1.0     100.0     300.0     600.0PULSE\n");
+    return {{"ONE", one}, {"PULSE", pulse}, {"MIX", mix}};
+}
+
 // A transient case's heat-balance residual: energy in, less what left to
 // the boundary nodes, less what the diffusion nodes stored, over the
 // largest.  One node of 25 J/K on 15 W tied to a sink by 0.3 W/K: each
@@ -779,25 +803,8 @@ namespace {
 // misses -G dt (T_end - T_0) / 2, the step's error.  A heater, a switched
 // power and a no-mass node are accounted as the solver applied them.
 TEST_F(SweepTest, TransientHeatBalanceResidual) {
-    const std::string tail = "2222222222\n";
-    write("ONE.TPL",
-          "ONE NODE AGAINST A SINK WITH A CONSTANT POWER\n" + tail +
-              "       0.0     600.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
-              "       0.0       0.0      {DT}    0    0    0    1    0    0    0\n" +
-              tail + "    1      20.0      25.0NODE\n   -2      20.0       0.0SINK\n" + tail +
-              tail + tail + "    1    2       0.3\n" + tail + tail + tail + tail + tail +
-              "    1       1.0      15.0POWER\n" + tail + tail);
-    write("MIX.TPL",
-          "A HEATER, A SWITCHED POWER AND A NO-MASS NODE\n" + tail +
-              "       0.0    1200.0     600.0       0.0    -273.0       0.0       0.0       0.0\n"
-              "       0.0       0.0      {DT}    0    0    0    2    0    0    0\n" +
-              tail +
-              "    1      20.0      25.0PLATE\n    2      20.0       0.0JOINT\n"
-              "   -3      20.0       0.0SINK\n" +
-              tail + "    1    1      10.0       0.0      60.0       5.0HEATER\n" + tail + tail +
-              "    1    2       0.5    2    3       0.3    1    3       0.1\n" + tail + tail +
-              tail + tail + tail + "    1       1.0       2.0LOAD\n" + tail +
-              "    2      15.0       1.0     100.0     300.0     600.0POWER\n" + tail);
+    for (const auto& [name, text] : balance_decks())
+        if (name != "PULSE") write(name + ".TPL", text);
     write("dt.csv", "case,DT\nfine,0.5\ncoarse,20.0\n");
     for (const char* deck : {"ONE", "MIX"}) {
         SCOPED_TRACE(deck);
@@ -820,6 +827,49 @@ TEST_F(SweepTest, TransientHeatBalanceResidual) {
             EXPECT_NEAR(std::stod(rows[static_cast<std::size_t>(row)].back()),
                         -0.3 * dt * rise / 2.0 / (15.0 * 600.0), 1.0E-5 + 0.05 * 0.3 * dt / 600.0)
                 << c;
+        }
+    }
+}
+
+// The same account of an implicit run, from its integrator's steps: small
+// at the default tolerances, by both integrators (PULSE runs the one-step
+// method), against the closed form of ONE; loose tolerances show in it.
+TEST_F(SweepTest, ImplicitHeatBalanceResidual) {
+    fs::copy_file(kSource / "examples" / "BOX.INP", dir_ / "BOX.INP");
+    if (zef("-q transient BOX --method implicit").status == 69)
+        GTEST_SKIP() << "this build has no implicit solver";
+    write("dt.csv", "case,DT\nrun,0.5\n");
+    for (const auto& [name, text] : balance_decks()) {
+        SCOPED_TRACE(name);
+        write(name + ".TPL", text);
+        double tight = 0.0;
+        for (const char* tolerances : {"", " --rtol 0.1 --atol 5"}) {
+            SCOPED_TRACE(tolerances);
+            const std::string study = "s" + name + (*tolerances != '\0' ? "loose" : "");
+            ASSERT_EQ(zef("sweep " + name + ".TPL dt.csv -o " + study +
+                          " --transient --method implicit" + tolerances)
+                          .status,
+                      0);
+            const auto rows = summary(dir_ / study);
+            ASSERT_EQ(rows.size(), 2u);
+            ASSERT_FALSE(rows[1].back().empty());
+            const double residual = std::stod(rows[1].back());
+            EXPECT_EQ(lines_of(contents(dir_ / study / "run" / "status.txt")).at(2),
+                      rows[1].back());
+            if (*tolerances == '\0') {
+                tight = residual;
+                EXPECT_LT(std::fabs(residual), 1.0E-5);
+                EXPECT_NE(contents(dir_ / study / "run" / (name + ".OUT"))
+                              .find(name == "PULSE" ? "ONE-STEP TR-BDF2" : "VARIABLE ORDER BDF"),
+                          std::string::npos);
+            } else {
+                EXPECT_GT(std::fabs(residual), 10.0 * std::fabs(tight));
+            }
+            if (name != "ONE" || *tolerances != '\0') continue;
+            // T = 20 + 50 (1 - exp(-G t / C)): the run reached it, and its
+            // energy in is Q t, stored C (T - 20), the rest gone to the sink.
+            const double end = fin_temperature(contents(dir_ / study / "run" / "ONE.FIN"), 1);
+            EXPECT_NEAR(end, 20.0 + 50.0 * (1.0 - std::exp(-0.3 * 600.0 / 25.0)), 1.0E-3);
         }
     }
 }

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/one_node_deck.h"
+
 namespace {
 
 std::string fixture(const std::string& name) {
@@ -281,6 +283,41 @@ TEST(EngineDeck, ProgressAndCancellingFromAnotherThread) {
     no.progress = [](double, double) { return false; };
     EXPECT_EQ(d.transient({}, &no).status, zef1::Status::Cancelled);
 }
+
+#ifdef ZEF_HAVE_EXTENDED
+// An implicit run with one printout, at its end, cancelled from another
+// thread: the cancel is seen after the integrator's step in progress, not
+// at the printout, by both integrators (a switched power makes the second
+// run the one-step method's), and the solver's storage is all given back
+// (the sanitizer builds check for leaks).
+TEST(EngineDeck, ImplicitRunCancelledBetweenItsPrintouts) {
+    for (const std::string& power :
+         {std::string(),
+          std::string("    1      15.0       1.0     100.0     300.0     600.0\n")}) {
+        SCOPED_TRACE(power.empty() ? "variable order BDF" : "one-step method");
+        const zef1::Deck d = zef1::Deck::from_text(zef_test::one_node_deck("0.5", power), "ONE");
+        zef1::TransientOptions o;
+        o.implicit = true;
+        o.max_step = 1.0E-4;  // six million steps
+        zef1::Control c;
+        std::atomic<int> calls{0};
+        c.progress = [&](double, double) {
+            ++calls;
+            return true;
+        };
+        zef1::Result r;
+        std::atomic<bool> done{false};
+        std::thread solving([&] {
+            r = d.transient(o, &c);
+            done = true;
+        });
+        while (calls < 3 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.cancel = true;
+        solving.join();
+        EXPECT_EQ(r.status, zef1::Status::Cancelled);
+    }
+}
+#endif
 
 // Extra output times add rows between the printouts' rows, which stay as
 // they are; a time of a printout, or outside the run, adds none.
