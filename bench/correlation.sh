@@ -21,7 +21,7 @@ cd "$work"
 "$fig" template > INSTR.TPL
 "$fig" measured 0.1 11 > measured.csv
 fit=(fit INSTR.TPL measured.csv --param GA=1,0.01,100 --param GB=1,0.01,100 --param Q=15,0,100
-     --scale EPS=conductor:250-312 --param EPS=1,0.05,1.5 -o fit --steady --solver newton)
+     --scale EPS=conductor:1-63 --param EPS=1,0.05,1.5 -o fit --steady --solver newton)
 "$zef" -q "${fit[@]}"
 evaluations=$(sed -n 's/^  "evaluations": \([0-9]*\),$/\1/p' fit/fit.json)
 {

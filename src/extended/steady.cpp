@@ -442,9 +442,77 @@ bool stalled(int flag) {
            flag == KIN_MAXITER_REACHED;
 }
 
+// The derivatives at the solution x: the Jacobian there factorised by
+// KLU, then for each direction dF/dp (exact: F is linear in every fixed
+// conductance and load) and one solve.
+void derive(const Network& net, SparseSystem& sys, const std::vector<double>& x,
+            SteadyDerivatives& out) {
+    const int n = net.unknowns();
+    const std::size_t nd = out.directions.size();
+    sys.fill(x, 1.0, nullptr);
+    if (SUNLinSolSetup(sys.solver(), sys.matrix()) != 0) return;
+    N_Vector b = sys.vector(), dx = sys.vector();
+    double* bv = N_VGetArrayPointer(b);
+    out.d.assign(static_cast<std::size_t>(net.nodes()) * nd, 0.0);
+    for (std::size_t j = 0; j < nd; ++j) {
+        N_VConst(0.0, b);
+        for (const ValueSlope& v : out.directions[j]) {
+            if (v.kind == ValueSlope::Kind::load) {
+                if (v.item >= 1 && v.item <= n) bv[v.item - 1] += v.factor;
+            } else {
+                net.conductor_slope(v.kind == ValueSlope::Kind::radiation, v.item, v.factor, x, bv);
+            }
+        }
+        N_VScale(-1.0, b, b);
+        if (SUNLinSolSolve(sys.solver(), sys.matrix(), dx, b, 0.0) != 0) return;
+        const double* dv = N_VGetArrayPointer(dx);
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(dv[i])) return;
+            out.d[static_cast<std::size_t>(i) * nd + j] = dv[i];
+        }
+    }
+    out.done = true;
+}
+
 }  // namespace
 
-SteadySolution solve_steady(const Model& m, Linear asked) {
+SteadyReuse::~SteadyReuse() {
+    if (analysis == nullptr) return;
+    klu_l_common common;
+    klu_l_defaults(&common);
+    auto* a = static_cast<klu_l_symbolic*>(analysis);
+    klu_l_free_symbolic(&a, &common);
+}
+
+namespace {
+
+// The analysis a SteadyReuse keeps lent to KLU for one solve and taken
+// back before the solver is freed.
+class Lent {
+public:
+    Lent(SUNLinearSolver klu, void* analysis) : klu_(klu), analysis_(analysis) {
+        if (analysis_ == nullptr) return;
+        auto* c = static_cast<SUNLinearSolverContent_KLU>(klu_->content);
+        c->symbolic = static_cast<klu_l_symbolic*>(analysis_);
+        klu_->ops->setup = factor_on_analysis;
+    }
+    ~Lent() {
+        auto* c = static_cast<SUNLinearSolverContent_KLU>(klu_->content);
+        if (analysis_ != nullptr && c->symbolic == analysis_) c->symbolic = nullptr;
+    }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+
+private:
+    SUNLinearSolver klu_;
+    void* analysis_;
+};
+
+}  // namespace
+
+SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* extras) {
+    SteadyDerivatives* derivatives = extras != nullptr ? extras->derivatives : nullptr;
+    SteadyReuse* reuse = extras != nullptr ? extras->reuse : nullptr;
     SteadySolution r;
     Network net(m);
     steady_loads(m, net);
@@ -452,21 +520,53 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     Problem p;
     p.net = &net;
     p.x = model_temperatures(m);
+    if (derivatives != nullptr) derivatives->done = false;
     if (n == 0) {
         r.solved = true;
         r.x = p.x;
+        if (derivatives != nullptr) {
+            derivatives->d.assign(static_cast<std::size_t>(m.NTOT) * derivatives->directions.size(),
+                                  0.0);
+            derivatives->done = true;
+        }
         return r;
     }
     if ((r.flow_only = net.flow_only()) != 0) {
         r.x = p.x;
         return r;
     }
-    FillEstimate fill;
+    // The pattern's analysis and the choice it made, kept from the last
+    // solve of the same pattern or made now (and kept for the next).
+    const auto entries = static_cast<long>(net.columns().size());
     klu_l_symbolic* analysis = nullptr;
-    p.linear = r.linear = choose_linear(net, asked, fill, &analysis);
-    r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
+    if (reuse != nullptr && reuse->unknowns == n && reuse->entries == entries &&
+        reuse->asked == asked) {
+        p.linear = r.linear = reuse->linear;
+        r.fill = reuse->fill;
+    } else {
+        FillEstimate fill;
+        p.linear = r.linear = choose_linear(net, asked, fill, &analysis);
+        r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
+        if (reuse != nullptr) {
+            klu_l_common common;
+            klu_l_defaults(&common);
+            auto* old = static_cast<klu_l_symbolic*>(reuse->analysis);
+            if (old != nullptr) klu_l_free_symbolic(&old, &common);
+            if (analysis != nullptr && p.linear != Linear::sparse)
+                klu_l_free_symbolic(&analysis, &common);
+            reuse->analysis = analysis;
+            analysis = nullptr;
+            reuse->asked = asked;
+            reuse->linear = p.linear;
+            reuse->fill = r.fill;
+            reuse->unknowns = n;
+            reuse->entries = entries;
+            reuse->x.clear();
+        }
+    }
     SparseSystem sys(net);
     hand_analysis(sys.solver(), analysis, p.linear == Linear::sparse);
+    const Lent lent(sys.solver(), reuse != nullptr ? reuse->analysis : nullptr);
     p.sys = &sys;
     p.criterion = m.SSCRIT > 0.0f ? m.SSCRIT : 1.0E-9;
     p.values.resize(net.columns().size());
@@ -491,6 +591,14 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         uv[i - 1] = p.x[s];
     }
     N_VScale(1.0, u, start);
+    // From the last solution where asked: the continuation still starts
+    // from the deck's temperatures.
+    const bool warmed =
+        extras != nullptr && extras->warm && reuse != nullptr && reuse->x.size() == p.x.size();
+    if (warmed) {
+        for (int i = 1; i <= n; ++i) uv[i - 1] = reuse->x[static_cast<std::size_t>(i)];
+        p.take(u);
+    }
     N_VConst(1.0, scale_u);
     p.chord = sys.vector();
     p.rhs = sys.vector();
@@ -506,6 +614,21 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     // Newton's method from the deck's temperatures; where it cannot settle,
     // pseudo-time from them, handing back to Newton once the steps are long.
     int flag = newton(k, p, u, scale_u, scale_f, limit, r.iterations);
+    // A start from the last solution that is already this one's to the
+    // rounding of the balance: the line search finds nothing to reduce.
+    // Solved where every node is balanced and the step it refused is within
+    // the criterion, else Newton's method again from the deck's temperatures.
+    if (warmed && stalled(flag) && !p.converged) {
+        double step = HUGE_VAL;
+        KINGetStepLength(k.mem, &step);
+        if (step <= p.criterion && measure(p).worst <= 1.0) {
+            p.converged = true;
+        } else {
+            N_VScale(1.0, start, u);
+            p.take(u);
+            flag = newton(k, p, u, scale_u, scale_f, limit, r.iterations);
+        }
+    }
     int newton_flag = flag;
     bool continuing = false;
     double dtau = 1.0E-2, before = 0.0;
@@ -573,8 +696,10 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     // failed: the direct factors, however full, before giving up.
     if (!r.solved && !r.signalled && asked == Linear::automatic && p.linear == Linear::krylov &&
         (r.flag == KIN_LSETUP_FAIL || r.flag == KIN_LSOLVE_FAIL ||
-         r.flag == KIN_LINSOLV_NO_RECOVERY))
-        return solve_steady(m, Linear::sparse);
+         r.flag == KIN_LINSOLV_NO_RECOVERY)) {
+        const SteadyExtras plain{derivatives, nullptr, false};
+        return solve_steady(m, Linear::sparse, &plain);
+    }
     r.balance = measure(p).worst;
     r.singular = r.solved ? 0 : sys.singular_node();
     r.x = p.x;
@@ -593,17 +718,25 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         }
     }
     for (int h = 1; h <= m.NHTR; ++h) r.heaters.push_back(net.heater_power(h, p.x));
+    if (derivatives != nullptr && r.solved && p.linear != Linear::krylov)
+        derive(net, sys, p.x, *derivatives);
+    if (reuse != nullptr) {
+        if (r.solved)
+            reuse->x = p.x;
+        else
+            reuse->x.clear();
+    }
     return r;
 }
 
-bool newton_steady(Zef& z, Linear linear) {
+bool newton_steady(Zef& z, Linear linear, const SteadyExtras* extras) {
     Model& m = z.m;
     console::CHGSCR(z.units, 7);
     m.NPAGE = (m.NTOT + solver::kPageNodes - 1) / solver::kPageNodes;
     m.DTMAX = 0.0f;
     m.DTSGN = 0.0f;
     m.IMAX = 1;
-    const SteadySolution r = solve_steady(m, linear);
+    const SteadySolution r = solve_steady(m, linear, extras);
     m.ITER = static_cast<int>(r.iterations);
     if (r.signalled) fortio::stop_if_signalled();
     if (r.flow_only != 0) {
