@@ -196,7 +196,9 @@ void DeckModel::map_placeholders(const zef1::Deck& first) {
     // placeholders stand where the lists do not show.
     zef1::Deck set_deck = first;
     set(set_deck, probe);
-    const zef1::Deck text_deck = zef1::Deck::from_text(text_at(probe), root_of(name_), limits_);
+    // (the scales set on both, as deck() sets them on a deck made from text)
+    zef1::Deck text_deck = zef1::Deck::from_text(text_at(probe), root_of(name_), limits_);
+    set(text_deck, probe, true);
     try {
         zef1::Result a, b;
         if (analysis_.transient) {
