@@ -52,6 +52,7 @@ constexpr double kBalance = 1.0E-9;       // of the heats that meet at a node
 constexpr double kTemperature = 1.0E-3;   // of S.S. CRITERIA
 constexpr int kContinuationSteps = 1000;  // pseudo-time steps at most
 constexpr long kDenseLimit = 8000;        // unknowns a dense LU may have
+constexpr int kChordSteps = 4;            // chord steps on one factorisation at most
 
 // KLU's first factorisation of a solve on the analysis the choice of the
 // linear solver made, where SUNDIALS would make the same one again.
@@ -104,7 +105,8 @@ struct Problem {
     std::unique_ptr<IncompleteLU> ilu;
     bool signalled = false;
     bool converged = false;
-    std::vector<double> solution;  // the chord step's solution, when it found one
+    std::vector<double> solution;  // the chord steps' solution, when they found one
+    int chord_steps = 0;           // how many they took
     N_Vector chord = nullptr, rhs = nullptr;
 
     int n() const { return net->unknowns(); }
@@ -161,32 +163,48 @@ int residual(N_Vector u, N_Vector f, void* data) {
     return 0;
 }
 
-// At iterate u with balance f, before a new Jacobian is made: the chord
-// step with the factors KLU holds of the last one.  Where the last change
-// was small already, that step is within the criterion and leaves every
-// node balanced, it is the solution's last iteration, without a new
-// factorisation.
+// At iterate u with balance f, before a new Jacobian is made: chord steps
+// with the factors KLU holds of the last one.  Where the last change was
+// small already, they shrink fast (each to a tenth of the one before at
+// most, else a new Jacobian is made); the first within the criterion that
+// leaves every node balanced is the solution's last iteration, without
+// further factorisations.
 bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
-    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse ||
-        !(p.change() <= 1000.0 * p.criterion))
-        return false;
-    N_VScale(-1.0, f, p.rhs);
-    if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0) return false;
-    const double* d = N_VGetArrayPointer(p.chord);
+    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse) return false;
+    const auto n = static_cast<std::size_t>(p.n());
     const double* uv = N_VGetArrayPointer(u);
-    for (int i = 0; i < p.n(); ++i)
-        if (!(std::fabs(d[i]) <= p.criterion)) return false;
-    std::vector<double> f1(static_cast<std::size_t>(p.n()));
-    for (int i = 0; i < p.n(); ++i) p.x[static_cast<std::size_t>(i + 1)] = uv[i] + d[i];
-    p.net->heat(p.x, f1.data());
-    p.net->heat_scale(p.x, p.heats.data());
+    std::vector<double> at(uv, uv + n), f1(n);
+    N_VScale(-1.0, f, p.rhs);
     const double* jac = SUNSparseMatrix_Data(p.sys->matrix());
-    for (std::size_t r = 0; r < p.diag.size(); ++r)
-        if (excess(f1[r], p.heats[r], jac[p.diag[r]], p.criterion) != 0.0) return false;
-    p.last.assign(uv, uv + p.n());
-    p.solution.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
-    p.converged = true;
-    return true;
+    double previous = p.change();
+    for (int step = 0; step < kChordSteps; ++step) {
+        if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0)
+            return false;
+        const double* d = N_VGetArrayPointer(p.chord);
+        double big = 0.0;
+        for (std::size_t i = 0; i < n; ++i) big = std::max(big, std::fabs(d[i]));
+        if (!(big <= 0.1 * previous)) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            p.x[i + 1] = at[i] + d[i];
+            if (p.net->radiates(static_cast<int>(i + 1)) && !(p.x[i + 1] > 0.0)) return false;
+        }
+        p.net->heat(p.x, f1.data());
+        if (big <= p.criterion) {
+            p.net->heat_scale(p.x, p.heats.data());
+            for (std::size_t r = 0; r < p.diag.size(); ++r)
+                if (excess(f1[r], p.heats[r], jac[p.diag[r]], p.criterion) != 0.0) return false;
+            p.last = at;
+            p.solution.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
+            p.chord_steps = step + 1;
+            p.converged = true;
+            return true;
+        }
+        previous = big;
+        at.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
+        double* rv = N_VGetArrayPointer(p.rhs);
+        for (std::size_t i = 0; i < n; ++i) rv[i] = -f1[i];
+    }
+    return false;
 }
 
 // The Jacobians of the three linear solvers.  Each returns -1, which ends
@@ -410,9 +428,9 @@ int newton(Kinsol& k, Problem& p, N_Vector u, N_Vector scale_u, N_Vector scale_f
     const int flag = KINSol(k.mem, u, KIN_LINESEARCH, scale_u, scale_f);
     long it = 0;
     KINGetNumNonlinSolvIters(k.mem, &it);
-    // KINSOL counts the iteration whose Jacobian found the solution, which
-    // a chord step makes.
-    iterations += p.converged && p.solution.empty() ? it - 1 : it;
+    // KINSOL counts the iteration whose Jacobian found the solution; chord
+    // steps count one each.
+    iterations += !p.converged ? it : p.solution.empty() ? it - 1 : it - 1 + p.chord_steps;
     if (!p.solution.empty()) std::copy(p.solution.begin(), p.solution.end(), N_VGetArrayPointer(u));
     p.take(u);
     return flag;
@@ -700,14 +718,18 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
         const SteadyExtras plain{derivatives, nullptr, false};
         return solve_steady(m, Linear::sparse, &plain);
     }
-    r.balance = measure(p).worst;
     r.singular = r.solved ? 0 : sys.singular_node();
     r.x = p.x;
     r.last = p.last;
-    if (!r.solved) {
+    // Found at a Jacobian, every node was within its bound there: measured
+    // again only where the solution was judged otherwise.
+    if (p.converged) {
+        r.balance = 0.0;
+    } else {
         const Measure b = measure(p);
-        std::vector<int> order(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+        r.balance = b.worst;
+        std::vector<int> order(r.solved ? 0 : static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
         std::sort(order.begin(), order.end(), [&](int a, int c) {
             return b.excess[static_cast<std::size_t>(a)] > b.excess[static_cast<std::size_t>(c)];
         });
