@@ -42,7 +42,8 @@ struct SteadyDerivatives {
 
 // What a solve keeps of a network for the next solve of the same pattern
 // (the values changed only): KLU's analysis of its Jacobian with the linear
-// solver it chose, and the last solution.  Used by one solve at a time.
+// solver it chose, the last solution and its factors (refactorised by a
+// warm start).  Used by one solve at a time.
 class SteadyReuse {
 public:
     SteadyReuse() = default;
@@ -51,6 +52,7 @@ public:
     SteadyReuse& operator=(const SteadyReuse&) = delete;
 
     void* analysis = nullptr;  // KLU's symbolic analysis, owned
+    void* factors = nullptr;   // KLU's factors of the last solve, owned
     Linear asked = Linear::automatic, linear = Linear::sparse;
     double fill = 0.0;
     long unknowns = -1, entries = -1;  // the pattern analysed

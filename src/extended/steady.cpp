@@ -495,35 +495,58 @@ void derive(const Network& net, SparseSystem& sys, const std::vector<double>& x,
 }  // namespace
 
 SteadyReuse::~SteadyReuse() {
-    if (analysis == nullptr) return;
     klu_l_common common;
     klu_l_defaults(&common);
+    auto* f = static_cast<klu_l_numeric*>(factors);
+    if (f != nullptr) klu_l_free_numeric(&f, &common);
     auto* a = static_cast<klu_l_symbolic*>(analysis);
-    klu_l_free_symbolic(&a, &common);
+    if (a != nullptr) klu_l_free_symbolic(&a, &common);
 }
 
 namespace {
 
-// The analysis a SteadyReuse keeps lent to KLU for one solve and taken
-// back before the solver is freed.
+// What a SteadyReuse keeps lent to KLU for one solve and taken back before
+// the solver is freed: the analysis, and on a warm start the factors of the
+// last solve, refactorised on the new values (KLU factorises afresh where
+// their pivots no longer serve).
 class Lent {
 public:
-    Lent(SUNLinearSolver klu, void* analysis) : klu_(klu), analysis_(analysis) {
-        if (analysis_ == nullptr) return;
-        auto* c = static_cast<SUNLinearSolverContent_KLU>(klu_->content);
-        c->symbolic = static_cast<klu_l_symbolic*>(analysis_);
+    Lent(SUNLinearSolver klu, SteadyReuse* reuse, bool factors) : klu_(klu), reuse_(reuse) {
+        if (reuse_ == nullptr || reuse_->analysis == nullptr) {
+            reuse_ = nullptr;
+            return;
+        }
+        auto* c = content();
+        c->symbolic = static_cast<klu_l_symbolic*>(reuse_->analysis);
         klu_->ops->setup = factor_on_analysis;
+        if (factors && reuse_->factors != nullptr) {
+            c->numeric = static_cast<klu_l_numeric*>(reuse_->factors);
+            c->first_factorize = 0;
+            reuse_->factors = nullptr;
+        }
     }
+    // The factors KLU holds kept for the next solve.
+    void keep() { keep_ = true; }
     ~Lent() {
-        auto* c = static_cast<SUNLinearSolverContent_KLU>(klu_->content);
-        if (analysis_ != nullptr && c->symbolic == analysis_) c->symbolic = nullptr;
+        if (reuse_ == nullptr) return;
+        auto* c = content();
+        if (c->symbolic == reuse_->analysis) c->symbolic = nullptr;
+        if (!keep_ || c->numeric == nullptr) return;
+        auto* old = static_cast<klu_l_numeric*>(reuse_->factors);
+        if (old != nullptr) klu_l_free_numeric(&old, &c->common);
+        reuse_->factors = c->numeric;
+        c->numeric = nullptr;
     }
     Lent(const Lent&) = delete;
     Lent& operator=(const Lent&) = delete;
 
 private:
+    SUNLinearSolverContent_KLU content() const {
+        return static_cast<SUNLinearSolverContent_KLU>(klu_->content);
+    }
     SUNLinearSolver klu_;
-    void* analysis_;
+    SteadyReuse* reuse_;
+    bool keep_ = false;
 };
 
 }  // namespace
@@ -570,6 +593,9 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
             klu_l_defaults(&common);
             auto* old = static_cast<klu_l_symbolic*>(reuse->analysis);
             if (old != nullptr) klu_l_free_symbolic(&old, &common);
+            auto* factors = static_cast<klu_l_numeric*>(reuse->factors);
+            if (factors != nullptr) klu_l_free_numeric(&factors, &common);
+            reuse->factors = nullptr;
             if (analysis != nullptr && p.linear != Linear::sparse)
                 klu_l_free_symbolic(&analysis, &common);
             reuse->analysis = analysis;
@@ -584,7 +610,8 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     }
     SparseSystem sys(net);
     hand_analysis(sys.solver(), analysis, p.linear == Linear::sparse);
-    const Lent lent(sys.solver(), reuse != nullptr ? reuse->analysis : nullptr);
+    Lent lent(sys.solver(), reuse,
+              extras != nullptr && extras->warm && reuse != nullptr && !reuse->x.empty());
     p.sys = &sys;
     p.criterion = m.SSCRIT > 0.0f ? m.SSCRIT : 1.0E-9;
     p.values.resize(net.columns().size());
@@ -742,6 +769,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     for (int h = 1; h <= m.NHTR; ++h) r.heaters.push_back(net.heater_power(h, p.x));
     if (derivatives != nullptr && r.solved && p.linear != Linear::krylov)
         derive(net, sys, p.x, *derivatives);
+    if (r.solved && p.linear == Linear::sparse) lent.keep();
     if (reuse != nullptr) {
         if (r.solved)
             reuse->x = p.x;
