@@ -19,12 +19,6 @@
 #include "model/model.h"
 #include "zef1/engine.h"
 
-namespace zef::extended {
-struct SteadyExtras;
-struct SteadyDerivatives;
-class SteadyReuse;
-}  // namespace zef::extended
-
 namespace zef::engine {
 
 // A constant heat of the heating data: where it goes, its multiplier and
