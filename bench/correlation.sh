@@ -61,7 +61,7 @@ printf 'processor: %s, %s cores\n' "$(sed -n 's/^model name[^:]*: //p' /proc/cpu
 printf 'zef1 fit: %s model evaluations, median %.3f s of %d runs\n' "$evaluations" "$f" "$runs"
 printf 'zef1 sweep of %s cases: median %.3f s; the fit is %.1fx faster\n' "$evaluations" "$s" \
   "$(echo "$s / $f" | bc -l)"
-printf 'in process (corrfig fit): %s model evaluations, median %.3f s; zef1 sweep of %s cases: ' \
+printf 'in process (corrfig fit): %s model evaluations, median %.4f s; zef1 sweep of %s cases: ' \
   "$in_evaluations" "$fi_" "$in_evaluations"
 printf 'median %.3f s; the fit is %.1fx faster\n' "$si" "$(echo "$si / $fi_" | bc -l)"
 "$fig" figures
