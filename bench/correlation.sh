@@ -21,7 +21,7 @@ cd "$work"
 "$fig" template > INSTR.TPL
 "$fig" measured 0.1 11 > measured.csv
 fit=(fit INSTR.TPL measured.csv --param GA=1,0.01,100 --param GB=1,0.01,100 --param Q=15,0,100
-     --scale EPS=conductor:250-312 --param EPS=1,0.05,1.5 -o fit --steady --solver newton)
+     --scale EPS=conductor:1-63 --param EPS=1,0.05,1.5 -o fit --steady --solver newton)
 "$zef" -q "${fit[@]}"
 evaluations=$(sed -n 's/^  "evaluations": \([0-9]*\),$/\1/p' fit/fit.json)
 {
@@ -61,7 +61,7 @@ printf 'processor: %s, %s cores\n' "$(sed -n 's/^model name[^:]*: //p' /proc/cpu
 printf 'zef1 fit: %s model evaluations, median %.3f s of %d runs\n' "$evaluations" "$f" "$runs"
 printf 'zef1 sweep of %s cases: median %.3f s; the fit is %.1fx faster\n' "$evaluations" "$s" \
   "$(echo "$s / $f" | bc -l)"
-printf 'in process (corrfig fit): %s model evaluations, median %.3f s; zef1 sweep of %s cases: ' \
+printf 'in process (corrfig fit): %s model evaluations, median %.4f s; zef1 sweep of %s cases: ' \
   "$in_evaluations" "$fi_" "$in_evaluations"
 printf 'median %.3f s; the fit is %.1fx faster\n' "$si" "$(echo "$si / $fi_" | bc -l)"
 "$fig" figures

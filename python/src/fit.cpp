@@ -123,6 +123,7 @@ py::dict fit_dict(const fit::FitReport& rep, const std::string& text) {
     d["iterations"] = r.iterations;
     d["evaluations"] = r.evaluations;
     d["seconds"] = r.seconds;
+    d["derivatives"] = r.derivatives;
     d["warnings"] = r.warnings;
     d["report"] = text;
     return d;
@@ -199,6 +200,7 @@ py::dict run_sensitivity(const Common& c, const std::vector<int>& nodes, int job
     out["dT"] = d;
     out["per_10_percent"] = tenth;
     out["evaluations"] = t.evaluations;
+    out["derivatives"] = t.newton ? "newton" : "differences";
     out["table"] = table.str();
     return out;
 }

@@ -35,6 +35,7 @@ def test_fit_gives_the_figures_of_its_report_files(example):
     np.testing.assert_allclose(np.diag(r["correlation"]), 1.0)
     np.testing.assert_allclose(r["residuals_after"], r["model_after"] - r["measured"])
     assert r["rms_after"] < r["rms_before"]
+    assert r["derivatives"] == saved["derivatives"] == "the Newton system at each solve"
     assert (example / "out" / "fitted.INP").exists()
 
 
@@ -71,6 +72,7 @@ def test_sensitivity_per_ten_percent(example):
     s = zef1.sensitivity(example / "INSTR.TPL", {"GA": 1.2, "GB": 0.8, "Q": 20, "EPS": 0.9},
                          scales=SCALES, nodes=[35, 139])
     assert s["dT"].shape == (1, 2, 4)
+    assert s["derivatives"] == "newton"
     np.testing.assert_allclose(s["per_10_percent"][0], s["dT"][0] * 0.1 * np.array([1.2, 0.8, 20, 0.9]))
     # The load heats its own node most.
     assert s["dT"][0, 0, 2] > s["dT"][0, 1, 2] > 0

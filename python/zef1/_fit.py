@@ -72,7 +72,8 @@ def fit(template, measured, params, *, scales=None, steady=None, transient=False
     Returns a dict: status, values, errors (standard errors), at_bound,
     correlation (numpy), the sensors' nodes, measurements and residuals
     before and after (numpy), rms_before, rms_after, iterations,
-    evaluations, seconds, warnings and the report's text.  A warning of
+    evaluations, seconds, derivatives (how dT/dp was found), warnings and
+    the report's text.  A warning of
     values the sensors cannot tell apart is also issued as a
     RuntimeWarning.  Raises ValueError for faulty values or measurements,
     zef1.DeckError for a rejected deck, RuntimeError when a solve fails.
@@ -94,8 +95,9 @@ def sensitivity(template, params, *, nodes=None, scales=None, steady=None, trans
     a 10 % change of each value moves each node.
 
     Returns a dict: names, values, nodes, times, temperatures (times x
-    nodes), dT and per_10_percent (times x nodes x values, numpy), and the
-    readable table of the end of the run.
+    nodes), dT and per_10_percent (times x nodes x values, numpy),
+    derivatives ("newton": from the Newton system at the solution, else
+    "differences"), and the readable table of the end of the run.
     """
     return _zef1._sensitivity(template, _specs(params, False), dict(scales or {}),
                               [int(n) for n in (nodes or [])], _analysis(steady, transient),

@@ -12,6 +12,9 @@
 #include <mutex>
 
 #include "engine/run.h"
+#ifdef ZEF_HAVE_EXTENDED
+#include "extended/extended.h"
+#endif
 #include "fortio/units.h"
 
 namespace zef1 {
@@ -35,18 +38,6 @@ zef::model::REAL single(double v, const char* what) {
     return f;
 }
 
-// The node sums of one kind of conductor, made again in the reader's order.
-void sum_again(zef::model::Model& m, bool radiation) {
-    auto& sum = radiation ? m.GRSUM : m.GLSUM;
-    for (int i = 1; i <= m.NTOT; ++i) sum(i) = 0.0f;
-    const int n = radiation ? m.NRAD : m.NLIN;
-    for (int k = 1; k <= n; ++k) {
-        const float g = radiation ? m.GRAD(k) : m.GLIN(k);
-        sum(radiation ? m.RADA(k) : m.LINA(k)) += g;
-        sum(radiation ? m.RADB(k) : m.LINB(k)) += g;
-    }
-}
-
 int node_index(const zef::model::Model& m, int number) {
     for (int i = 1; i <= m.NTOT; ++i)
         if (m.NODNUM(i) == number) return i;
@@ -62,13 +53,13 @@ void apply(Read& r, const Change& c) {
             if (k < 1) break;
             if (k <= m.NRAD) {
                 m.GRAD(k) = v * m.SIGMA;
-                sum_again(m, true);
+                r.sums_stale = true;
                 return;
             }
             k -= m.NRAD;
             if (k <= m.NLIN) {
                 m.GLIN(k) = v;
-                sum_again(m, false);
+                r.sums_stale = true;
                 return;
             }
             k -= m.NLIN;
@@ -328,6 +319,73 @@ Result Deck::steady(const SteadyOptions& o, Control* c) const {
     zef::engine::Solve how;
     how.steady = o;
     impl_->steady_read();
+    return zef::engine::solve(impl_->steady, how, c);
+}
+
+#ifdef ZEF_HAVE_EXTENDED
+namespace {
+
+// A deck value as the Newton system's: false where it is not one of its
+// fixed conductances or loads.
+bool slope_of(const Read& r, const ValueTerm& t, zef::extended::Direction& out) {
+    using Kind = zef::extended::ValueSlope::Kind;
+    const zef::model::Model& m = r.m;
+    if (t.kind == ValueKind::Capacitance) return true;
+    if (t.kind == ValueKind::HeatLoad) {
+        if (t.index < 1 || t.index > static_cast<int>(r.heats.size())) return false;
+        const zef::engine::HeatRecord& h = r.heats[static_cast<std::size_t>(t.index - 1)];
+        out.push_back({Kind::load, h.index, t.factor * h.mult});
+        return true;
+    }
+    const int k = t.index;
+    if (k >= 1 && k <= m.NRAD) {
+        for (int v = 1; v <= m.NVARR; ++v)
+            if (m.VRSLOT(v) == k) return false;
+        out.push_back({Kind::radiation, k, t.factor * m.SIGMA});
+        return true;
+    }
+    if (k > m.NRAD && k <= m.NRAD + m.NLIN) {
+        for (int v = 1; v <= m.NVARG; ++v)
+            if (m.VGSLOT(v) == k - m.NRAD) return false;
+        out.push_back({Kind::linear, k - m.NRAD, t.factor});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+#endif
+
+Result Deck::steady_derivatives(const SteadyOptions& o,
+                                const std::vector<ValueDirection>& directions,
+                                std::vector<double>& d, Control* c) const {
+    d.clear();
+    zef::engine::Solve how;
+    how.steady = o;
+    const Read& r = impl_->steady_read();
+#ifdef ZEF_HAVE_EXTENDED
+    zef::extended::SteadyDerivatives want;
+    bool can = o.newton;
+    for (const ValueDirection& dir : directions) {
+        want.directions.emplace_back();
+        for (const ValueTerm& t : dir) can = can && slope_of(r, t, want.directions.back());
+    }
+    if (can) {
+        Result res;
+        if (c == nullptr && r.m.NFLOW == 0) {
+            res = zef::engine::newton_direct(impl_->steady, how, want);
+        } else {
+            zef::extended::SteadyExtras extras;
+            extras.derivatives = &want;
+            res = zef::engine::solve(impl_->steady, how, c, "", "", &extras);
+        }
+        if (want.done && res.status == Status::Converged) d = std::move(want.d);
+        return res;
+    }
+#else
+    static_cast<void>(r);
+    static_cast<void>(directions);
+#endif
     return zef::engine::solve(impl_->steady, how, c);
 }
 

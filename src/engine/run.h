@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct HeatRecord {
 
 struct Source;
 
+// What the Newton solves of a deck's pattern keep between them, one entry
+// for each solve at a time.
+struct ReusePool {
+    std::mutex mu;
+    std::vector<std::shared_ptr<extended::SteadyReuse>> free;
+};
+
 // A deck as one reader read it.  What the reader writes (the listing's
 // deck echo) is not kept: the files of a solve read the deck again for it.
 struct Read {
@@ -41,6 +49,9 @@ struct Read {
     // The units the reader left open for the solver (extension, unit), in
     // the order it opened them.
     std::vector<std::pair<std::string, int>> open;
+    // A conductor changed since the node sums were made: a solve makes them
+    // again on its copy of the model, in the reader's order.
+    bool sums_stale = false;
 };
 
 // The deck's text and the other inputs of its readers.
@@ -53,6 +64,7 @@ struct Source {
     std::string init_text;  // the initial temperatures file, when the deck asks for one
     std::string init_name;  // its name, as the listing shows it
     bool has_init = false;
+    std::shared_ptr<ReusePool> reuse = std::make_shared<ReusePool>();
 };
 
 // Reads the deck for an analysis; throws zef1::DeckError when the reader
@@ -77,8 +89,10 @@ struct Solve {
 
 // Solves; with folder empty the files are dropped, else they are written
 // there as root.OUT, root.FIN and (transient) root.PLT.
+// extras, where given, go to a Newton steady state (extended.h).
 zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1::Control* control,
-                   const std::string& folder = "", const std::string& root = "");
+                   const std::string& folder = "", const std::string& root = "",
+                   extended::SteadyExtras* extras = nullptr);
 
 // The solution of a model the reader loaded into z, as zef1 steady and
 // zef1 transient make it: the solver the options ask for, then the heat
@@ -89,7 +103,20 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
 // has not.
 // Without heat_balance the steady state's heat balance is not listed (its
 // listing is not kept).
-bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance = true);
+bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance = true,
+                  extended::SteadyExtras* extras = nullptr);
+
+// A Newton steady state with derivatives solved on the read model itself,
+// no files, no listing, no copy of the model: the temperatures, heats and
+// balance of a whole solve (the heats from the double precision
+// temperatures), for a model without flow conductors.  A solve that does
+// not succeed is made again in full for its message.
+zef1::Result newton_direct(const std::shared_ptr<const Read>& r, const Solve& how,
+                           extended::SteadyDerivatives& derivatives);
+
+// Each node's sums of linear and of radiation conductances made again, in
+// the reader's order.
+void sum_conductances(model::Model& m);
 
 // The fraction of a transient run (all orbits) done at the model's time.
 double transient_fraction(const model::Model& m);

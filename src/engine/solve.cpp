@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "engine/run.h"
@@ -163,10 +164,12 @@ int node_named(const std::string& message) {
     return in >> n ? n : 0;
 }
 
-// The heat through every conductor (a to b) and each node's balance, from
-// the final temperatures (on the user's scale: TABS is taken off).
-void heats(const Read& r, const model::Model& m, zef1::Result& res) {
-    const auto abs_t = [&](int i) { return static_cast<double>(m.T(i)) - m.TABS; };
+// The heat through every conductor (a to b) and each node's balance at
+// absolute temperatures t (by node index), with the flow conductors' heats
+// and the heater powers of a steady state given.
+void heats(const Read& r, const model::Model& m, const std::function<double(int)>& t,
+           const std::function<double(int)>& flow, const std::function<double(int)>& heater,
+           zef1::Result& res) {
     res.balance.assign(static_cast<std::size_t>(m.NTOT), 0.0);
     const auto add = [&](int a, int b, double q) {
         res.heat_flows.push_back(q);
@@ -174,22 +177,68 @@ void heats(const Read& r, const model::Model& m, zef1::Result& res) {
         res.balance[static_cast<std::size_t>(b - 1)] += q;
     };
     for (int k = 1; k <= m.NRAD; ++k) {
-        const double ta = abs_t(m.RADA(k)), tb = abs_t(m.RADB(k));
+        const double ta = t(m.RADA(k)), tb = t(m.RADB(k));
         add(m.RADA(k), m.RADB(k), m.GRAD(k) * ((ta * ta) * (ta * ta) - (tb * tb) * (tb * tb)));
     }
     for (int k = 1; k <= m.NLIN; ++k)
-        add(m.LINA(k), m.LINB(k), m.GLIN(k) * (abs_t(m.LINA(k)) - abs_t(m.LINB(k))));
-    for (int k = 1; k <= m.NFLOW; ++k) res.heat_flows.push_back(m.FLQ(k));
+        add(m.LINA(k), m.LINB(k), m.GLIN(k) * (t(m.LINA(k)) - t(m.LINB(k))));
+    for (int k = 1; k <= m.NFLOW; ++k) res.heat_flows.push_back(flow(k));
     for (int i = 1; i <= m.NACT; ++i) res.balance[static_cast<std::size_t>(i - 1)] += m.Q(i);
     if (r.type == 1) {
         for (int j = 1; j <= m.NFLUX; ++j)
             res.balance[static_cast<std::size_t>(m.FLXNOD(j) - 1)] += m.FLXQ(j, 1);
         for (int h = 1; h <= m.NHTR; ++h)
-            res.balance[static_cast<std::size_t>(m.HTRNOD(h) - 1)] += m.HTQLST(h);
+            res.balance[static_cast<std::size_t>(m.HTRNOD(h) - 1)] += heater(h);
     }
 }
 
-bool run_solver(Zef& z, int type, const Solve& how, long& steps);
+// The same from a solved model's temperatures (on the user's scale: TABS
+// is taken off) and its heats.
+void heats(const Read& r, const model::Model& m, zef1::Result& res) {
+    heats(
+        r, m, [&](int i) { return static_cast<double>(m.T(i)) - m.TABS; },
+        [&](int k) { return static_cast<double>(m.FLQ(k)); },
+        [&](int h) { return static_cast<double>(m.HTQLST(h)); }, res);
+}
+
+bool run_solver(Zef& z, int type, const Solve& how, long& steps, extended::SteadyExtras* extras);
+
+#ifdef ZEF_HAVE_EXTENDED
+extended::Linear linear_of(const std::string& name) {
+    return name == "dense"    ? extended::Linear::dense
+           : name == "sparse" ? extended::Linear::sparse
+           : name == "krylov" ? extended::Linear::krylov
+                              : extended::Linear::automatic;
+}
+
+// An entry of a pool for one solve, given back after it.
+class Reused {
+public:
+    explicit Reused(ReusePool* pool) : pool_(pool) {
+        if (pool_ == nullptr) return;
+        {
+            std::lock_guard lock(pool_->mu);
+            if (!pool_->free.empty()) {
+                entry_ = std::move(pool_->free.back());
+                pool_->free.pop_back();
+            }
+        }
+        if (!entry_) entry_ = std::make_shared<extended::SteadyReuse>();
+    }
+    ~Reused() {
+        if (pool_ == nullptr) return;
+        std::lock_guard lock(pool_->mu);
+        pool_->free.push_back(std::move(entry_));
+    }
+    Reused(const Reused&) = delete;
+    Reused& operator=(const Reused&) = delete;
+    extended::SteadyReuse* get() const { return entry_.get(); }
+
+private:
+    ReusePool* pool_;
+    std::shared_ptr<extended::SteadyReuse> entry_;
+};
+#endif
 
 struct Snapshot {
     std::shared_ptr<const Read> read;
@@ -198,9 +247,10 @@ struct Snapshot {
 
 }  // namespace
 
-bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance) {
+bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance,
+                  extended::SteadyExtras* extras) {
     const int type = z.m.ITYPE;
-    const bool solved = run_solver(z, type, how, steps);
+    const bool solved = run_solver(z, type, how, steps, extras);
     if (type == 1 && solved && heat_balance) output::QDUMP(z);
     if (!solved) {
         z.units.discard(z.m.LUFIN);
@@ -211,14 +261,12 @@ bool solve_loaded(Zef& z, const Solve& how, long& steps, bool heat_balance) {
 
 namespace {
 
-bool run_solver(Zef& z, int type, const Solve& how, long& steps) {
+bool run_solver(Zef& z, int type, const Solve& how, long& steps, extended::SteadyExtras* extras) {
     steps = -1;
+    static_cast<void>(extras);
 #ifdef ZEF_HAVE_EXTENDED
-    const extended::Linear linear = how.linear == "dense"    ? extended::Linear::dense
-                                    : how.linear == "sparse" ? extended::Linear::sparse
-                                    : how.linear == "krylov" ? extended::Linear::krylov
-                                                             : extended::Linear::automatic;
-    if (type == 1 && how.steady.newton) return extended::newton_steady(z, linear);
+    const extended::Linear linear = linear_of(how.linear);
+    if (type == 1 && how.steady.newton) return extended::newton_steady(z, linear, extras);
     if (type == 2 && how.transient.implicit) {
         const zef1::TransientOptions& t = how.transient;
         extended::ImplicitOptions o;
@@ -249,6 +297,18 @@ void stopped(Zef& z) {
 
 }  // namespace
 
+void sum_conductances(model::Model& m) {
+    for (int i = 1; i <= m.NTOT; ++i) m.GRSUM(i) = m.GLSUM(i) = 0.0f;
+    for (int k = 1; k <= m.NRAD; ++k) {
+        m.GRSUM(m.RADA(k)) += m.GRAD(k);
+        m.GRSUM(m.RADB(k)) += m.GRAD(k);
+    }
+    for (int k = 1; k <= m.NLIN; ++k) {
+        m.GLSUM(m.LINA(k)) += m.GLIN(k);
+        m.GLSUM(m.LINB(k)) += m.GLIN(k);
+    }
+}
+
 double transient_fraction(const model::Model& m) {
     const double first = static_cast<double>(m.TSTOP) - m.TSTART;
     const double whole = first + (m.NORBIT - 1) * static_cast<double>(m.TSTOP);
@@ -261,7 +321,8 @@ double transient_fraction(const model::Model& m) {
 }
 
 zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1::Control* control,
-                   const std::string& folder, const std::string& root_in) {
+                   const std::string& folder, const std::string& root_in,
+                   extended::SteadyExtras* extras) {
     const int type = r->type;
     const bool newton = type == 1 && how.steady.newton;
     if (type == 1 && !newton && r->m.NTOT > model::MXNODE)
@@ -288,6 +349,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     Zef& z = *zp;
     z.m = r->m;
     model::Model& m = z.m;
+    if (r->sums_stale) sum_conductances(m);
 
     // The units the reader left open, as it left them.
     const std::string root = root_in.empty() ? r->root : root_in;
@@ -330,8 +392,16 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
             watch.poll(m);
             if (how.implicit_steps.stepped) how.implicit_steps.stepped(s);
         };
+#ifdef ZEF_HAVE_EXTENDED
+    // A Newton solve takes what an earlier one of this pattern kept.
+    Reused reused(newton ? r->source->reuse.get() : nullptr);
+    extended::SteadyExtras more = extras != nullptr ? *extras : extended::SteadyExtras{};
+    more.reuse = reused.get();
+    more.warm = how.steady.warm_start;
+    extras = &more;
+#endif
     try {
-        solved = solve_loaded(z, polled, steps, to_disk);
+        solved = solve_loaded(z, polled, steps, to_disk, extras);
     } catch (const Cancelled&) {
         stopped(z);
         res.status = zef1::Status::Cancelled;
@@ -394,6 +464,44 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     return res;
 }
 
+#ifdef ZEF_HAVE_EXTENDED
+zef1::Result newton_direct(const std::shared_ptr<const Read>& r, const Solve& how,
+                           extended::SteadyDerivatives& derivatives) {
+    const model::Model& m = r->m;
+    extended::SteadySolution sol;
+    {
+        const Reused reused(r->source->reuse.get());
+        const extended::SteadyExtras extras{&derivatives, reused.get(), how.steady.warm_start};
+        sol = extended::solve_steady(m, linear_of(how.linear), &extras);
+    }
+    bool finite = sol.solved && !sol.signalled;
+    for (int i = 1; finite && i <= m.NACT; ++i)
+        finite = std::isfinite(static_cast<float>(sol.x[static_cast<std::size_t>(i)]) + m.TABS);
+    // Anything but a solution as the whole solve gives it: its message.
+    if (!finite) {
+        extended::SteadyExtras extras{&derivatives, nullptr, false};
+        return solve(r, how, nullptr, "", "", &extras);
+    }
+    zef1::Result res;
+    res.times.push_back(0.0);
+    for (int i = 1; i <= m.NTOT; ++i) {
+        res.nodes.push_back(m.NODNUM(i));
+        res.temperatures.push_back(i <= m.NACT ? sol.x[static_cast<std::size_t>(i)] + m.TABS
+                                               : static_cast<double>(m.T(i) + m.TABS));
+    }
+    res.iterations = std::min<long>(sol.iterations, m.MAXIT);
+    heats(
+        *r, m,
+        [&](int i) {
+            return i <= m.NACT ? sol.x[static_cast<std::size_t>(i)] : static_cast<double>(m.T(i));
+        },
+        [](int) { return 0.0; },
+        [&](int h) { return sol.heaters[static_cast<std::size_t>(h - 1)]; }, res);
+    res.source = std::make_shared<const Snapshot>(Snapshot{r, how});
+    return res;
+}
+#endif
+
 }  // namespace zef::engine
 
 namespace zef1 {
@@ -402,7 +510,10 @@ void Result::write(const std::string& folder, const std::string& root) const {
     const auto* s = static_cast<const zef::engine::Snapshot*>(source.get());
     if (s == nullptr) throw std::logic_error("this result came from no solve");
     if (status == Status::Cancelled) throw std::logic_error("a cancelled solve has no files");
-    zef::engine::solve(s->read, s->how, nullptr, folder.empty() ? "." : folder, root);
+    // The files are those of a solve from the deck's own temperatures.
+    zef::engine::Solve how = s->how;
+    how.steady.warm_start = false;
+    zef::engine::solve(s->read, how, nullptr, folder.empty() ? "." : folder, root);
 }
 
 double Result::temperature(int node_number, std::size_t k) const {

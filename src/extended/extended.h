@@ -17,6 +17,58 @@ namespace zef::extended {
 // (krylov: GMRES, for the Newton steady state).
 enum class Linear { automatic, dense, sparse, krylov };
 
+// A value of the model the steady state's temperatures are differentiated
+// by: a fixed linear or radiation conductor (its slot; radiation per unit
+// of the conductance with SIGMA) or the constant load of a node index.
+struct ValueSlope {
+    enum class Kind { linear, radiation, load } kind = Kind::load;
+    int item = 0;
+    double factor = 1.0;  // d(value)/d(parameter)
+};
+// A parameter: the values it moves, each by its factor.
+using Direction = std::vector<ValueSlope>;
+
+// Derivatives of every node's temperature by each direction at the
+// steady state, by the implicit-function theorem on its Newton system:
+// dT/dp = -J^-1 dF/dp with J factorised once at the solution, one solve a
+// direction.  d[(i - 1) * directions.size() + j] for node index i
+// (boundary nodes 0); done false where they could not be taken (not
+// solved, GMRES the linear solver, a singular Jacobian).
+struct SteadyDerivatives {
+    std::vector<Direction> directions;
+    std::vector<double> d;
+    bool done = false;
+};
+
+// What a solve keeps of a network for the next solve of the same pattern
+// (the values changed only): KLU's analysis of its Jacobian with the linear
+// solver it chose, the last solution and its factors (refactorised by a
+// warm start).  Used by one solve at a time.
+class SteadyReuse {
+public:
+    SteadyReuse() = default;
+    ~SteadyReuse();
+    SteadyReuse(const SteadyReuse&) = delete;
+    SteadyReuse& operator=(const SteadyReuse&) = delete;
+
+    void* analysis = nullptr;  // KLU's symbolic analysis, owned
+    void* factors = nullptr;   // KLU's factors of the last solve, owned
+    Linear asked = Linear::automatic, linear = Linear::sparse;
+    double fill = 0.0;
+    long unknowns = -1, entries = -1;  // the pattern analysed
+    std::vector<double> x;             // the last solution, every node (entry 0 unused)
+};
+
+// What a caller may add to a Newton solve: derivatives at the solution,
+// what it keeps between solves, and whether to start from the last
+// solution kept there instead of the deck's temperatures (fewer
+// iterations; the solution the same within S.S. CRITERIA).
+struct SteadyExtras {
+    SteadyDerivatives* derivatives = nullptr;
+    SteadyReuse* reuse = nullptr;
+    bool warm = false;
+};
+
 // The steady state by Newton's method with line search (KINSOL) on the
 // whole non-linear heat balance, with the analytic Jacobian solved by the
 // linear solver asked for, or chosen from the fill of its factors (KLU or
@@ -32,7 +84,8 @@ enum class Linear { automatic, dense, sparse, krylov };
 // joined only by flows into it, each reported in the listing and on the
 // console with the nodes furthest from balance, no final temperatures.  A
 // signal ends the solve and the program (ProgramStop, 128 + N).
-bool newton_steady(Zef& z, Linear linear = Linear::automatic);
+// extras as solve_steady's.
+bool newton_steady(Zef& z, Linear linear = Linear::automatic, const SteadyExtras* extras = nullptr);
 
 // The Newton solution itself, in double precision, the model unchanged.
 struct SteadySolution {
@@ -57,7 +110,8 @@ struct SteadySolution {
     std::vector<double> last;     // the unknowns at the start of the last iteration
     std::vector<double> heaters;  // heater powers at x
 };
-SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::automatic);
+SteadySolution solve_steady(const model::Model& m, Linear linear = Linear::automatic,
+                            const SteadyExtras* extras = nullptr);
 
 // Where an implicit run stands after an accepted step of its integrator,
 // or at a start or restart (start: the loads were set anew there, so no

@@ -35,6 +35,8 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
             arrays_[static_cast<std::size_t>(a)].y[p - 1] = m.ARRY(a, p);
         }
 
+    lin_.reserve(static_cast<std::size_t>(m.NLIN));
+    rad_.reserve(static_cast<std::size_t>(m.NRAD));
     for (int k = 1; k <= m.NLIN; ++k) lin_.push_back({m.LINA(k), m.LINB(k), m.GLIN(k)});
     for (int k = 1; k <= m.NRAD; ++k) rad_.push_back({m.RADA(k), m.RADB(k), m.GRAD(k)});
     for (int v = 1; v <= m.NVARG; ++v) {
@@ -56,6 +58,15 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
     for (int k = 1; k <= m.NFLOW; ++k)
         flows_.push_back({m.FLA(k), m.FLB(k), m.FLC(k), m.FLG(k), -1, -1, {}});
 
+    // Each node's links and pattern row sized first: a model is built for
+    // every solve.
+    std::vector<int> degree(n, 0);
+    for (const auto* list : {&lin_, &rad_})
+        for (const Conductor& c : *list) {
+            ++degree[static_cast<std::size_t>(c.a)];
+            ++degree[static_cast<std::size_t>(c.b)];
+        }
+    for (std::size_t i = 0; i < n; ++i) links_[i].reserve(static_cast<std::size_t>(degree[i]));
     for (int k = 0; k < static_cast<int>(lin_.size()); ++k) {
         const Conductor& c = lin_[static_cast<std::size_t>(k)];
         links_[static_cast<std::size_t>(c.a)].push_back({c.b, false, k});
@@ -70,6 +81,9 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
 
     // The pattern: every coupling between unknowns, the diagonal always.
     std::vector<std::vector<long>> row(static_cast<std::size_t>(nact_));
+    for (int i = 1; i <= nact_; ++i)
+        row[static_cast<std::size_t>(i - 1)].reserve(
+            static_cast<std::size_t>(degree[static_cast<std::size_t>(i)]) + 1);
     const auto add = [&](int r, int c) {
         if (r >= 1 && r <= nact_ && c >= 1 && c <= nact_)
             row[static_cast<std::size_t>(r - 1)].push_back(c - 1);
@@ -89,6 +103,10 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
         }
     }
     rows_.assign(1, 0);
+    rows_.reserve(row.size() + 1);
+    std::size_t entries = 0;
+    for (const auto& r : row) entries += r.size();
+    cols_.reserve(entries);
     for (auto& r : row) {
         std::sort(r.begin(), r.end());
         r.erase(std::unique(r.begin(), r.end()), r.end());
@@ -240,6 +258,20 @@ void Network::heat(const std::vector<double>& x, double* f) const {
                                                         fourth(x[static_cast<std::size_t>(c.a)]));
         into(c.a, v);
         into(c.b, -v);
+    }
+}
+
+void Network::conductor_slope(bool radiation, int k, double factor, const std::vector<double>& x,
+                              double* f) const {
+    const Conductor& c = (radiation ? rad_ : lin_)[static_cast<std::size_t>(k - 1)];
+    const double ta = x[static_cast<std::size_t>(c.a)], tb = x[static_cast<std::size_t>(c.b)];
+    const double v = factor * (radiation ? fourth(tb) - fourth(ta) : tb - ta);
+    if (c.a <= nact_) f[c.a - 1] += v;
+    if (c.b <= nact_) f[c.b - 1] -= v;
+    for (const Flow& fl : flows_) {
+        if (fl.c == 0 || fl.b > nact_ || (fl.c != c.a && fl.c != c.b)) continue;
+        const double dt = x[static_cast<std::size_t>(fl.a)] - x[static_cast<std::size_t>(fl.b)];
+        f[fl.b - 1] += fl.g * dt * (fl.c == c.a ? v : -v);
     }
 }
 

@@ -52,6 +52,7 @@ constexpr double kBalance = 1.0E-9;       // of the heats that meet at a node
 constexpr double kTemperature = 1.0E-3;   // of S.S. CRITERIA
 constexpr int kContinuationSteps = 1000;  // pseudo-time steps at most
 constexpr long kDenseLimit = 8000;        // unknowns a dense LU may have
+constexpr int kChordSteps = 4;            // chord steps on one factorisation at most
 
 // KLU's first factorisation of a solve on the analysis the choice of the
 // linear solver made, where SUNDIALS would make the same one again.
@@ -104,7 +105,8 @@ struct Problem {
     std::unique_ptr<IncompleteLU> ilu;
     bool signalled = false;
     bool converged = false;
-    std::vector<double> solution;  // the chord step's solution, when it found one
+    std::vector<double> solution;  // the chord steps' solution, when they found one
+    int chord_steps = 0;           // how many they took
     N_Vector chord = nullptr, rhs = nullptr;
 
     int n() const { return net->unknowns(); }
@@ -161,32 +163,48 @@ int residual(N_Vector u, N_Vector f, void* data) {
     return 0;
 }
 
-// At iterate u with balance f, before a new Jacobian is made: the chord
-// step with the factors KLU holds of the last one.  Where the last change
-// was small already, that step is within the criterion and leaves every
-// node balanced, it is the solution's last iteration, without a new
-// factorisation.
+// At iterate u with balance f, before a new Jacobian is made: chord steps
+// with the factors KLU holds of the last one.  Where the last change was
+// small already, they shrink fast (each to a tenth of the one before at
+// most, else a new Jacobian is made); the first within the criterion that
+// leaves every node balanced is the solution's last iteration, without
+// further factorisations.
 bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
-    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse ||
-        !(p.change() <= 1000.0 * p.criterion))
-        return false;
-    N_VScale(-1.0, f, p.rhs);
-    if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0) return false;
-    const double* d = N_VGetArrayPointer(p.chord);
+    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse) return false;
+    const auto n = static_cast<std::size_t>(p.n());
     const double* uv = N_VGetArrayPointer(u);
-    for (int i = 0; i < p.n(); ++i)
-        if (!(std::fabs(d[i]) <= p.criterion)) return false;
-    std::vector<double> f1(static_cast<std::size_t>(p.n()));
-    for (int i = 0; i < p.n(); ++i) p.x[static_cast<std::size_t>(i + 1)] = uv[i] + d[i];
-    p.net->heat(p.x, f1.data());
-    p.net->heat_scale(p.x, p.heats.data());
+    std::vector<double> at(uv, uv + n), f1(n);
+    N_VScale(-1.0, f, p.rhs);
     const double* jac = SUNSparseMatrix_Data(p.sys->matrix());
-    for (std::size_t r = 0; r < p.diag.size(); ++r)
-        if (excess(f1[r], p.heats[r], jac[p.diag[r]], p.criterion) != 0.0) return false;
-    p.last.assign(uv, uv + p.n());
-    p.solution.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
-    p.converged = true;
-    return true;
+    double previous = p.change();
+    for (int step = 0; step < kChordSteps; ++step) {
+        if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0)
+            return false;
+        const double* d = N_VGetArrayPointer(p.chord);
+        double big = 0.0;
+        for (std::size_t i = 0; i < n; ++i) big = std::max(big, std::fabs(d[i]));
+        if (!(big <= 0.1 * previous)) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            p.x[i + 1] = at[i] + d[i];
+            if (p.net->radiates(static_cast<int>(i + 1)) && !(p.x[i + 1] > 0.0)) return false;
+        }
+        p.net->heat(p.x, f1.data());
+        if (big <= p.criterion) {
+            p.net->heat_scale(p.x, p.heats.data());
+            for (std::size_t r = 0; r < p.diag.size(); ++r)
+                if (excess(f1[r], p.heats[r], jac[p.diag[r]], p.criterion) != 0.0) return false;
+            p.last = at;
+            p.solution.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
+            p.chord_steps = step + 1;
+            p.converged = true;
+            return true;
+        }
+        previous = big;
+        at.assign(p.x.begin() + 1, p.x.begin() + 1 + p.n());
+        double* rv = N_VGetArrayPointer(p.rhs);
+        for (std::size_t i = 0; i < n; ++i) rv[i] = -f1[i];
+    }
+    return false;
 }
 
 // The Jacobians of the three linear solvers.  Each returns -1, which ends
@@ -410,9 +428,9 @@ int newton(Kinsol& k, Problem& p, N_Vector u, N_Vector scale_u, N_Vector scale_f
     const int flag = KINSol(k.mem, u, KIN_LINESEARCH, scale_u, scale_f);
     long it = 0;
     KINGetNumNonlinSolvIters(k.mem, &it);
-    // KINSOL counts the iteration whose Jacobian found the solution, which
-    // a chord step makes.
-    iterations += p.converged && p.solution.empty() ? it - 1 : it;
+    // KINSOL counts the iteration whose Jacobian found the solution; chord
+    // steps count one each.
+    iterations += !p.converged ? it : p.solution.empty() ? it - 1 : it - 1 + p.chord_steps;
     if (!p.solution.empty()) std::copy(p.solution.begin(), p.solution.end(), N_VGetArrayPointer(u));
     p.take(u);
     return flag;
@@ -442,9 +460,100 @@ bool stalled(int flag) {
            flag == KIN_MAXITER_REACHED;
 }
 
+// The derivatives at the solution x: the Jacobian there factorised by
+// KLU, then for each direction dF/dp (exact: F is linear in every fixed
+// conductance and load) and one solve.
+void derive(const Network& net, SparseSystem& sys, const std::vector<double>& x,
+            SteadyDerivatives& out) {
+    const int n = net.unknowns();
+    const std::size_t nd = out.directions.size();
+    sys.fill(x, 1.0, nullptr);
+    if (SUNLinSolSetup(sys.solver(), sys.matrix()) != 0) return;
+    N_Vector b = sys.vector(), dx = sys.vector();
+    double* bv = N_VGetArrayPointer(b);
+    out.d.assign(static_cast<std::size_t>(net.nodes()) * nd, 0.0);
+    for (std::size_t j = 0; j < nd; ++j) {
+        N_VConst(0.0, b);
+        for (const ValueSlope& v : out.directions[j]) {
+            if (v.kind == ValueSlope::Kind::load) {
+                if (v.item >= 1 && v.item <= n) bv[v.item - 1] += v.factor;
+            } else {
+                net.conductor_slope(v.kind == ValueSlope::Kind::radiation, v.item, v.factor, x, bv);
+            }
+        }
+        N_VScale(-1.0, b, b);
+        if (SUNLinSolSolve(sys.solver(), sys.matrix(), dx, b, 0.0) != 0) return;
+        const double* dv = N_VGetArrayPointer(dx);
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(dv[i])) return;
+            out.d[static_cast<std::size_t>(i) * nd + j] = dv[i];
+        }
+    }
+    out.done = true;
+}
+
 }  // namespace
 
-SteadySolution solve_steady(const Model& m, Linear asked) {
+SteadyReuse::~SteadyReuse() {
+    klu_l_common common;
+    klu_l_defaults(&common);
+    auto* f = static_cast<klu_l_numeric*>(factors);
+    if (f != nullptr) klu_l_free_numeric(&f, &common);
+    auto* a = static_cast<klu_l_symbolic*>(analysis);
+    if (a != nullptr) klu_l_free_symbolic(&a, &common);
+}
+
+namespace {
+
+// What a SteadyReuse keeps lent to KLU for one solve and taken back before
+// the solver is freed: the analysis, and on a warm start the factors of the
+// last solve, refactorised on the new values (KLU factorises afresh where
+// their pivots no longer serve).
+class Lent {
+public:
+    Lent(SUNLinearSolver klu, SteadyReuse* reuse, bool factors) : klu_(klu), reuse_(reuse) {
+        if (reuse_ == nullptr || reuse_->analysis == nullptr) {
+            reuse_ = nullptr;
+            return;
+        }
+        auto* c = content();
+        c->symbolic = static_cast<klu_l_symbolic*>(reuse_->analysis);
+        klu_->ops->setup = factor_on_analysis;
+        if (factors && reuse_->factors != nullptr) {
+            c->numeric = static_cast<klu_l_numeric*>(reuse_->factors);
+            c->first_factorize = 0;
+            reuse_->factors = nullptr;
+        }
+    }
+    // The factors KLU holds kept for the next solve.
+    void keep() { keep_ = true; }
+    ~Lent() {
+        if (reuse_ == nullptr) return;
+        auto* c = content();
+        if (c->symbolic == reuse_->analysis) c->symbolic = nullptr;
+        if (!keep_ || c->numeric == nullptr) return;
+        auto* old = static_cast<klu_l_numeric*>(reuse_->factors);
+        if (old != nullptr) klu_l_free_numeric(&old, &c->common);
+        reuse_->factors = c->numeric;
+        c->numeric = nullptr;
+    }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+
+private:
+    SUNLinearSolverContent_KLU content() const {
+        return static_cast<SUNLinearSolverContent_KLU>(klu_->content);
+    }
+    SUNLinearSolver klu_;
+    SteadyReuse* reuse_;
+    bool keep_ = false;
+};
+
+}  // namespace
+
+SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* extras) {
+    SteadyDerivatives* derivatives = extras != nullptr ? extras->derivatives : nullptr;
+    SteadyReuse* reuse = extras != nullptr ? extras->reuse : nullptr;
     SteadySolution r;
     Network net(m);
     steady_loads(m, net);
@@ -452,21 +561,57 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     Problem p;
     p.net = &net;
     p.x = model_temperatures(m);
+    if (derivatives != nullptr) derivatives->done = false;
     if (n == 0) {
         r.solved = true;
         r.x = p.x;
+        if (derivatives != nullptr) {
+            derivatives->d.assign(static_cast<std::size_t>(m.NTOT) * derivatives->directions.size(),
+                                  0.0);
+            derivatives->done = true;
+        }
         return r;
     }
     if ((r.flow_only = net.flow_only()) != 0) {
         r.x = p.x;
         return r;
     }
-    FillEstimate fill;
+    // The pattern's analysis and the choice it made, kept from the last
+    // solve of the same pattern or made now (and kept for the next).
+    const auto entries = static_cast<long>(net.columns().size());
     klu_l_symbolic* analysis = nullptr;
-    p.linear = r.linear = choose_linear(net, asked, fill, &analysis);
-    r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
+    if (reuse != nullptr && reuse->unknowns == n && reuse->entries == entries &&
+        reuse->asked == asked) {
+        p.linear = r.linear = reuse->linear;
+        r.fill = reuse->fill;
+    } else {
+        FillEstimate fill;
+        p.linear = r.linear = choose_linear(net, asked, fill, &analysis);
+        r.fill = fill.matrix > 0.0 ? fill.factors / fill.matrix : 0.0;
+        if (reuse != nullptr) {
+            klu_l_common common;
+            klu_l_defaults(&common);
+            auto* old = static_cast<klu_l_symbolic*>(reuse->analysis);
+            if (old != nullptr) klu_l_free_symbolic(&old, &common);
+            auto* factors = static_cast<klu_l_numeric*>(reuse->factors);
+            if (factors != nullptr) klu_l_free_numeric(&factors, &common);
+            reuse->factors = nullptr;
+            if (analysis != nullptr && p.linear != Linear::sparse)
+                klu_l_free_symbolic(&analysis, &common);
+            reuse->analysis = analysis;
+            analysis = nullptr;
+            reuse->asked = asked;
+            reuse->linear = p.linear;
+            reuse->fill = r.fill;
+            reuse->unknowns = n;
+            reuse->entries = entries;
+            reuse->x.clear();
+        }
+    }
     SparseSystem sys(net);
     hand_analysis(sys.solver(), analysis, p.linear == Linear::sparse);
+    Lent lent(sys.solver(), reuse,
+              extras != nullptr && extras->warm && reuse != nullptr && !reuse->x.empty());
     p.sys = &sys;
     p.criterion = m.SSCRIT > 0.0f ? m.SSCRIT : 1.0E-9;
     p.values.resize(net.columns().size());
@@ -491,6 +636,14 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         uv[i - 1] = p.x[s];
     }
     N_VScale(1.0, u, start);
+    // From the last solution where asked: the continuation still starts
+    // from the deck's temperatures.
+    const bool warmed =
+        extras != nullptr && extras->warm && reuse != nullptr && reuse->x.size() == p.x.size();
+    if (warmed) {
+        for (int i = 1; i <= n; ++i) uv[i - 1] = reuse->x[static_cast<std::size_t>(i)];
+        p.take(u);
+    }
     N_VConst(1.0, scale_u);
     p.chord = sys.vector();
     p.rhs = sys.vector();
@@ -506,6 +659,21 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     // Newton's method from the deck's temperatures; where it cannot settle,
     // pseudo-time from them, handing back to Newton once the steps are long.
     int flag = newton(k, p, u, scale_u, scale_f, limit, r.iterations);
+    // A start from the last solution that is already this one's to the
+    // rounding of the balance: the line search finds nothing to reduce.
+    // Solved where every node is balanced and the step it refused is within
+    // the criterion, else Newton's method again from the deck's temperatures.
+    if (warmed && stalled(flag) && !p.converged) {
+        double step = HUGE_VAL;
+        KINGetStepLength(k.mem, &step);
+        if (step <= p.criterion && measure(p).worst <= 1.0) {
+            p.converged = true;
+        } else {
+            N_VScale(1.0, start, u);
+            p.take(u);
+            flag = newton(k, p, u, scale_u, scale_f, limit, r.iterations);
+        }
+    }
     int newton_flag = flag;
     bool continuing = false;
     double dtau = 1.0E-2, before = 0.0;
@@ -573,16 +741,22 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
     // failed: the direct factors, however full, before giving up.
     if (!r.solved && !r.signalled && asked == Linear::automatic && p.linear == Linear::krylov &&
         (r.flag == KIN_LSETUP_FAIL || r.flag == KIN_LSOLVE_FAIL ||
-         r.flag == KIN_LINSOLV_NO_RECOVERY))
-        return solve_steady(m, Linear::sparse);
-    r.balance = measure(p).worst;
+         r.flag == KIN_LINSOLV_NO_RECOVERY)) {
+        const SteadyExtras plain{derivatives, nullptr, false};
+        return solve_steady(m, Linear::sparse, &plain);
+    }
     r.singular = r.solved ? 0 : sys.singular_node();
     r.x = p.x;
     r.last = p.last;
-    if (!r.solved) {
+    // Found at a Jacobian, every node was within its bound there: measured
+    // again only where the solution was judged otherwise.
+    if (p.converged) {
+        r.balance = 0.0;
+    } else {
         const Measure b = measure(p);
-        std::vector<int> order(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+        r.balance = b.worst;
+        std::vector<int> order(r.solved ? 0 : static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
         std::sort(order.begin(), order.end(), [&](int a, int c) {
             return b.excess[static_cast<std::size_t>(a)] > b.excess[static_cast<std::size_t>(c)];
         });
@@ -593,17 +767,26 @@ SteadySolution solve_steady(const Model& m, Linear asked) {
         }
     }
     for (int h = 1; h <= m.NHTR; ++h) r.heaters.push_back(net.heater_power(h, p.x));
+    if (derivatives != nullptr && r.solved && p.linear != Linear::krylov)
+        derive(net, sys, p.x, *derivatives);
+    if (r.solved && p.linear == Linear::sparse) lent.keep();
+    if (reuse != nullptr) {
+        if (r.solved)
+            reuse->x = p.x;
+        else
+            reuse->x.clear();
+    }
     return r;
 }
 
-bool newton_steady(Zef& z, Linear linear) {
+bool newton_steady(Zef& z, Linear linear, const SteadyExtras* extras) {
     Model& m = z.m;
     console::CHGSCR(z.units, 7);
     m.NPAGE = (m.NTOT + solver::kPageNodes - 1) / solver::kPageNodes;
     m.DTMAX = 0.0f;
     m.DTSGN = 0.0f;
     m.IMAX = 1;
-    const SteadySolution r = solve_steady(m, linear);
+    const SteadySolution r = solve_steady(m, linear, extras);
     m.ITER = static_cast<int>(r.iterations);
     if (r.signalled) fortio::stop_if_signalled();
     if (r.flow_only != 0) {

@@ -140,7 +140,10 @@ DeckModel::DeckModel(std::string text, std::string name, zef1::Limits limits,
     if (!placeholders_.empty()) template_ = zef1::Template::from_text(text_, name_, limits_);
     start_ = template_ ? zef1::Deck::from_text(text_at(start()), root_of(name_), limits_)
                        : zef1::Deck::from_text(text_, root_of(name_), limits_);
-    for (const zef1::Node& n : start_->nodes()) nodes_.push_back(n.number);
+    for (const zef1::Node& n : start_->nodes()) {
+        column_[n.number] = nodes_.size();
+        nodes_.push_back(n.number);
+    }
     targets_.resize(params_.size());
     for (const Scale& s : scales_) {
         std::size_t j = 0;
@@ -193,7 +196,9 @@ void DeckModel::map_placeholders(const zef1::Deck& first) {
     // placeholders stand where the lists do not show.
     zef1::Deck set_deck = first;
     set(set_deck, probe);
-    const zef1::Deck text_deck = zef1::Deck::from_text(text_at(probe), root_of(name_), limits_);
+    // (the scales set on both, as deck() sets them on a deck made from text)
+    zef1::Deck text_deck = zef1::Deck::from_text(text_at(probe), root_of(name_), limits_);
+    set(text_deck, probe, true);
     try {
         zef1::Result a, b;
         if (analysis_.transient) {
@@ -281,13 +286,21 @@ bool DeckModel::temperatures(const std::vector<double>& values, const std::vecto
         why = e.what();
         return false;
     }
+    return probed(r, probes, t, why);
+}
+
+bool DeckModel::probed(const zef1::Result& r, const std::vector<Probe>& probes,
+                       std::vector<double>& t, std::string& why) const {
     if (r.status != zef1::Status::Converged) {
         why = r.message.empty() ? "the solve did not converge" : r.message;
         return false;
     }
     const std::size_t nn = r.nodes.size();
-    std::map<int, std::size_t> column;
-    for (std::size_t i = 0; i < nn; ++i) column[r.nodes[i]] = i;
+    // The deck's own order, as a result gives its nodes.
+    std::map<int, std::size_t> other;
+    if (r.nodes != nodes_)
+        for (std::size_t i = 0; i < nn; ++i) other[r.nodes[i]] = i;
+    const std::map<int, std::size_t>& column = r.nodes == nodes_ ? column_ : other;
     t.resize(probes.size());
     std::size_t row = 0;
     double row_time = std::nan("");
@@ -314,6 +327,44 @@ bool DeckModel::temperatures(const std::vector<double>& values, const std::vecto
     return true;
 }
 
+bool DeckModel::newton_derivatives() const {
+    return !by_text_ && !analysis_.transient && analysis_.steady.newton;
+}
+
+bool DeckModel::derivatives(const std::vector<double>& values, const std::vector<Probe>& probes,
+                            std::vector<double>& t, std::vector<double>& d,
+                            std::string& why) const {
+    d.clear();
+    if (!newton_derivatives()) return temperatures(values, probes, t, why);
+    std::vector<zef1::ValueDirection> directions(params_.size());
+    for (std::size_t j = 0; j < params_.size(); ++j)
+        for (const Target& g : targets_[j])
+            directions[j].push_back({g.of == ScaleOf::Conductor ? zef1::ValueKind::Conductor
+                                     : g.of == ScaleOf::Heat    ? zef1::ValueKind::HeatLoad
+                                                                : zef1::ValueKind::Capacitance,
+                                     g.item, g.factor});
+    zef1::Result r;
+    std::vector<double> all;
+    try {
+        // Each solve from the last one's solution: the derivatives come
+        // from the Newton system, not from differences of solves.
+        zef1::SteadyOptions o = analysis_.steady;
+        o.warm_start = true;
+        r = deck(values).steady_derivatives(o, directions, all);
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
+    if (!probed(r, probes, t, why)) return false;
+    if (all.empty()) return true;
+    const std::size_t n = params_.size();
+    d.resize(probes.size() * n);
+    for (std::size_t k = 0; k < probes.size(); ++k)
+        std::copy_n(all.begin() + static_cast<long>(column_.at(probes[k].node) * n), n,
+                    d.begin() + static_cast<long>(k * n));
+    return true;
+}
+
 double difference_step(const Analysis& a) {
     return !a.transient && a.steady.newton ? kDoubleDifferenceStep : kDifferenceStep;
 }
@@ -335,6 +386,11 @@ Problem fit_problem(const DeckModel& m, const std::vector<Measurement>& rows, in
     p.model = [&m, probes](const std::vector<double>& v, std::vector<double>& t, std::string& why) {
         return m.temperatures(v, probes, t, why);
     };
+    if (m.newton_derivatives())
+        p.derivatives = [&m, probes](const std::vector<double>& v, std::vector<double>& t,
+                                     std::vector<double>& d, std::string& why) {
+            return m.derivatives(v, probes, t, d, why);
+        };
     p.step = difference_step(m.analysis());
     p.threads = threads;
     return p;

@@ -73,6 +73,16 @@ public:
     bool temperatures(const std::vector<double>& values, const std::vector<Probe>& probes,
                       std::vector<double>& t, std::string& why) const;
 
+    // Whether the derivatives come from the Newton system (a steady state by
+    // the Newton solver, each value set in place): see derivatives().
+    bool newton_derivatives() const;
+    // The temperature at each probe as temperatures() gives it, and where
+    // newton_derivatives(), dT/dp from the solution's Newton system
+    // (d[k * n + j] for probe k and value j), else (or where a value is not
+    // one the system can differentiate) d empty.  One solve.
+    bool derivatives(const std::vector<double>& values, const std::vector<Probe>& probes,
+                     std::vector<double>& t, std::vector<double>& d, std::string& why) const;
+
     // The deck's text at values: the template with the placeholders'
     // values, and the scaled values in their fields.  Throws
     // std::runtime_error when a scaled value's field cannot be found.
@@ -87,6 +97,9 @@ private:
         int item;
         double factor;
     };
+    // Probe values from a steady or transient result.
+    bool probed(const zef1::Result& r, const std::vector<Probe>& probes, std::vector<double>& t,
+                std::string& why) const;
     // The parameters' targets set on d (only the scales' where scales_only).
     void set(zef1::Deck& d, const std::vector<double>& values, bool scales_only = false) const;
     bool is_placeholder(const std::string& name) const;
@@ -105,6 +118,7 @@ private:
     bool by_text_ = false;
     std::optional<zef1::Deck> start_;  // the deck at the starting values
     std::vector<int> nodes_;
+    std::map<int, std::size_t> column_;  // each node number's place in nodes_
 };
 
 // The placeholders of a template's text, each once, in order of use.

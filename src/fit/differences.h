@@ -21,8 +21,10 @@ namespace zef::fit {
 using Model =
     std::function<bool(const std::vector<double>& p, std::vector<double>& t, std::string& why)>;
 
-// dT/dp directly (d[k * n + j] = dT(k)/dp(j)) with t at p; false when the
-// model has no such routine at p (the differences are used then).
+// t at p and, where the model can give them directly, dT/dp with it
+// (d[k * n + j] = dT(k)/dp(j)), else d empty (the differences are used
+// then); false with the reason when the model cannot be solved at p.
+// Called from one thread at a time.
 using Derivatives = std::function<bool(const std::vector<double>& p, std::vector<double>& t,
                                        std::vector<double>& d, std::string& why)>;
 

@@ -39,21 +39,31 @@ public:
             it = points_.insert(points_.begin(), Point{});
             it->x.assign(v, v + n);
             ++evaluations;
-            it->ok = p_.model(it->x, it->t, why) && it->t.size() == p_.measured.size();
+            // The model's own derivatives come with its solve.
+            it->ok = p_.derivatives ? p_.derivatives(it->x, it->t, it->d, why)
+                                    : p_.model(it->x, it->t, why);
+            it->ok = it->ok && it->t.size() == p_.measured.size();
+            it->have_d = it->ok && it->d.size() == n * p_.measured.size();
+            if (it->have_d) ++direct;
         } else if (it != points_.begin()) {
             std::rotate(points_.begin(), it, it + 1);
             it = points_.begin();
         }
         if (it->ok && jacobian && !it->have_d) {
             it->have_d = true;
-            std::vector<double> t;
-            if (!p_.derivatives || !p_.derivatives(it->x, t, it->d, why)) {
-                const Stencil s{p_.low, p_.high, p_.step, p_.threads};
-                it->ok = differences(p_.model, it->x, it->t, s, it->d, evaluations, why);
-            }
+            ++differenced;
+            const Stencil s{p_.low, p_.high, p_.step, p_.threads};
+            it->ok = differences(p_.model, it->x, it->t, s, it->d, evaluations, why);
         }
         return it->ok;
     }
+    // How the derivatives were found, in the report's words.
+    std::string method() const {
+        if (differenced == 0 && direct > 0) return "the Newton system at each solve";
+        if (direct == 0) return "central differences";
+        return "the Newton system at each solve, central differences where it had none";
+    }
+    long direct = 0, differenced = 0;
     const std::vector<double>& t() const { return points_.front().t; }
     const std::vector<double>& d() const { return points_.front().d; }
     long evaluations = 0;
@@ -218,6 +228,7 @@ FitResult fit(const Problem& p, const FitOptions& o) {
     if (!shared.at(r.values.data(), false)) {
         r.message = "the model cannot be solved at the start: " + shared.why;
         r.evaluations = shared.evaluations;
+        r.derivatives = shared.method();
         return r;
     }
     r.before = shared.t();
@@ -301,6 +312,7 @@ FitResult fit(const Problem& p, const FitOptions& o) {
         if (std::isfinite(p.high[j]) && p.high[j] - r.values[j] <= tol) r.at_bound[j] = 1;
     }
     r.evaluations = shared.evaluations;
+    r.derivatives = shared.method();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return r;
 }

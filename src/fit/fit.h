@@ -9,8 +9,9 @@
 // solve of the model per parameter vector.
 //
 // The derivatives dT/dp come from the model's own derivative routine where
-// it has one, else by differences (differences.h), the model solved for
-// every perturbed vector at once in parallel threads.  The covariance of
+// it has one (each solve then gives them with the temperatures), else by
+// differences (differences.h), the model solved for every perturbed vector
+// at once in parallel threads.  The covariance of
 // the values is s^2 (J^T J)^-1, J the weighted residuals' Jacobian at the
 // solution and s^2 the residual variance sum r^2 / (m - n); it is found on
 // the matrix scaled to a unit diagonal, so that values of very different
@@ -54,7 +55,8 @@ struct FitResult {
     std::vector<double> before, after;         // the model at the start and at the fitted values
     double rms_before = 0.0, rms_after = 0.0;  // of model - measured, degrees
     long iterations = 0;
-    long evaluations = 0;  // model solves, the differences' included
+    long evaluations = 0;     // model solves, the differences' included
+    std::string derivatives;  // how dT/dp was found, in the report's words
     double seconds = 0.0;
     std::vector<std::string> warnings;
 };

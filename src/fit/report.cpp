@@ -83,7 +83,8 @@ void write_fit_text(std::ostream& out, const FitReport& r) {
         << r.params.size() << " values" << (r.loss.empty() ? "" : "; loss " + r.loss) << "\n";
     out << "Result: " << status_word(f.status) << " (" << f.message << ")\n";
     out << "Iterations " << f.iterations << ", model evaluations " << f.evaluations << ", time "
-        << fixed(f.seconds, 3) << " s\n\n";
+        << fixed(f.seconds, 3) << " s\n";
+    out << "Derivatives: " << f.derivatives << "\n\n";
 
     out << "Values (standard errors from the covariance scaled by the residual variance "
         << g(f.residual_variance, 4) << ", " << f.degrees_of_freedom << " degrees of freedom)\n";
@@ -156,6 +157,7 @@ void write_fit_json(std::ostream& out, const FitReport& r) {
         << ",\n  \"status\": " << json_string(status_word(f.status))
         << ",\n  \"message\": " << json_string(f.message) << ",\n  \"iterations\": " << f.iterations
         << ",\n  \"evaluations\": " << f.evaluations
+        << ",\n  \"derivatives\": " << json_string(f.derivatives)
         << ",\n  \"seconds\": " << json_number(f.seconds)
         << ",\n  \"residual_variance\": " << json_number(f.residual_variance)
         << ",\n  \"degrees_of_freedom\": " << f.degrees_of_freedom

@@ -37,6 +37,15 @@ bool sensitivities(const DeckModel& m, const std::vector<double>& values, std::v
     if (nodes.empty()) nodes = m.nodes();
     t.nodes = nodes;
     std::vector<Probe> probes;
+    if (m.newton_derivatives()) {
+        for (int n : nodes) probes.push_back({0.0, n});
+        t.times = {0.0};
+        if (!m.derivatives(values, probes, t.temperatures, t.d, why)) return false;
+        ++t.evaluations;
+        t.newton = !t.d.empty();
+        if (t.newton) return true;
+        probes.clear();
+    }
     try {
         const zef1::Result r = m.solve(values, {});
         ++t.evaluations;
@@ -89,6 +98,8 @@ void write_sensitivity_text(std::ostream& out, const SensitivityTable& t, const 
     out << "\n";
     const std::size_t k = t.times.size() - 1;
     if (t.transient) out << "at time " << cell("%g", t.times[k]) << ", the end of the run\n";
+    out << (t.newton ? "derivatives from the Newton system at the solution\n"
+                     : "derivatives by central differences\n");
     const std::size_t w = 12;
     out << "\n"
         << pad("", 7 + 13) << pad("dT/d(value)", w * nv) << "   "

@@ -2,6 +2,10 @@
 // same scaled by the value, dT/dp * 0.1 p: how many degrees a 10 % change of
 // the value moves each node, the figure to choose what to correlate by.
 //
+// A Newton steady state's values set in place (DeckModel::derivatives)
+// are differentiated on its Newton system at the solution, one solve in
+// all; anything else by central differences.
+//
 // A steady table has one row per node; a transient one a row per node and
 // output time of the run, the readable table showing the end of the run.
 #pragma once
@@ -23,6 +27,7 @@ struct SensitivityTable {
     std::vector<double> temperatures;  // times x nodes, row-major
     std::vector<double> d;             // row (time, node) x value: dT/dp
     long evaluations = 0;
+    bool newton = false;  // dT/dp from the Newton system, not by differences
 };
 
 // The table at values for nodes (empty: every node of the deck); false with

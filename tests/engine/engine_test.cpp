@@ -213,6 +213,69 @@ TEST(EngineDeck, NewtonTemperaturesInDoublePrecision) {
     }
     EXPECT_TRUE(finer);
 }
+
+// The derivatives from the Newton system against central differences of
+// Newton solves (a conductor, a heat load, a capacitance that moves
+// nothing), the solve that gives them against a plain one, where they
+// cannot be taken, and a warm start against a cold one.
+TEST(EngineDeck, NewtonDerivativesAndWarmStarts) {
+    const zef1::Deck d = zef1::Deck::from_text(fixture("SSLIN.INP"), "SSLIN");
+    zef1::SteadyOptions o;
+    o.newton = true;
+    const int g = conductor(d.conductors(), 10, 20).index;
+    const std::vector<zef1::ValueDirection> directions = {
+        {{zef1::ValueKind::Conductor, g, 1.0}},
+        {{zef1::ValueKind::HeatLoad, 1, 2.0}},
+        {{zef1::ValueKind::Capacitance, 10, 1.0}}};
+    std::vector<double> dd;
+    const zef1::Result r = d.steady_derivatives(o, directions, dd);
+    ASSERT_EQ(r.status, zef1::Status::Converged) << r.message;
+    ASSERT_EQ(dd.size(), r.nodes.size() * 3);
+    const zef1::Result plain = d.steady(o);
+    EXPECT_EQ(r.nodes, plain.nodes);
+    EXPECT_EQ(r.iterations, plain.iterations);
+    for (std::size_t k = 0; k < r.temperatures.size(); ++k)
+        EXPECT_NEAR(r.temperatures[k], plain.temperatures[k], 1e-12);
+    ASSERT_EQ(r.heat_flows.size(), plain.heat_flows.size());
+    for (std::size_t k = 0; k < r.heat_flows.size(); ++k)
+        EXPECT_NEAR(r.heat_flows[k], plain.heat_flows[k],
+                    1e-4 * (1 + std::fabs(plain.heat_flows[k])));
+
+    const double h = 1e-3;
+    const auto moved = [&](int j, double by) {
+        zef1::Deck c = d;
+        if (j == 0) c.set_conductor(g, 1.0 + by);
+        if (j == 1) c.set_heat_load(1, 2.0 + 2.0 * by);
+        return c.steady(o).temperatures;
+    };
+    for (int j = 0; j < 2; ++j) {
+        const std::vector<double> up = moved(j, h), down = moved(j, -h);
+        for (std::size_t k = 0; k < r.nodes.size(); ++k)
+            EXPECT_NEAR(dd[k * 3 + j], (up[k] - down[k]) / (2 * h), 1e-3) << j << " " << k;
+    }
+    for (std::size_t k = 0; k < r.nodes.size(); ++k) EXPECT_EQ(dd[k * 3 + 2], 0.0);
+
+    std::vector<double> none = {1.0};
+    d.steady_derivatives({}, directions, none);
+    EXPECT_TRUE(none.empty()) << "the classic solver has no Newton system";
+    const zef1::Deck every = zef1::Deck::from_text(fixture("EVERY.INP"), "EVERY");
+    for (const zef1::Conductor& c : every.conductors())
+        if (c.kind == zef1::ConductorKind::Flow) {
+            every.steady_derivatives(o, {{{zef1::ValueKind::Conductor, c.index, 1.0}}}, none);
+            EXPECT_TRUE(none.empty()) << "a flow conductor";
+            break;
+        }
+
+    zef1::Deck changed = d;
+    changed.set_conductor(g, 1.2);
+    zef1::SteadyOptions warm = o;
+    warm.warm_start = true;
+    const zef1::Result cold = changed.steady(o), started = changed.steady(warm);
+    ASSERT_EQ(started.status, zef1::Status::Converged) << started.message;
+    EXPECT_LT(started.iterations, cold.iterations);
+    for (std::size_t k = 0; k < cold.temperatures.size(); ++k)
+        EXPECT_NEAR(started.temperatures[k], cold.temperatures[k], 1e-3);
+}
 #endif
 
 // Decks solved in threads at once, each deck by several threads, give the

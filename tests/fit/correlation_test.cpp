@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "fit/correlation_models.h"
@@ -87,11 +88,61 @@ TEST(Sensitivity, SeriesConductorsAgainstTheClosedForm) {
     SensitivityTable t;
     std::string why;
     ASSERT_TRUE(sensitivities(m, {0.5, 2.0}, {1, 2, 3}, kDifferenceStep, 0, t, why)) << why;
-    // 4 W through G1 then G2 to 0 degrees: T1 = 4/G1 + 4/G2, T2 = 4/G2.
+    // 4 W through G1 then G2 to 0 degrees: T1 = 4/G1 + 4/G2, T2 = 4/G2;
+    // from the Newton system, to its rounding.
+    EXPECT_TRUE(t.newton);
     EXPECT_NEAR(t.temperatures[0], 10.0, 1e-5);
     const double want[] = {-16.0, -1.0, 0.0, -1.0, 0.0, 0.0};
-    for (std::size_t k = 0; k < 6; ++k)
-        EXPECT_NEAR(t.d[k], want[k], 1e-3 * std::fabs(want[k]) + 1e-4) << k;
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(t.d[k], want[k], 1e-9) << k;
+}
+
+// The derivatives from the Newton system at the solution against central
+// differences of solves, on every node of the instrument (two conductances
+// and a heat load by placeholder, the radiators by scale), and the fit on
+// them; then the analyses that have no Newton system to take them from.
+// The radiators' scale starts at 0.9: the values are still set in place.
+TEST(Sensitivity, NewtonSystemAgreesWithCentralDifferences) {
+    const DeckModel m = instrument(kTrue);
+    ASSERT_TRUE(m.newton_derivatives());
+    std::vector<Probe> probes;
+    for (int n : m.nodes()) probes.push_back({0.0, n});
+    std::vector<double> t, d, d2;
+    std::string why;
+    ASSERT_TRUE(m.derivatives(kTrue, probes, t, d, why)) << why;
+    ASSERT_EQ(d.size(), probes.size() * 4);
+    const Model model = [&](const std::vector<double>& p, std::vector<double>& out,
+                            std::string& w) { return m.temperatures(p, probes, out, w); };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Stencil s{std::vector<double>(4, -inf), std::vector<double>(4, inf), 1.0E-3, 0};
+    long evaluations = 0;
+    ASSERT_TRUE(differences(model, kTrue, t, s, d2, evaluations, why)) << why;
+    for (std::size_t j = 0; j < 4; ++j) {
+        double largest = 0.0;
+        for (std::size_t k = 0; k < probes.size(); ++k)
+            largest = std::max(largest, std::fabs(d2[k * 4 + j]));
+        ASSERT_GT(largest, 0.0) << j;
+        for (std::size_t k = 0; k < probes.size(); ++k)
+            EXPECT_NEAR(d[k * 4 + j], d2[k * 4 + j], 1.0E-4 * largest)
+                << "node " << probes[k].node << " value " << j;
+    }
+
+    std::mt19937 rng(7);
+    const std::vector<int> sensors(std::begin(kSensors), std::end(kSensors));
+    const DeckModel start = instrument({1.0, 1.0, 15.0, 1.0});
+    const FitResult r =
+        fit(fit_problem(start, zef_test::measured(start, kTrue, sensors, 0.0, rng)), {});
+    EXPECT_EQ(r.derivatives, "the Newton system at each solve");
+    EXPECT_LE(r.evaluations, r.iterations + 3) << "a derivative is no solve";
+
+    Analysis classic;
+    const DeckModel plain =
+        DeckModel::from_text(zef_test::series_template(), "SERIES", zef1::Limits::Classic,
+                             {{"G1", 0.5}, {"G2", 2.0}}, {}, classic);
+    EXPECT_FALSE(plain.newton_derivatives());
+    SensitivityTable st;
+    ASSERT_TRUE(sensitivities(plain, {0.5, 2.0}, {1}, kDifferenceStep, 0, st, why)) << why;
+    EXPECT_FALSE(st.newton);
+    EXPECT_NEAR(st.d[0], -16.0, 1e-2);
 }
 
 }  // namespace

@@ -128,8 +128,10 @@ TEST_F(FitCli, SensitivityTableAndCsv) {
     const std::string csv = contents(dir_ / "s.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
               "node,temperature,dT/dG1,dT/dG2,G1 +10%,G2 +10%\r\n");
-    // T1 = 4/G1 + 4/G2: dT1/dG1 = -16, and 10 % of G1 moves it by -0.8.
-    EXPECT_NE(csv.find("\r\n1,10,-16.0"), std::string::npos) << csv;
+    // T1 = 4/G1 + 4/G2: dT1/dG1 = -16, and 10 % of G1 moves it by -0.8;
+    // exactly, from the Newton system.
+    EXPECT_NE(r.out.find("derivatives from the Newton system"), std::string::npos) << r.out;
+    EXPECT_NE(csv.find("\r\n1,10,-16,-1,-0.8,-0.2\r\n"), std::string::npos) << csv;
     EXPECT_EQ(zef("sensitivity SERIES.TPL --param G1=0.5,0,1 --param G2=2 --steady").status, 64);
 
     const Outcome t =

@@ -100,6 +100,11 @@ struct Control {
 struct SteadyOptions {
     bool newton = false;     // the Newton solver in double precision
     int no_mass_sweeps = 0;  // further 30 sweeps allowed to the no-mass nodes
+    // Newton: start from the last solution of this deck (or a copy of it)
+    // instead of its temperatures: fewer iterations, the temperatures the
+    // same within S.S. CRITERIA.  A result's files are a solve from the
+    // deck's temperatures.
+    bool warm_start = false;
 };
 
 struct TransientOptions {
@@ -110,6 +115,18 @@ struct TransientOptions {
 };
 
 class Deck;
+
+// A value of a deck, as its setters name it: a conductor or heat load by
+// its index, a capacitance by its node number; factor weighs it in a
+// direction of values.
+enum class ValueKind { Conductor, HeatLoad, Capacitance };
+struct ValueTerm {
+    ValueKind kind = ValueKind::Conductor;
+    int index = 0;
+    double factor = 1.0;
+};
+// A parameter of a deck: the values it moves at once, each by its factor.
+using ValueDirection = std::vector<ValueTerm>;
 
 struct Result {
     Status status = Status::Converged;
@@ -160,6 +177,15 @@ public:
     void set_heat_load(int index, double value);
 
     Result steady(const SteadyOptions& = {}, Control* = nullptr) const;
+    // The steady state, and with the Newton solver the derivatives of every
+    // node's temperature by each direction at the solution, from its Newton
+    // system (one factorisation, the implicit-function theorem):
+    // d[k * directions.size() + j] for the result's node k.  d is left
+    // empty where they cannot be taken so (the classic solver, a flow
+    // conductor or one a property array scales among the values, the
+    // iterative linear solver, no solution); a capacitance moves nothing.
+    Result steady_derivatives(const SteadyOptions& o, const std::vector<ValueDirection>& directions,
+                              std::vector<double>& d, Control* = nullptr) const;
     Result transient(const TransientOptions& = {}, Control* = nullptr) const;
 
     Deck(const Deck&);
