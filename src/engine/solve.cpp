@@ -398,6 +398,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     extended::SteadyExtras more = extras != nullptr ? *extras : extended::SteadyExtras{};
     more.reuse = reused.get();
     more.warm = how.steady.warm_start;
+    if (control != nullptr) more.cancel = &control->cancel;
     extras = &more;
 #endif
     try {
@@ -418,6 +419,14 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
             res.message = "the no-mass node temperatures have not converged within " +
                           std::to_string(30 * (sweeps + 1)) + " sweeps of a step";
         }
+    }
+    // A cancel the solver saw where it could not throw (inside Newton's
+    // iterations) ends it as one that was thrown.
+    if (!solved && res.status == zef1::Status::Converged && control != nullptr &&
+        control->cancel.load()) {
+        stopped(z);
+        res.status = zef1::Status::Cancelled;
+        res.message = "cancelled";
     }
     z.run_watch = nullptr;
     const std::string failed = z.units.close_all();

@@ -5,6 +5,7 @@
 // final temperatures, the plot file and the heat balance.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct SteadyExtras {
     SteadyDerivatives* derivatives = nullptr;
     SteadyReuse* reuse = nullptr;
     bool warm = false;
+    // A stop asked from another thread: the solve ends at its next heat
+    // balance or GMRES product, signalled set, nothing written.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The steady state by Newton's method with line search (KINSOL) on the
@@ -83,7 +87,8 @@ struct SteadyExtras {
 // progress of the line search, no convergence within MAX ITERATIONS, a node
 // joined only by flows into it, each reported in the listing and on the
 // console with the nodes furthest from balance, no final temperatures.  A
-// signal ends the solve and the program (ProgramStop, 128 + N).
+// signal ends the solve and the program (ProgramStop, 128 + N); a cancel
+// (extras) ends the solve, false and nothing written.
 // extras as solve_steady's.
 bool newton_steady(Zef& z, Linear linear = Linear::automatic, const SteadyExtras* extras = nullptr);
 
@@ -98,7 +103,7 @@ struct SteadySolution {
     double fill = 0.0;               // the factors' estimated entries over the Jacobian's
     bool continued = false;          // pseudo-transient continuation was needed
     bool too_large = false;          // a dense LU was asked for a network too large for it
-    bool signalled = false;          // stopped by a signal
+    bool signalled = false;          // stopped by a signal or a cancel
     int flow_only = 0;               // a node joined only by flows into it (not solved)
     struct Node {
         int node;          // node index

@@ -104,12 +104,19 @@ struct Problem {
     std::vector<long> diag;      // the pattern's diagonal entries
     std::unique_ptr<IncompleteLU> ilu;
     bool signalled = false;
+    const std::atomic<bool>* cancel = nullptr;
     bool converged = false;
     std::vector<double> solution;  // the chord steps' solution, when they found one
     int chord_steps = 0;           // how many they took
     N_Vector chord = nullptr, rhs = nullptr;
 
     int n() const { return net->unknowns(); }
+    // A signal, or a cancel from another thread: the solve ends.
+    bool interrupted() {
+        if (fortio::pending_signal() != 0 || (cancel != nullptr && cancel->load()))
+            signalled = true;
+        return signalled;
+    }
     void take(N_Vector u) {
         const double* v = N_VGetArrayPointer(u);
         for (int i = 0; i < n(); ++i) x[static_cast<std::size_t>(i + 1)] = v[i];
@@ -146,10 +153,7 @@ struct Problem {
 
 int residual(N_Vector u, N_Vector f, void* data) {
     Problem& p = *static_cast<Problem*>(data);
-    if (fortio::pending_signal() != 0) {
-        p.signalled = true;
-        return -1;
-    }
+    if (p.interrupted()) return -1;
     p.take(u);
     double* fv = N_VGetArrayPointer(f);
     const double* uv = N_VGetArrayPointer(u);
@@ -253,10 +257,7 @@ int krylov_setup(N_Vector u, N_Vector, N_Vector f, N_Vector, void* data) {
 // iteration stops within moments.
 int krylov_solve(N_Vector, N_Vector, N_Vector, N_Vector, N_Vector v, void* data) {
     Problem& p = *static_cast<Problem*>(data);
-    if (fortio::pending_signal() != 0) {
-        p.signalled = true;
-        return -1;
-    }
+    if (p.interrupted()) return -1;
     double* vv = N_VGetArrayPointer(v);
     p.ilu->solve(vv, vv);
     return 0;
@@ -264,10 +265,7 @@ int krylov_solve(N_Vector, N_Vector, N_Vector, N_Vector, N_Vector v, void* data)
 
 int krylov_times(N_Vector v, N_Vector jv, N_Vector u, booleantype* fresh, void* data) {
     Problem& p = *static_cast<Problem*>(data);
-    if (fortio::pending_signal() != 0) {
-        p.signalled = true;
-        return -1;
-    }
+    if (p.interrupted()) return -1;
     if (*fresh) {
         p.take(u);
         p.jacobian_values();
@@ -560,6 +558,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     const int n = net.unknowns();
     Problem p;
     p.net = &net;
+    if (extras != nullptr) p.cancel = extras->cancel;
     p.x = model_temperatures(m);
     if (derivatives != nullptr) derivatives->done = false;
     if (n == 0) {
@@ -788,7 +787,10 @@ bool newton_steady(Zef& z, Linear linear, const SteadyExtras* extras) {
     m.IMAX = 1;
     const SteadySolution r = solve_steady(m, linear, extras);
     m.ITER = static_cast<int>(r.iterations);
-    if (r.signalled) fortio::stop_if_signalled();
+    if (r.signalled) {
+        fortio::stop_if_signalled();
+        return false;  // cancelled by the caller: nothing to report
+    }
     if (r.flow_only != 0) {
         stop(z, flow_only_message(m, r.flow_only));
         return false;

@@ -380,6 +380,22 @@ TEST(EngineDeck, ImplicitRunCancelledBetweenItsPrintouts) {
         EXPECT_EQ(r.status, zef1::Status::Cancelled);
     }
 }
+
+// The Newton steady state sees a cancel inside its iterations, where it
+// cannot throw: asked before the solve, it ends at the first heat balance
+// with nothing written and the deck still solvable.
+TEST(EngineDeck, NewtonSteadyStateCancelled) {
+    const zef1::Deck d = zef1::Deck::from_text(fixture("SSLIN.INP"), "SSLIN");
+    zef1::SteadyOptions o;
+    o.newton = true;
+    zef1::Control c;
+    c.cancel = true;
+    const zef1::Result r = d.steady(o, &c);
+    EXPECT_EQ(r.status, zef1::Status::Cancelled);
+    EXPECT_EQ(r.message, "cancelled");
+    EXPECT_THROW(r.write(::testing::TempDir()), std::logic_error);
+    EXPECT_EQ(d.steady(o).status, zef1::Status::Converged);
+}
 #endif
 
 // Extra output times add rows between the printouts' rows, which stay as
