@@ -2,7 +2,6 @@
 #include "console/shadow.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace zef::console {
 
@@ -10,19 +9,22 @@ namespace {
 
 constexpr char kEsc = 27;
 
-// The numbers of a CSI sequence ("5;24" gives 5 and 24); -1 for an empty
-// one, nothing when the sequence holds anything else.
-std::vector<int> numbers(const std::string& seq) {
-    std::vector<int> p(1, -1);
+// The first two numbers of a CSI sequence ("5;24" gives 5 and 24), -1 for
+// an empty or missing one; false when the sequence holds anything but
+// digits and semicolons.  Every sequence the screens use has one or two.
+bool numbers(const std::string& seq, int (&p)[2]) {
+    p[0] = p[1] = -1;
+    std::size_t k = 0;
     for (char c : seq) {
-        if (c == ';')
-            p.push_back(-1);
-        else if (c >= '0' && c <= '9')
-            p.back() = (p.back() < 0 ? 0 : p.back() * 10) + (c - '0');
-        else
-            return {};
+        if (c == ';') {
+            ++k;
+        } else if (c >= '0' && c <= '9') {
+            if (k < 2) p[k] = (p[k] < 0 ? 0 : p[k] * 10) + (c - '0');
+        } else {
+            return false;
+        }
     }
-    return p;
+    return true;
 }
 
 // The cursor sequence, two digits each as CURSOR writes it.
@@ -76,11 +78,9 @@ void ShadowScreen::byte(char b) {
 }
 
 void ShadowScreen::sequence(char final) {
-    const std::vector<int> p = numbers(seq_);
-    if (p.empty()) return;
-    const auto arg = [&](std::size_t k, int dflt) {
-        return k < p.size() && p[k] >= 0 ? p[k] : dflt;
-    };
+    int p[2];
+    if (!numbers(seq_, p)) return;
+    const auto arg = [&](std::size_t k, int dflt) { return p[k] >= 0 ? p[k] : dflt; };
     wrap_ = false;
     switch (final) {
         case 'H':

@@ -79,9 +79,9 @@ INTEGER FloatingNode(const Model& m, const bool* grounded) {
 // (column p+1 after pivot p) and its pivot row (row p+1 after pivot p,
 // divided).  Each other element then meets the same two operations, with
 // the same operands, in the same order as it would one pivot at a time, and
-// an element a pivot skips keeps its bits: the updates are selected by
-// masks, never made by subtracting a zero product (x - pc*0 is not always
-// x: -0, and NaN or an infinity in pc).  The result is the same to the bit
+// an element a pivot skips keeps its bits: the product is masked to +0
+// there, never left as a zero product (x - pc*0 is not always x: -0, and
+// NaN or an infinity in pc), and x - +0 is x.  The result is the same to the bit
 // as one pivot at a time, row by row, whatever the vector's width.  When
 // the second pivot of a pair is zero or not finite, the first is made alone
 // and the routine stops there, every table as the one-pivot order leaves
@@ -143,13 +143,25 @@ HWY_INLINE void store_mask(M m, std::int32_t* t) {
 HWY_INLINE V minus_where(V v, V pc, V f, M m) {
     return hn::IfThenElse(m, hn::Sub(v, hn::Mul(pc, f)), v);
 }
-HWY_INLINE V minus_where(V v, REAL pc, V f, M m) {
-    return minus_where(v, hn::Set(D(), pc), f, m);
+
+// The same with the mask as a vector of all bits or none (t1, t2), for the
+// passes: the product is cut to +0 where the mask is clear, and v - +0 is
+// v to the bit for every v the matrix can hold (-0 - +0 is -0, a quiet NaN
+// keeps its payload, no denormal is flushed; only a signalling NaN would be
+// quieted, and arithmetic makes none).  A multiply, an and and a subtract
+// spread over more of the processor's units than a multiply, a subtract
+// and a select.
+HWY_INLINE V minus_masked(V v, REAL pc, V f, V bits) {
+    return hn::Sub(v, hn::And(hn::Mul(hn::Set(D(), pc), f), bits));
+}
+
+HWY_INLINE V bits_at(const std::int32_t* t) {
+    return hn::BitCast(D(), hn::Load(DI(), t));
 }
 
 // The same on the vector at x.
-HWY_INLINE void update_at(REAL* x, REAL pc, V f, M m) {
-    hn::Store(minus_where(hn::Load(D(), x), pc, f, m), D(), x);
+HWY_INLINE void update_at(REAL* x, REAL pc, V f, V bits) {
+    hn::Store(minus_masked(hn::Load(D(), x), pc, f, bits), D(), x);
 }
 
 // The rows a pass updates, in whole vectors of n lanes: from *r0 up to
@@ -201,7 +213,7 @@ HWY_INLINE void one_pivot(Work& w, int n, int s, int P) {
     if (!row_span(w.t1, w.t1, s, N, &r0, &r1)) return;
     for (int r = r0; r < r1; r += N) {
         const V f1 = hn::Load(D(), w.f1 + r);
-        const M m1 = mask_at(w.t1 + r);
+        const V m1 = bits_at(w.t1 + r);
         for (int k = 0; k < n1; ++k) {
             const int j = w.only1[k];
             update_at(a + j * s + r, w.rp[j], f1, m1);
@@ -299,33 +311,34 @@ HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot
     for (; r + 2 * N <= r1; r += 2 * N) {
         const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
         const V g1 = hn::Load(D(), w.f1 + r + N), g2 = hn::Load(D(), w.f2 + r + N);
-        const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
-        const M n1m = mask_at(w.t1 + r + N), n2m = mask_at(w.t2 + r + N);
+        const V m1 = bits_at(w.t1 + r), m2 = bits_at(w.t2 + r);
+        const V n1m = bits_at(w.t1 + r + N), n2m = bits_at(w.t2 + r + N);
         for (int k = 0; k < nb; ++k) {
             const REAL p1 = w.e1[k], p2 = w.e2[k];
             REAL* const x = w.start[k] + r;
             V v = hn::Load(D(), x), y = hn::Load(D(), x + N);
-            v = minus_where(v, p1, f1, m1);
-            y = minus_where(y, p1, g1, n1m);
-            v = minus_where(v, p2, f2, m2);
-            y = minus_where(y, p2, g2, n2m);
+            v = minus_masked(v, p1, f1, m1);
+            y = minus_masked(y, p1, g1, n1m);
+            v = minus_masked(v, p2, f2, m2);
+            y = minus_masked(y, p2, g2, n2m);
             hn::Store(v, D(), x);
             hn::Store(y, D(), x + N);
         }
     }
     for (; r < r1; r += N) {
         const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
-        const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
+        const V m1 = bits_at(w.t1 + r), m2 = bits_at(w.t2 + r);
         for (int k = 0; k < nb; ++k) {
             REAL* const x = w.start[k] + r;
-            hn::Store(minus_where(minus_where(hn::Load(D(), x), w.e1[k], f1, m1), w.e2[k], f2, m2),
-                      D(), x);
+            hn::Store(
+                minus_masked(minus_masked(hn::Load(D(), x), w.e1[k], f1, m1), w.e2[k], f2, m2), D(),
+                x);
         }
     }
     // The columns only one pivot updates.
     for (r = r0; r < r1; r += N) {
         const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
-        const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
+        const V m1 = bits_at(w.t1 + r), m2 = bits_at(w.t2 + r);
         for (int k = 0; k < n1; ++k) {
             const int j = w.only1[k];
             update_at(a + j * s + r, w.rp[j], f1, m1);
