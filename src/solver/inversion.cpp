@@ -153,26 +153,45 @@ HWY_INLINE V minus_masked(V v, V pc, V f, V bits) {
     return hn::Sub(v, hn::And(hn::Mul(pc, f), bits));
 }
 
+// The pass of the pivots in set S over the columns listed, on the rows of
+// one vector at r; with every mask's bits all set (every multiplier of
+// the block non-zero, as in the dense part of an inverse) the products need
+// no cut: x & all bits is x.
+template <int S, bool kFull>
+HWY_INLINE void pass_block(Work& w, int s, const int* cols, int count, int r, const V* f,
+                           const V* m) {
+    for (int i = 0; i < count; ++i) {
+        const int c = cols[i];
+        REAL* const x = w.a + c * s + r;
+        V v = hn::Load(D(), x);
+        for (int k = 0; k < kPanel; ++k) {
+            if (((S >> k) & 1) == 0) continue;
+            const V pc = hn::Set(D(), w.e[k][c]);
+            v = kFull ? hn::Sub(v, hn::Mul(pc, f[k])) : minus_masked(v, pc, f[k], m[k]);
+        }
+        hn::Store(v, D(), x);
+    }
+}
+
 // The pass of the pivots in set S over the columns listed, rows r0 to r1 in
 // whole vectors.
 template <int S>
 HWY_NOINLINE void pass(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
+    const DI di;
     for (int r = r0; r < r1; r += N) {
         V f[kPanel], m[kPanel];
+        auto all = hn::Set(di, -1);
         for (int k = 0; k < kPanel; ++k) {
             if (((S >> k) & 1) == 0) continue;
             f[k] = hn::Load(D(), w.f[k] + r);
             m[k] = bits_at(w.t[k] + r);
+            all = hn::And(all, hn::BitCast(di, m[k]));
         }
-        for (int i = 0; i < count; ++i) {
-            const int c = cols[i];
-            REAL* const x = w.a + c * s + r;
-            V v = hn::Load(D(), x);
-            for (int k = 0; k < kPanel; ++k)
-                if (((S >> k) & 1) != 0) v = minus_masked(v, hn::Set(D(), w.e[k][c]), f[k], m[k]);
-            hn::Store(v, D(), x);
-        }
+        if (hn::AllTrue(di, hn::Eq(all, hn::Set(di, -1))))
+            pass_block<S, true>(w, s, cols, count, r, f, m);
+        else
+            pass_block<S, false>(w, s, cols, count, r, f, m);
     }
 }
 
