@@ -100,10 +100,8 @@ using M = hn::Mask<D>;
 // target walks them in whole aligned vectors.
 constexpr int kPad = 16;
 constexpr int kStrideMax = (model::MXNODE + kPad - 1) / kPad * kPad;
-// The pivots of one pass, and the sets of them a column's pivot-row entries
-// make it take part in.
+// The pivots of one pass.
 constexpr int kPanel = 4;
-constexpr int kSets = 1 << kPanel;
 
 // The working copy of the matrix, rows and columns from 0: column j starts
 // at a + j * s, s a multiple of kPad; the rows from NACT to s are zero and
@@ -121,11 +119,11 @@ struct Work {
     alignas(64) std::int32_t in[kPanel][kStrideMax];
     // The panel's rows, by column, as the pivots made so far leave them.
     alignas(64) REAL row[kPanel][kStrideMax];
-    // The columns outside the panel by the set of pivots that update them
-    // (bit k for pivot k; 0 for the panel's own columns).
+    // The pivots of the pass that update each column, bit k for pivot k
+    // (none for the panel's own columns); the columns that all of them
+    // update and those that only some do.
     alignas(64) std::int32_t set[kStrideMax];
-    int count[kSets];
-    int cols[kSets][model::MXNODE];
+    int every[model::MXNODE], some[model::MXNODE];
     // NONZ as the last pivot made leaves it, by column from 1.
     INTEGER nonz[model::MXNODE + 2];
 };
@@ -153,11 +151,13 @@ HWY_INLINE V minus_masked(V v, V pc, V f, V bits) {
     return hn::Sub(v, hn::And(hn::Mul(pc, f), bits));
 }
 
-// The pass of the pivots in set S over the columns listed, on the rows of
-// one vector at r; with every mask's bits all set (every multiplier of
-// the block non-zero, as in the dense part of an inverse) the products need
-// no cut: x & all bits is x.
-template <int S, bool kFull>
+// The pass of pivots 0 to K - 1 (the pivots in set S = 2^K - 1) over the
+// columns listed, on the rows of one vector at r.  With kSome a column's
+// entry of pivot k's row may be zero: its product is cut to +0 there too.
+// With every mask's bits all set (every multiplier of the block non-zero,
+// as in the dense part of an inverse) and every column taking every
+// pivot, the products need no cut: x & all bits is x.
+template <int S, bool kSome, bool kFull>
 HWY_INLINE void pass_block(Work& w, int s, const int* cols, int count, int r, const V* f,
                            const V* m) {
     for (int i = 0; i < count; ++i) {
@@ -167,15 +167,19 @@ HWY_INLINE void pass_block(Work& w, int s, const int* cols, int count, int r, co
         for (int k = 0; k < kPanel; ++k) {
             if (((S >> k) & 1) == 0) continue;
             const V pc = hn::Set(D(), w.e[k][c]);
-            v = kFull ? hn::Sub(v, hn::Mul(pc, f[k])) : minus_masked(v, pc, f[k], m[k]);
+            if (kSome) {
+                const V in = hn::BitCast(D(), hn::Set(DI(), w.in[k][c]));
+                v = minus_masked(v, pc, f[k], kFull ? in : hn::And(m[k], in));
+            } else {
+                v = kFull ? hn::Sub(v, hn::Mul(pc, f[k])) : minus_masked(v, pc, f[k], m[k]);
+            }
         }
         hn::Store(v, D(), x);
     }
 }
 
-// The pass of the pivots in set S over the columns listed, rows r0 to r1 in
-// whole vectors.
-template <int S>
+// The same over rows r0 to r1 in whole vectors.
+template <int S, bool kSome>
 HWY_NOINLINE void pass(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
     const DI di;
@@ -189,16 +193,18 @@ HWY_NOINLINE void pass(Work& w, int s, const int* cols, int count, int r0, int r
             all = hn::And(all, hn::BitCast(di, m[k]));
         }
         if (hn::AllTrue(di, hn::Eq(all, hn::Set(di, -1))))
-            pass_block<S, true>(w, s, cols, count, r, f, m);
+            pass_block<S, kSome, true>(w, s, cols, count, r, f, m);
         else
-            pass_block<S, false>(w, s, cols, count, r, f, m);
+            pass_block<S, kSome, false>(w, s, cols, count, r, f, m);
     }
 }
 
-template <int... S>
-constexpr auto pass_table(std::integer_sequence<int, S...>) {
-    using Fn = void (*)(Work&, int, const int*, int, int, int);
-    return std::array<Fn, sizeof...(S)>{&pass<S>...};
+using PassFn = void (*)(Work&, int, const int*, int, int, int);
+
+// The passes of 1 to kPanel pivots, by their number.
+template <bool kSome, int... K>
+constexpr std::array<PassFn, kPanel + 1> pass_table(std::integer_sequence<int, K...>) {
+    return {nullptr, &pass<(1 << (K + 1)) - 1, kSome>...};
 }
 
 HWY_INLINE bool bad_pivot(REAL pivot) {
@@ -276,7 +282,8 @@ INTEGER Invert(Model& m) {
     if (n == 0) return 0;
     const int N = static_cast<int>(hn::Lanes(D()));
     const int s = (n + kPad - 1) / kPad * kPad;
-    static constexpr auto kPass = pass_table(std::make_integer_sequence<int, kSets>());
+    static constexpr auto kPassEvery = pass_table<false>(std::make_integer_sequence<int, kPanel>());
+    static constexpr auto kPassSome = pass_table<true>(std::make_integer_sequence<int, kPanel>());
     Work w;
     for (int j = 0; j < n; ++j) {
         REAL* const to = w.a + j * s;
@@ -286,13 +293,15 @@ INTEGER Invert(Model& m) {
     }
     INTEGER fault = 0;
     int made = 0;  // pivots made
+    // The first panel's rows; each later panel's are taken while the one
+    // before puts its rows back.
+    for (int c = 0; c < n; ++c)
+        for (int j = 0; j < std::min(kPanel, n); ++j) w.row[j][c] = w.a[c * s + j];
+    for (int j = 0; j < kPanel; ++j)
+        for (int c = n; c < s; ++c) w.row[j][c] = 0.0f;
     while (made < n) {
         const int P = made;
         const int K = std::min(kPanel, n - P);
-        for (int c = 0; c < n; ++c)
-            for (int j = 0; j < K; ++j) w.row[j][c] = w.a[c * s + P + j];
-        for (int j = 0; j < K; ++j)
-            for (int c = n; c < s; ++c) w.row[j][c] = 0.0f;
         for (int c = 0; c < s; ++c) w.set[c] = 0;
         const int k_made = prepare(w, s, P, K);
         if (k_made < K) fault = P + k_made + 1;
@@ -313,39 +322,35 @@ INTEGER Invert(Model& m) {
                 if (r0 < 0) r0 = r;
                 r1 = r + N;
             }
-            for (int set = 0; set < kSets; ++set) w.count[set] = 0;
+            // The columns outside the panel that every pivot updates, those
+            // only some do, and those none does.
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
-            // Most often every pivot updates every column outside the panel.
             const int all = (1 << k_made) - 1;
-            bool dense = true;
-            for (int c = 0; c < n; ++c) dense &= w.set[c] == all || (c >= P && c < P + K);
-            if (dense) {
-                int* const cols = w.cols[all];
-                int count = 0;
-                for (int c = 0; c < n; ++c) {
-                    cols[count] = c;
-                    count += c < P || c >= P + K;
-                }
-                w.count[all] = count;
-            } else {
-                for (int c = 0; c < n; ++c) {
-                    const int set = w.set[c];
-                    w.cols[set][w.count[set]++] = c;
-                }
+            int every = 0, some = 0;
+            for (int c = 0; c < n; ++c) {
+                const int set = w.set[c];
+                w.every[every] = c;
+                w.some[some] = c;
+                every += set == all;
+                some += set != all && set != 0;
             }
             if (r0 >= 0) {
-                for (int set = 1; set < kSets; ++set)
-                    if (w.count[set] > 0) kPass[set](w, s, w.cols[set], w.count[set], r0, r1);
+                if (every > 0) kPassEvery[k_made](w, s, w.every, every, r0, r1);
+                if (some > 0) kPassSome[k_made](w, s, w.some, some, r0, r1);
             }
             const int last = k_made - 1;
             for (int c = 0; c < n; ++c) w.nonz[c + 1] = w.in[last][c] & 1;
             w.nonz[P + last + 1] = 0;
             w.nonz[n + 1] = 1;
         }
-        for (int c = 0; c < n; ++c)
-            if (c < P || c >= P + K)
-                for (int j = 0; j < K; ++j) w.a[c * s + P + j] = w.row[j][c];
         made += k_made;
+        const int next = fault == 0 ? std::min(kPanel, n - made) : 0;
+        for (int c = 0; c < n; ++c) {
+            REAL* const col = w.a + c * s;
+            if (c < P || c >= P + K)
+                for (int j = 0; j < K; ++j) col[P + j] = w.row[j][c];
+            for (int j = 0; j < next; ++j) w.row[j][c] = col[made + j];
+        }
         if (fault != 0) break;
     }
     for (int j = 0; j < n; ++j) {
