@@ -178,24 +178,63 @@ HWY_INLINE void pass_block(Work& w, int s, const int* cols, int count, int r, co
     }
 }
 
+// The same with every product uncut on two vectors of rows at r, the
+// whole of a cache line of each column: fewer passes over the lines.
+template <int S>
+HWY_INLINE void pass_pair(Work& w, int s, const int* cols, int count, int r, const V* f,
+                          const V* g) {
+    const int N = static_cast<int>(hn::Lanes(D()));
+    for (int i = 0; i < count; ++i) {
+        const int c = cols[i];
+        REAL* const x = w.a + c * s + r;
+        V v = hn::Load(D(), x), y = hn::Load(D(), x + N);
+        for (int k = 0; k < kPanel; ++k) {
+            if (((S >> k) & 1) == 0) continue;
+            const V pc = hn::Set(D(), w.e[k][c]);
+            v = hn::Sub(v, hn::Mul(pc, f[k]));
+            y = hn::Sub(y, hn::Mul(pc, g[k]));
+        }
+        hn::Store(v, D(), x);
+        hn::Store(y, D(), x + N);
+    }
+}
+
+// Whether every mask of the pivots in S has all bits set on the rows of
+// the vector at r.
+template <int S>
+HWY_INLINE bool full_at(const Work& w, int r) {
+    const DI di;
+    auto all = hn::Set(di, -1);
+    for (int k = 0; k < kPanel; ++k)
+        if (((S >> k) & 1) != 0) all = hn::And(all, hn::Load(di, w.t[k] + r));
+    return hn::AllTrue(di, hn::Eq(all, hn::Set(di, -1)));
+}
+
 // The same over rows r0 to r1 in whole vectors.
 template <int S, bool kSome>
 HWY_NOINLINE void pass(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
-    const DI di;
-    for (int r = r0; r < r1; r += N) {
+    for (int r = r0; r < r1;) {
         V f[kPanel], m[kPanel];
-        auto all = hn::Set(di, -1);
         for (int k = 0; k < kPanel; ++k) {
             if (((S >> k) & 1) == 0) continue;
             f[k] = hn::Load(D(), w.f[k] + r);
             m[k] = bits_at(w.t[k] + r);
-            all = hn::And(all, hn::BitCast(di, m[k]));
         }
-        if (hn::AllTrue(di, hn::Eq(all, hn::Set(di, -1))))
+        const bool full = full_at<S>(w, r);
+        if (!kSome && full && r + N < r1 && full_at<S>(w, r + N)) {
+            V g[kPanel];
+            for (int k = 0; k < kPanel; ++k)
+                if (((S >> k) & 1) != 0) g[k] = hn::Load(D(), w.f[k] + r + N);
+            pass_pair<S>(w, s, cols, count, r, f, g);
+            r += 2 * N;
+            continue;
+        }
+        if (full)
             pass_block<S, kSome, true>(w, s, cols, count, r, f, m);
         else
             pass_block<S, kSome, false>(w, s, cols, count, r, f, m);
+        r += N;
     }
 }
 
