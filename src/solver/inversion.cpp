@@ -126,10 +126,22 @@ struct Work {
     int every[model::MXNODE], some[model::MXNODE];
     // NONZ as the last pivot made leaves it, by column from 1.
     INTEGER nonz[model::MXNODE + 2];
+    // After a pass each column's panel rows are put back (rows from `at`,
+    // `back` of them) and the next panel's rows taken (`next` from
+    // `next_at`), while the column is at hand.
+    int at = 0, back = 0, next_at = 0, next = 0;
 };
 
 HWY_INLINE void store_mask(M m, std::int32_t* t) {
     hn::Store(hn::BitCast(DI(), hn::VecFromMask(D(), m)), DI(), t);
+}
+
+// The panel's rows of column c put back and the next panel's taken; a
+// panel's own columns hold its rows already.
+HWY_INLINE void swap_rows(Work& w, REAL* col, int c) {
+    if (c < w.at || c >= w.at + w.back)
+        for (int j = 0; j < w.back; ++j) col[w.at + j] = w.row[j][c];
+    for (int j = 0; j < w.next; ++j) w.row[j][c] = col[w.next_at + j];
 }
 
 HWY_INLINE V bits_at(const std::int32_t* t) {
@@ -151,54 +163,6 @@ HWY_INLINE V minus_masked(V v, V pc, V f, V bits) {
     return hn::Sub(v, hn::And(hn::Mul(pc, f), bits));
 }
 
-// The pass of pivots 0 to K - 1 (the pivots in set S = 2^K - 1) over the
-// columns listed, on the rows of one vector at r.  With kSome a column's
-// entry of pivot k's row may be zero: its product is cut to +0 there too.
-// With every mask's bits all set (every multiplier of the block non-zero,
-// as in the dense part of an inverse) and every column taking every
-// pivot, the products need no cut: x & all bits is x.
-template <int S, bool kSome, bool kFull>
-HWY_INLINE void pass_block(Work& w, int s, const int* cols, int count, int r, const V* f,
-                           const V* m) {
-    for (int i = 0; i < count; ++i) {
-        const int c = cols[i];
-        REAL* const x = w.a + c * s + r;
-        V v = hn::Load(D(), x);
-        for (int k = 0; k < kPanel; ++k) {
-            if (((S >> k) & 1) == 0) continue;
-            const V pc = hn::Set(D(), w.e[k][c]);
-            if (kSome) {
-                const V in = hn::BitCast(D(), hn::Set(DI(), w.in[k][c]));
-                v = minus_masked(v, pc, f[k], kFull ? in : hn::And(m[k], in));
-            } else {
-                v = kFull ? hn::Sub(v, hn::Mul(pc, f[k])) : minus_masked(v, pc, f[k], m[k]);
-            }
-        }
-        hn::Store(v, D(), x);
-    }
-}
-
-// The same with every product uncut on two vectors of rows at r, the
-// whole of a cache line of each column: fewer passes over the lines.
-template <int S>
-HWY_INLINE void pass_pair(Work& w, int s, const int* cols, int count, int r, const V* f,
-                          const V* g) {
-    const int N = static_cast<int>(hn::Lanes(D()));
-    for (int i = 0; i < count; ++i) {
-        const int c = cols[i];
-        REAL* const x = w.a + c * s + r;
-        V v = hn::Load(D(), x), y = hn::Load(D(), x + N);
-        for (int k = 0; k < kPanel; ++k) {
-            if (((S >> k) & 1) == 0) continue;
-            const V pc = hn::Set(D(), w.e[k][c]);
-            v = hn::Sub(v, hn::Mul(pc, f[k]));
-            y = hn::Sub(y, hn::Mul(pc, g[k]));
-        }
-        hn::Store(v, D(), x);
-        hn::Store(y, D(), x + N);
-    }
-}
-
 // Whether every mask of the pivots in S has all bits set on the rows of
 // the vector at r.
 template <int S>
@@ -210,31 +174,48 @@ HWY_INLINE bool full_at(const Work& w, int r) {
     return hn::AllTrue(di, hn::Eq(all, hn::Set(di, -1)));
 }
 
-// The same over rows r0 to r1 in whole vectors.
+// The pass of pivots 0 to K - 1 (the pivots in set S = 2^K - 1) over the
+// columns listed, rows r0 to r1, column by column: each column's rows in one
+// sweep, the way its lines lie in memory, the multipliers and masks taken
+// from the first level cache.  With kSome a column's entry of pivot k's row
+// may be zero: its product is cut to +0 there too.  On a vector of rows
+// where every mask has all bits set (every multiplier non-zero, as in the
+// dense part of an inverse) and every column takes every pivot, the
+// products need no cut: x & all bits is x.  Each column's panel rows are
+// swapped once its sweep is made.
 template <int S, bool kSome>
-HWY_NOINLINE void pass(Work& w, int s, const int* cols, int count, int r0, int r1) {
+HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
-    for (int r = r0; r < r1;) {
-        V f[kPanel], m[kPanel];
+    bool full[kStrideMax];
+    for (int r = r0; r < r1; r += N) full[r / N] = full_at<S>(w, r);
+    for (int i = 0; i < count; ++i) {
+        const int c = cols[i];
+        V pc[kPanel], in[kPanel];
         for (int k = 0; k < kPanel; ++k) {
             if (((S >> k) & 1) == 0) continue;
-            f[k] = hn::Load(D(), w.f[k] + r);
-            m[k] = bits_at(w.t[k] + r);
+            pc[k] = hn::Set(D(), w.e[k][c]);
+            if (kSome) in[k] = hn::BitCast(D(), hn::Set(DI(), w.in[k][c]));
         }
-        const bool full = full_at<S>(w, r);
-        if (!kSome && full && r + N < r1 && full_at<S>(w, r + N)) {
-            V g[kPanel];
-            for (int k = 0; k < kPanel; ++k)
-                if (((S >> k) & 1) != 0) g[k] = hn::Load(D(), w.f[k] + r + N);
-            pass_pair<S>(w, s, cols, count, r, f, g);
-            r += 2 * N;
-            continue;
+        REAL* const col = w.a + c * s;
+        for (int r = r0; r < r1; r += N) {
+            V v = hn::Load(D(), col + r);
+            if (full[r / N]) {
+                for (int k = 0; k < kPanel; ++k) {
+                    if (((S >> k) & 1) == 0) continue;
+                    const V f = hn::Load(D(), w.f[k] + r);
+                    v = kSome ? minus_masked(v, pc[k], f, in[k]) : hn::Sub(v, hn::Mul(pc[k], f));
+                }
+            } else {
+                for (int k = 0; k < kPanel; ++k) {
+                    if (((S >> k) & 1) == 0) continue;
+                    const V f = hn::Load(D(), w.f[k] + r);
+                    const V m = bits_at(w.t[k] + r);
+                    v = minus_masked(v, pc[k], f, kSome ? hn::And(m, in[k]) : m);
+                }
+            }
+            hn::Store(v, D(), col + r);
         }
-        if (full)
-            pass_block<S, kSome, true>(w, s, cols, count, r, f, m);
-        else
-            pass_block<S, kSome, false>(w, s, cols, count, r, f, m);
-        r += N;
+        swap_rows(w, col, c);
     }
 }
 
@@ -243,7 +224,7 @@ using PassFn = void (*)(Work&, int, const int*, int, int, int);
 // The passes of 1 to kPanel pivots, by their number.
 template <bool kSome, int... K>
 constexpr std::array<PassFn, kPanel + 1> pass_table(std::integer_sequence<int, K...>) {
-    return {nullptr, &pass<(1 << (K + 1)) - 1, kSome>...};
+    return {nullptr, &pass_down<(1 << (K + 1)) - 1, kSome>...};
 }
 
 HWY_INLINE bool bad_pivot(REAL pivot) {
@@ -342,6 +323,7 @@ INTEGER Invert(Model& m) {
         const int P = made;
         const int K = std::min(kPanel, n - P);
         for (int c = 0; c < s; ++c) w.set[c] = 0;
+        bool passed = false;
         const int k_made = prepare(w, s, P, K);
         if (k_made < K) fault = P + k_made + 1;
         if (k_made > 0) {
@@ -373,23 +355,29 @@ INTEGER Invert(Model& m) {
                 every += set == all;
                 some += set != all && set != 0;
             }
+            w.at = P;
+            w.back = K;
+            w.next_at = P + k_made;
+            w.next = fault == 0 ? std::min(kPanel, n - w.next_at) : 0;
             if (r0 >= 0) {
                 if (every > 0) kPassEvery[k_made](w, s, w.every, every, r0, r1);
                 if (some > 0) kPassSome[k_made](w, s, w.some, some, r0, r1);
+                passed = true;
             }
             const int last = k_made - 1;
             for (int c = 0; c < n; ++c) w.nonz[c + 1] = w.in[last][c] & 1;
             w.nonz[P + last + 1] = 0;
             w.nonz[n + 1] = 1;
         }
-        made += k_made;
-        const int next = fault == 0 ? std::min(kPanel, n - made) : 0;
-        for (int c = 0; c < n; ++c) {
-            REAL* const col = w.a + c * s;
-            if (c < P || c >= P + K)
-                for (int j = 0; j < K; ++j) col[P + j] = w.row[j][c];
-            for (int j = 0; j < next; ++j) w.row[j][c] = col[made + j];
+        // The columns the pass did not take.
+        if (k_made == 0) {
+            w.at = P;
+            w.back = K;
+            w.next = 0;
         }
+        for (int c = 0; c < n; ++c)
+            if (!passed || w.set[c] == 0) swap_rows(w, w.a + c * s, c);
+        made += k_made;
         if (fault != 0) break;
     }
     for (int j = 0; j < n; ++j) {
