@@ -9,24 +9,6 @@ namespace {
 
 constexpr char kEsc = 27;
 
-// The first two numbers of a CSI sequence ("5;24" gives 5 and 24), -1 for
-// an empty or missing one; false when the sequence holds anything but
-// digits and semicolons.  Every sequence the screens use has one or two.
-bool numbers(const std::string& seq, int (&p)[2]) {
-    p[0] = p[1] = -1;
-    std::size_t k = 0;
-    for (char c : seq) {
-        if (c == ';') {
-            ++k;
-        } else if (c >= '0' && c <= '9') {
-            if (k < 2) p[k] = (p[k] < 0 ? 0 : p[k] * 10) + (c - '0');
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The cursor sequence, two digits each as CURSOR writes it.
 std::string position(int row, int col) {
     const auto two = [](int v) { return std::string(1, char('0' + v / 10)) + char('0' + v % 10); };
@@ -36,7 +18,15 @@ std::string position(int row, int col) {
 }  // namespace
 
 void ShadowScreen::feed(std::string_view bytes) {
-    for (char b : bytes) byte(b);
+    // Plain text, most of what comes, goes straight to its cells.
+    int scrolls = 0;
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (state_ == State::Text && u >= 32 && u != 127)
+            put(cells_, row_, col_, wrap_, b, attr_, scrolls);
+        else
+            byte(b);
+    }
 }
 
 void ShadowScreen::byte(char b) {
@@ -45,7 +35,7 @@ void ShadowScreen::byte(char b) {
         case State::Esc:
             if (b == '[') {
                 state_ = State::Csi;
-                seq_.clear();
+                csi_ = Csi{};
             } else {
                 state_ = State::Text;
             }
@@ -55,7 +45,7 @@ void ShadowScreen::byte(char b) {
                 state_ = State::Text;
                 sequence(b);
             } else {
-                seq_ += b;
+                csi_.take(b);
             }
             return;
         case State::Text: break;
@@ -78,9 +68,8 @@ void ShadowScreen::byte(char b) {
 }
 
 void ShadowScreen::sequence(char final) {
-    int p[2];
-    if (!numbers(seq_, p)) return;
-    const auto arg = [&](std::size_t k, int dflt) { return p[k] >= 0 ? p[k] : dflt; };
+    if (!csi_.plain) return;
+    const auto arg = [&](std::size_t k, int dflt) { return csi_.p[k] >= 0 ? csi_.p[k] : dflt; };
     wrap_ = false;
     switch (final) {
         case 'H':
