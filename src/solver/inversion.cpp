@@ -124,8 +124,8 @@ struct Work {
     // update and those that only some do.
     alignas(64) std::int32_t set[kStrideMax];
     int every[model::MXNODE], some[model::MXNODE];
-    // NONZ as the last pivot made leaves it, by column from 1.
-    INTEGER nonz[model::MXNODE + 2];
+    // Every column, in order.
+    int columns[model::MXNODE];
     // After a pass each column's panel rows are put back (rows from `at`,
     // `back` of them) and the next panel's rows taken (`next` from
     // `next_at`), while the column is at hand.
@@ -311,8 +311,11 @@ INTEGER Invert(Model& m) {
         for (int r = 0; r < n; ++r) to[r] = from[r];
         for (int r = n; r < s; ++r) to[r] = 0.0f;
     }
+    for (int c = 0; c < n; ++c) w.columns[c] = c;
     INTEGER fault = 0;
     int made = 0;  // pivots made
+    // The last pivot made, and its place in its pass.
+    int last_k = -1, last_pivot = -1;
     // The first panel's rows; each later panel's are taken while the one
     // before puts its rows back.
     for (int c = 0; c < n; ++c)
@@ -323,7 +326,7 @@ INTEGER Invert(Model& m) {
         const int P = made;
         const int K = std::min(kPanel, n - P);
         for (int c = 0; c < s; ++c) w.set[c] = 0;
-        bool passed = false;
+        bool passed = false, dense = false;
         const int k_made = prepare(w, s, P, K);
         if (k_made < K) fault = P + k_made + 1;
         if (k_made > 0) {
@@ -347,27 +350,38 @@ INTEGER Invert(Model& m) {
             // only some do, and those none does.
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
             const int all = (1 << k_made) - 1;
-            int every = 0, some = 0;
-            for (int c = 0; c < n; ++c) {
-                const int set = w.set[c];
-                w.every[every] = c;
-                w.some[some] = c;
-                every += set == all;
-                some += set != all && set != 0;
+            int every = 0;
+            for (int c = 0; c < n; ++c) every += w.set[c] == all;
+            // Most often every column outside the panel is one of them: they
+            // are listed once for all panels.
+            dense = every == n - K;
+            int some = 0;
+            if (!dense) {
+                every = 0;
+                for (int c = 0; c < n; ++c) {
+                    const int set = w.set[c];
+                    w.every[every] = c;
+                    w.some[some] = c;
+                    every += set == all;
+                    some += set != all && set != 0;
+                }
             }
             w.at = P;
             w.back = K;
             w.next_at = P + k_made;
             w.next = fault == 0 ? std::min(kPanel, n - w.next_at) : 0;
             if (r0 >= 0) {
-                if (every > 0) kPassEvery[k_made](w, s, w.every, every, r0, r1);
-                if (some > 0) kPassSome[k_made](w, s, w.some, some, r0, r1);
+                if (dense) {
+                    kPassEvery[k_made](w, s, w.columns, P, r0, r1);
+                    kPassEvery[k_made](w, s, w.columns + P + K, n - P - K, r0, r1);
+                } else {
+                    if (every > 0) kPassEvery[k_made](w, s, w.every, every, r0, r1);
+                    if (some > 0) kPassSome[k_made](w, s, w.some, some, r0, r1);
+                }
                 passed = true;
             }
-            const int last = k_made - 1;
-            for (int c = 0; c < n; ++c) w.nonz[c + 1] = w.in[last][c] & 1;
-            w.nonz[P + last + 1] = 0;
-            w.nonz[n + 1] = 1;
+            last_k = k_made - 1;
+            last_pivot = P + k_made - 1;
         }
         // The columns the pass did not take.
         if (k_made == 0) {
@@ -375,8 +389,12 @@ INTEGER Invert(Model& m) {
             w.back = K;
             w.next = 0;
         }
-        for (int c = 0; c < n; ++c)
-            if (!passed || w.set[c] == 0) swap_rows(w, w.a + c * s, c);
+        if (passed && dense) {
+            for (int c = P; c < P + K; ++c) swap_rows(w, w.a + c * s, c);
+        } else {
+            for (int c = 0; c < n; ++c)
+                if (!passed || w.set[c] == 0) swap_rows(w, w.a + c * s, c);
+        }
         made += k_made;
         if (fault != 0) break;
     }
@@ -394,8 +412,11 @@ INTEGER Invert(Model& m) {
         const REAL* const last = w.a + (n - 1) * s;
         for (int r = 0; r < n; ++r) aux[r] = last[r];
     }
-    if (made > 0)
-        for (int c = 1; c <= n + 1; ++c) m.NONZ(c) = w.nonz[c];
+    if (made > 0) {
+        for (int c = 0; c < n; ++c) m.NONZ(c + 1) = w.in[last_k][c] & 1;
+        m.NONZ(last_pivot + 1) = 0;
+        m.NONZ(n + 1) = 1;
+    }
     return fault;
 }
 
