@@ -1,8 +1,9 @@
 // A model read by the deck reader from a generated network deck, for the
-// solver benchmarks: its result files go to its own folder, and the model
-// as read is kept so that every timed run starts from it.  The deck's folder
-// lives as long as the model: the files the reader opened are committed
-// there when their units are replaced.
+// solver benchmarks: its result files go to its own folder (in memory where
+// the system has /dev/shm), and the model as read is kept so that every
+// timed run starts from it.  The deck's folder lives as long as the model:
+// the files the reader opened are committed there when their units are
+// replaced.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "input/inputt.h"
 #include "netdeck.h"
@@ -39,8 +41,12 @@ struct Loaded {
     // A deck's text, read with the limits given in force.
     Loaded(const std::string& deck, int itype, const model::Limits& limits) {
         namespace fs = std::filesystem;
-        char tmpl[] = "/tmp/zef-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
+        // A folder in memory where the system has one: the timed runs
+        // write their files there, so they time the program and not the
+        // disk (the build before the vector kernels wrote to /dev/null).
+        std::string tmpl =
+            fs::is_directory("/dev/shm") ? "/dev/shm/zef-bench-XXXXXX" : "/tmp/zef-bench-XXXXXX";
+        dir = mkdtemp(tmpl.data());
         std::ofstream(dir / "NET.INP") << deck;
         in.str((dir / "NET").string() + "\n\n");
         z = std::make_unique<Zef>(in, screen, err);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -38,7 +39,12 @@ Charset charset_from_environment() {
 
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size());
+    append_cp437_as_utf8(out, bytes);
+    return out;
+}
+
+void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
+    out.reserve(out.size() + bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 128)
@@ -46,7 +52,6 @@ std::string cp437_to_utf8(std::string_view bytes) {
         else
             out += kUpper[b - 128];
     }
-    return out;
 }
 
 namespace {
@@ -95,10 +100,17 @@ void Console::put(std::string_view bytes) {
 }
 
 void Console::show(std::string_view bytes) {
-    if (cs_ == Charset::Cp437)
+    // Text without the upper half, as most records are, is the same bytes
+    // in UTF-8.
+    const bool plain = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 128; });
+    if (cs_ == Charset::Cp437 || plain) {
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    else
-        out_ << cp437_to_utf8(bytes);
+        return;
+    }
+    shown_.clear();
+    append_cp437_as_utf8(shown_, bytes);
+    out_.write(shown_.data(), static_cast<std::streamsize>(shown_.size()));
 }
 
 std::optional<std::string> Console::get_line() {

@@ -26,8 +26,9 @@ enum class Charset { Utf8, Cp437 };
 // The charset ZEF_CHARSET asks for (UTF-8 unless it says cp437).
 Charset charset_from_environment();
 
-// UTF-8 for code page 437 text.
+// UTF-8 for code page 437 text, alone or added to out.
 std::string cp437_to_utf8(std::string_view bytes);
+void append_cp437_as_utf8(std::string& out, std::string_view bytes);
 
 // A text that is UTF-8 as it is, else the same text read as code page 437
 // (the bytes of a deck written on the system the decks come from), so that
@@ -54,6 +55,7 @@ private:
     std::ostream& out_;
     Charset cs_;
     ShadowScreen shadow_;  // for putting right the echo of a long answer
+    std::string shown_;    // the bytes of the last output in UTF-8, reused
 };
 
 // The keyboard as a stream on a file descriptor, read with read(2): a

@@ -19,12 +19,14 @@ constexpr char kBottomRight = static_cast<char>(188);
 constexpr char kBottomLeft = static_cast<char>(200);
 constexpr char kBackspace = 8;
 
-// The two digits of a coordinate: written with I2, read back with 2I1, so a
-// leading blank becomes 0.  Coordinates are screen positions, 0 to 99.
+// The two digits of a coordinate, as writing it with I2 and reading that
+// back with 2I1 gives them (a leading blank reads as 0), without the format
+// engine: the cursor is placed several times for every screen record.
+// Coordinates are screen positions, 0 to 99.
 void digits(int v, std::int32_t& d1, std::int32_t& d2) {
-    const auto text = fortio::write_string("(I2)", std::clamp(v, 0, 99));
-    d1 = d2 = 0;
-    fortio::read_string(text.front(), "(2I1)", d1, d2);
+    const int c = std::clamp(v, 0, 99);
+    d1 = c / 10;
+    d2 = c % 10;
 }
 
 }  // namespace

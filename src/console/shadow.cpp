@@ -2,28 +2,12 @@
 #include "console/shadow.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace zef::console {
 
 namespace {
 
 constexpr char kEsc = 27;
-
-// The numbers of a CSI sequence ("5;24" gives 5 and 24); -1 for an empty
-// one, nothing when the sequence holds anything else.
-std::vector<int> numbers(const std::string& seq) {
-    std::vector<int> p(1, -1);
-    for (char c : seq) {
-        if (c == ';')
-            p.push_back(-1);
-        else if (c >= '0' && c <= '9')
-            p.back() = (p.back() < 0 ? 0 : p.back() * 10) + (c - '0');
-        else
-            return {};
-    }
-    return p;
-}
 
 // The cursor sequence, two digits each as CURSOR writes it.
 std::string position(int row, int col) {
@@ -34,7 +18,15 @@ std::string position(int row, int col) {
 }  // namespace
 
 void ShadowScreen::feed(std::string_view bytes) {
-    for (char b : bytes) byte(b);
+    // Plain text, most of what comes, goes straight to its cells.
+    int scrolls = 0;
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (state_ == State::Text && u >= 32 && u != 127)
+            put(cells_, row_, col_, wrap_, b, attr_, scrolls);
+        else
+            byte(b);
+    }
 }
 
 void ShadowScreen::byte(char b) {
@@ -43,7 +35,7 @@ void ShadowScreen::byte(char b) {
         case State::Esc:
             if (b == '[') {
                 state_ = State::Csi;
-                seq_.clear();
+                csi_ = Csi{};
             } else {
                 state_ = State::Text;
             }
@@ -53,7 +45,7 @@ void ShadowScreen::byte(char b) {
                 state_ = State::Text;
                 sequence(b);
             } else {
-                seq_ += b;
+                csi_.take(b);
             }
             return;
         case State::Text: break;
@@ -76,11 +68,8 @@ void ShadowScreen::byte(char b) {
 }
 
 void ShadowScreen::sequence(char final) {
-    const std::vector<int> p = numbers(seq_);
-    if (p.empty()) return;
-    const auto arg = [&](std::size_t k, int dflt) {
-        return k < p.size() && p[k] >= 0 ? p[k] : dflt;
-    };
+    if (!csi_.plain) return;
+    const auto arg = [&](std::size_t k, int dflt) { return csi_.p[k] >= 0 ? csi_.p[k] : dflt; };
     wrap_ = false;
     switch (final) {
         case 'H':

@@ -58,7 +58,24 @@ private:
     bool wrap_ = false;
     int attr_ = 0;
     enum class State { Text, Esc, Csi } state_ = State::Text;
-    std::string seq_;
+    // The CSI sequence being read: its first two numbers ("5;24" gives 5
+    // and 24), -1 for an empty or missing one, read as its bytes come;
+    // plain while it holds only digits and semicolons.  Every sequence the
+    // screens use has one or two numbers.
+    struct Csi {
+        int p[2] = {-1, -1};
+        std::size_t k = 0;
+        bool plain = true;
+        void take(char c) {
+            if (c == ';') {
+                ++k;
+            } else if (c >= '0' && c <= '9') {
+                if (k < 2) p[k] = (p[k] < 0 ? 0 : p[k] * 10) + (c - '0');
+            } else {
+                plain = false;
+            }
+        }
+    } csi_;
 };
 
 }  // namespace zef::console

@@ -48,6 +48,11 @@ void stop_if_signalled() {
 std::string carriage(std::string_view record) {
     std::string out;
     out.reserve(record.size() + 12);
+    append_carriage(out, record);
+    return out;
+}
+
+void append_carriage(std::string& out, std::string_view record) {
     const char c = record.empty() ? ' ' : record[0];
     if (c == '&') {
     } else if (c == '0') {
@@ -63,7 +68,6 @@ std::string carriage(std::string_view record) {
         out.append("\r\n");
     }
     if (!record.empty()) out.append(record.substr(1));
-    return out;
 }
 
 namespace {
@@ -536,9 +540,10 @@ void Units::write_items(int unit, FormatText fmt) {
     if (memory_ != nullptr && !memory_->keep && !is_console(unit)) return;
     fortio::write_items(compile(fmt.text()), items_, records_);
     if (is_console(unit)) {
-        std::string bytes;
-        for (std::size_t k = 0; k < records_.size(); ++k) bytes += carriage(records_.record(k));
-        term_.put(bytes);
+        screen_bytes_.clear();
+        for (std::size_t k = 0; k < records_.size(); ++k)
+            append_carriage(screen_bytes_, records_.record(k));
+        term_.put(screen_bytes_);
         return;
     }
     Unit& u = disk(unit);

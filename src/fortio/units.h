@@ -102,8 +102,9 @@ inline constexpr std::size_t kMaxRecord = 65536;
 // system in pieces of this size, not of the C library's default page.
 inline constexpr std::size_t kUnitBuffer = 65536;
 
-// The bytes a console record makes on the screen.
+// The bytes a console record makes on the screen, alone or added to out.
 std::string carriage(std::string_view record);
+void append_carriage(std::string& out, std::string_view record);
 
 // Files held in memory instead of on the disk, by the names the units are
 // opened with (trailing blanks cut): a program that runs a deck without a
@@ -233,9 +234,11 @@ private:
     std::string folder_;
     Unit units_[kMaxUnit + 1];
     // Reused by every write, so that a write allocates nothing once they
-    // have grown: the items of the list and the records made of them.
+    // have grown: the items of the list, the records made of them and
+    // their bytes on the screen.
     std::vector<Item> items_;
     Records records_;
+    std::string screen_bytes_;
     bool together_ = false;
     std::vector<Held> held_;
 };

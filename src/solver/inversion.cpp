@@ -9,8 +9,11 @@
 #include <hwy/highway.h>
 // clang-format on
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "solver/kernels.h"
 
@@ -70,22 +73,24 @@ INTEGER FloatingNode(const Model& m, const bool* grounded) {
 // unit column e(p) taken through the same steps.  Every element a pivot
 // updates is computed from values that pivot does not change, so the
 // updates may be made in any order; here they are made on a working copy
-// (Work), row blocks of one vector outside and the columns inside, and two
-// pivots at a time: pivot p+1 is applied to each element right after pivot
-// p, while it is in a register, which halves the passes over the matrix.
+// (Work), kPanel pivots in one pass over the matrix: each element is taken
+// through the pivots of the pass one after the other while it is in a
+// register.  The matrix does not fit the first level cache, and the passes
+// over it cost more than the arithmetic.
 //
-// For this the pass first brings what pivot p+1 reads up to date with pivot
-// p, exactly as the one-pivot order computes it: its pivot, its multipliers
-// (column p+1 after pivot p) and its pivot row (row p+1 after pivot p,
-// divided).  Each other element then meets the same two operations, with
-// the same operands, in the same order as it would one pivot at a time, and
-// an element a pivot skips keeps its bits: the updates are selected by
-// masks, never made by subtracting a zero product (x - pc*0 is not always
-// x: -0, and NaN or an infinity in pc).  The result is the same to the bit
-// as one pivot at a time, row by row, whatever the vector's width.  When
-// the second pivot of a pair is zero or not finite, the first is made alone
-// and the routine stops there, every table as the one-pivot order leaves
-// it.
+// What the pivots of a pass read is first brought up to date pivot by
+// pivot, exactly as the one-pivot order computes it: the panel, the pass's
+// pivot columns (every row) and pivot rows (every column, in a buffer of
+// their own).  Pivot k of the pass then has its multipliers (its column
+// after the pivots before it) and its divided pivot row at hand, and every
+// element outside the panel meets the same operations, with the same
+// operands, in the same order as it would one pivot at a time.  An element
+// a pivot skips keeps its bits: the product is masked to +0 there, never
+// left as a zero product (x - pc*0 is not always x: -0, and NaN or an
+// infinity in pc), and x - +0 is x.  The result is the same to the bit as
+// one pivot at a time, row by row, whatever the vector's width.  A pivot
+// that is zero or not finite ends the pass before it, every table as the
+// one-pivot order leaves it.
 using D = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<D>;
 using V = hn::Vec<D>;
@@ -95,37 +100,52 @@ using M = hn::Mask<D>;
 // target walks them in whole aligned vectors.
 constexpr int kPad = 16;
 constexpr int kStrideMax = (model::MXNODE + kPad - 1) / kPad * kPad;
+// The pivots of one pass.
+constexpr int kPanel = 4;
 
 // The working copy of the matrix, rows and columns from 0: column j starts
 // at a + j * s, s a multiple of kPad; the rows from NACT to s are zero and
-// never updated.  Besides it, what a pass of one or two pivots needs.
+// never updated.  Besides it, what a pass needs.
 struct Work {
     alignas(64) REAL a[model::MXNODE * kStrideMax];
-    // The multipliers of the first and of the second pivot of a pass, by
-    // row, zero on the pivot's own row, and the masks of the rows each
-    // updates: all bits where the multiplier is non-zero.
-    alignas(64) REAL f1[kStrideMax];
-    alignas(64) REAL f2[kStrideMax];
-    alignas(64) std::int32_t t1[kStrideMax];
-    alignas(64) std::int32_t t2[kStrideMax];
-    // The two pivot rows, one entry per column.
-    alignas(64) REAL rp[kStrideMax];
-    alignas(64) REAL rq[kStrideMax];
-    alignas(64) std::int32_t in[kStrideMax];
-    // The columns a pass updates: those both pivots update and those only
-    // one of them does.
-    int both[model::MXNODE], only1[model::MXNODE], only2[model::MXNODE];
-    // For the columns both pivots update, in the same order: where each
-    // starts and its entries of the two pivot rows, side by side for the
-    // passes.
-    REAL* start[model::MXNODE];
-    REAL e1[model::MXNODE], e2[model::MXNODE];
-    // NONZ as the last pivot made leaves it, by column from 1.
-    INTEGER nonz[model::MXNODE + 2];
+    // Pivot k's multipliers by row, zero on its own row; the mask of the
+    // rows the pass updates (all bits where the multiplier is non-zero,
+    // none on the panel's rows, which the rows below hold).
+    alignas(64) REAL f[kPanel][kStrideMax];
+    alignas(64) std::int32_t t[kPanel][kStrideMax];
+    // Pivot k's divided pivot row by column, and all bits where its entry
+    // was not zero (the columns it updates).
+    alignas(64) REAL e[kPanel][kStrideMax];
+    alignas(64) std::int32_t in[kPanel][kStrideMax];
+    // The panel's rows, by column, as the pivots made so far leave them.
+    alignas(64) REAL row[kPanel][kStrideMax];
+    // The pivots of the pass that update each column, bit k for pivot k
+    // (none for the panel's own columns); the columns that all of them
+    // update and those that only some do.
+    alignas(64) std::int32_t set[kStrideMax];
+    int every[model::MXNODE], some[model::MXNODE];
+    // Every column, in order.
+    int columns[model::MXNODE];
+    // After a pass each column's panel rows are put back (rows from `at`,
+    // `back` of them) and the next panel's rows taken (`next` from
+    // `next_at`), while the column is at hand.
+    int at = 0, back = 0, next_at = 0, next = 0;
 };
 
-HWY_INLINE M mask_at(const std::int32_t* t) {
-    return hn::RebindMask(D(), hn::MaskFromVec(hn::Load(DI(), t)));
+HWY_INLINE void store_mask(M m, std::int32_t* t) {
+    hn::Store(hn::BitCast(DI(), hn::VecFromMask(D(), m)), DI(), t);
+}
+
+// The panel's rows of column c put back and the next panel's taken; a
+// panel's own columns hold its rows already.
+HWY_INLINE void swap_rows(Work& w, REAL* col, int c) {
+    if (c < w.at || c >= w.at + w.back)
+        for (int j = 0; j < w.back; ++j) col[w.at + j] = w.row[j][c];
+    for (int j = 0; j < w.next; ++j) w.row[j][c] = col[w.next_at + j];
+}
+
+HWY_INLINE V bits_at(const std::int32_t* t) {
+    return hn::BitCast(D(), hn::Load(DI(), t));
 }
 
 // Where v is not zero, as C++'s != has it: NaN included (Highway's Ne
@@ -134,217 +154,156 @@ HWY_INLINE M nonzero(V v) {
     return hn::Not(hn::Eq(v, hn::Zero(D())));
 }
 
-HWY_INLINE void store_mask(M m, std::int32_t* t) {
-    hn::Store(hn::BitCast(DI(), hn::VecFromMask(D(), m)), DI(), t);
+// One pivot's update of a vector v: v - pc * f where the mask's bits are
+// set, the bits of v where they are not.  The product cut to +0 leaves v
+// to the bit for every v the matrix can hold (-0 - +0 is -0, a quiet NaN
+// keeps its payload, no denormal is flushed; only a signalling NaN would
+// be quieted, and arithmetic makes none).
+HWY_INLINE V minus_masked(V v, V pc, V f, V bits) {
+    return hn::Sub(v, hn::And(hn::Mul(pc, f), bits));
 }
 
-// One pivot's update of a vector v: v - pc * f where mask m is set, the
-// bits of v where it is not.
-HWY_INLINE V minus_where(V v, V pc, V f, M m) {
-    return hn::IfThenElse(m, hn::Sub(v, hn::Mul(pc, f)), v);
-}
-HWY_INLINE V minus_where(V v, REAL pc, V f, M m) {
-    return minus_where(v, hn::Set(D(), pc), f, m);
-}
-
-// The same on the vector at x.
-HWY_INLINE void update_at(REAL* x, REAL pc, V f, M m) {
-    hn::Store(minus_where(hn::Load(D(), x), pc, f, m), D(), x);
-}
-
-// The rows a pass updates, in whole vectors of n lanes: from *r0 up to
-// *r1, which hold the first and the last row where mask t (or u) is set,
-// found from each end.  False when no row is.
-HWY_INLINE bool row_span(const std::int32_t* t, const std::int32_t* u, int s, int n, int* r0,
-                         int* r1) {
-    int h = s - 1;
-    while (h >= 0 && (t[h] | u[h]) == 0) --h;
-    if (h < 0) return false;
-    int l = 0;
-    while (l < h && (t[l] | u[l]) == 0) ++l;
-    *r0 = l / n * n;
-    *r1 = (h / n + 1) * n;
-    return true;
-}
-
-// Pivot P alone (from 0) on the working copy; its pivot is non-zero and
-// finite.
-HWY_INLINE void one_pivot(Work& w, int n, int s, int P) {
-    const int N = static_cast<int>(hn::Lanes(D()));
-    REAL* const a = w.a;
-    REAL* const colp = a + P * s;
-    const REAL pivot = colp[P];
-    for (int r = 0; r < s; ++r) w.f1[r] = colp[r];
-    w.f1[P] = 0.0f;
-    for (int r = 0; r < s; ++r) w.t1[r] = w.f1[r] != 0.0f ? -1 : 0;
-    // Column P becomes the inverse's: e(P), then updated as any other.
-    for (int r = 0; r < s; ++r) colp[r] = 0.0f;
-    colp[P] = 1.0f;
-    // Row P divided where non-zero (1 / pivot on column P).
-    for (int j = 0; j < n; ++j) w.rp[j] = a[j * s + P];
-    for (int j = 0; j < n; ++j) {
-        const REAL x = w.rp[j];
-        const bool in1 = x != 0.0f;
-        w.rp[j] = in1 ? x / pivot : x;
-        w.in[j] = in1;
-    }
-    int n1 = 0;
-    for (int j = 0; j < n; ++j) {
-        a[j * s + P] = w.rp[j];
-        w.only1[n1] = j;
-        n1 += w.in[j];
-    }
-    for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j];
-    w.nonz[P + 1] = 0;
-    w.nonz[n + 1] = 1;
-    int r0, r1;
-    if (!row_span(w.t1, w.t1, s, N, &r0, &r1)) return;
-    for (int r = r0; r < r1; r += N) {
-        const V f1 = hn::Load(D(), w.f1 + r);
-        const M m1 = mask_at(w.t1 + r);
-        for (int k = 0; k < n1; ++k) {
-            const int j = w.only1[k];
-            update_at(a + j * s + r, w.rp[j], f1, m1);
-        }
-    }
-}
-
-// Pivots P and Q = P + 1 (from 0) in one pass; pivot1 is P's pivot and
-// pivot2 Q's after pivot P, both non-zero and finite; dpq is the entry of
-// row P in column Q after pivot P, and q1 whether pivot P updates column Q
-// (the entry before the division is non-zero).
-HWY_INLINE void two_pivots(Work& w, int n, int s, int P, REAL pivot1, REAL pivot2, REAL dpq,
-                           bool q1) {
-    const int N = static_cast<int>(hn::Lanes(D()));
-    const int Q = P + 1;
-    REAL* const a = w.a;
-    REAL* const colp = a + P * s;
-    REAL* const colq = a + Q * s;
-    for (int r = 0; r < s; r += N) {
-        const V f = hn::Load(D(), colp + r);
-        hn::Store(f, D(), w.f1 + r);
-        store_mask(nonzero(f), w.t1 + r);
-    }
-    w.f1[P] = 0.0f;
-    w.t1[P] = 0;
-    const REAL f1q = w.f1[Q];
-    const bool take_q = f1q != 0.0f;
-    // The multipliers of pivot Q: column Q after pivot P (updated where
-    // pivot P updates it), its row P the divided pivot-row entry.
-    const V vdpq = hn::Set(D(), dpq);
-    for (int r = 0; r < s; r += N) {
-        const V x = hn::Load(D(), colq + r);
-        const V f = q1 ? minus_where(x, vdpq, hn::Load(D(), w.f1 + r), mask_at(w.t1 + r)) : x;
-        hn::Store(f, D(), w.f2 + r);
-    }
-    w.f2[P] = dpq;
-    w.f2[Q] = 0.0f;
-    for (int r = 0; r < s; r += N) store_mask(nonzero(hn::Load(D(), w.f2 + r)), w.t2 + r);
-    // Row Q was updated by pivot P above; the passes leave it alone.
-    w.t1[Q] = 0;
-    // Columns P and Q become the inverse's: e(P) and e(Q), then updated as
-    // any other (column Q by pivot Q only, as its row P entry is zero).
-    for (int r = 0; r < s; ++r) colp[r] = 0.0f;
-    colp[P] = 1.0f;
-    for (int r = 0; r < s; ++r) colq[r] = 0.0f;
-    colq[Q] = 1.0f;
-    // Row P divided by pivot P where non-zero; row Q updated by pivot P
-    // where pivot P updates it, then divided by pivot Q where non-zero.
-    for (int j = 0; j < n; ++j) {
-        w.rp[j] = a[j * s + P];
-        w.rq[j] = a[j * s + Q];
-    }
-    for (int j = n; j < s; ++j) w.rp[j] = w.rq[j] = 0.0f;
-    // The quotients of the lanes left as they are are computed and thrown
-    // away: a division by a non-zero finite pivot has no other effect.
-    const V by1 = hn::Set(D(), pivot1), by2 = hn::Set(D(), pivot2), vf1q = hn::Set(D(), f1q);
+// Whether every mask of the pivots in S has all bits set on the rows of
+// the vector at r.
+template <int S>
+HWY_INLINE bool full_at(const Work& w, int r) {
     const DI di;
-    for (int j = 0; j < s; j += N) {
-        const V x = hn::Load(D(), w.rp + j);
-        const M in1 = nonzero(x);
-        const V d1 = hn::IfThenElse(in1, hn::Div(x, by1), x);
-        const V y = hn::Load(D(), w.rq + j);
-        const V y1 = take_q ? minus_where(y, vf1q, d1, in1) : y;
-        const M in2 = nonzero(y1);
-        hn::Store(d1, D(), w.rp + j);
-        hn::Store(hn::IfThenElse(in2, hn::Div(y1, by2), y1), D(), w.rq + j);
-        const auto one = hn::IfThenElseZero(hn::RebindMask(di, in1), hn::Set(di, 1));
-        const auto two = hn::IfThenElseZero(hn::RebindMask(di, in2), hn::Set(di, 2));
-        hn::Store(hn::Or(one, two), di, w.in + j);
-    }
-    int nb = 0, n1 = 0, n2 = 0;
-    for (int j = 0; j < n; ++j) {
-        a[j * s + P] = w.rp[j];
-        a[j * s + Q] = w.rq[j];
-        const int in = w.in[j];
-        w.both[nb] = w.only1[n1] = w.only2[n2] = j;
-        nb += in == 3;
-        n1 += in == 1;
-        n2 += in == 2;
-    }
-    for (int k = 0; k < nb; ++k) {
-        const int j = w.both[k];
-        w.start[k] = a + j * s;
-        w.e1[k] = w.rp[j];
-        w.e2[k] = w.rq[j];
-    }
-    for (int j = 0; j < n; ++j) w.nonz[j + 1] = w.in[j] >> 1;
-    w.nonz[Q + 1] = 0;
-    w.nonz[n + 1] = 1;
-    int r0, r1;
-    if (!row_span(w.t1, w.t2, s, N, &r0, &r1)) return;
-    // The columns both pivots update, two row blocks at a time: the same
-    // operations on each element, fewer loads of the column's entries.
-    int r = r0;
-    for (; r + 2 * N <= r1; r += 2 * N) {
-        const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
-        const V g1 = hn::Load(D(), w.f1 + r + N), g2 = hn::Load(D(), w.f2 + r + N);
-        const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
-        const M n1m = mask_at(w.t1 + r + N), n2m = mask_at(w.t2 + r + N);
-        for (int k = 0; k < nb; ++k) {
-            const REAL p1 = w.e1[k], p2 = w.e2[k];
-            REAL* const x = w.start[k] + r;
-            V v = hn::Load(D(), x), y = hn::Load(D(), x + N);
-            v = minus_where(v, p1, f1, m1);
-            y = minus_where(y, p1, g1, n1m);
-            v = minus_where(v, p2, f2, m2);
-            y = minus_where(y, p2, g2, n2m);
-            hn::Store(v, D(), x);
-            hn::Store(y, D(), x + N);
+    auto all = hn::Set(di, -1);
+    for (int k = 0; k < kPanel; ++k)
+        if (((S >> k) & 1) != 0) all = hn::And(all, hn::Load(di, w.t[k] + r));
+    return hn::AllTrue(di, hn::Eq(all, hn::Set(di, -1)));
+}
+
+// The pass of pivots 0 to K - 1 (the pivots in set S = 2^K - 1) over the
+// columns listed, rows r0 to r1, column by column: each column's rows in one
+// sweep, the way its lines lie in memory, the multipliers and masks taken
+// from the first level cache.  With kSome a column's entry of pivot k's row
+// may be zero: its product is cut to +0 there too.  On a vector of rows
+// where every mask has all bits set (every multiplier non-zero, as in the
+// dense part of an inverse) and every column takes every pivot, the
+// products need no cut: x & all bits is x.  Each column's panel rows are
+// swapped once its sweep is made.
+template <int S, bool kSome>
+HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, int r1) {
+    const int N = static_cast<int>(hn::Lanes(D()));
+    bool full[kStrideMax];
+    for (int r = r0; r < r1; r += N) full[r / N] = full_at<S>(w, r);
+    for (int i = 0; i < count; ++i) {
+        const int c = cols[i];
+        V pc[kPanel], in[kPanel];
+        for (int k = 0; k < kPanel; ++k) {
+            if (((S >> k) & 1) == 0) continue;
+            pc[k] = hn::Set(D(), w.e[k][c]);
+            if (kSome) in[k] = hn::BitCast(D(), hn::Set(DI(), w.in[k][c]));
         }
-    }
-    for (; r < r1; r += N) {
-        const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
-        const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
-        for (int k = 0; k < nb; ++k) {
-            REAL* const x = w.start[k] + r;
-            hn::Store(minus_where(minus_where(hn::Load(D(), x), w.e1[k], f1, m1), w.e2[k], f2, m2),
-                      D(), x);
+        REAL* const col = w.a + c * s;
+        for (int r = r0; r < r1; r += N) {
+            V v = hn::Load(D(), col + r);
+            if (full[r / N]) {
+                for (int k = 0; k < kPanel; ++k) {
+                    if (((S >> k) & 1) == 0) continue;
+                    const V f = hn::Load(D(), w.f[k] + r);
+                    v = kSome ? minus_masked(v, pc[k], f, in[k]) : hn::Sub(v, hn::Mul(pc[k], f));
+                }
+            } else {
+                for (int k = 0; k < kPanel; ++k) {
+                    if (((S >> k) & 1) == 0) continue;
+                    const V f = hn::Load(D(), w.f[k] + r);
+                    const V m = bits_at(w.t[k] + r);
+                    v = minus_masked(v, pc[k], f, kSome ? hn::And(m, in[k]) : m);
+                }
+            }
+            hn::Store(v, D(), col + r);
         }
+        swap_rows(w, col, c);
     }
-    // The columns only one pivot updates.
-    for (r = r0; r < r1; r += N) {
-        const V f1 = hn::Load(D(), w.f1 + r), f2 = hn::Load(D(), w.f2 + r);
-        const M m1 = mask_at(w.t1 + r), m2 = mask_at(w.t2 + r);
-        for (int k = 0; k < n1; ++k) {
-            const int j = w.only1[k];
-            update_at(a + j * s + r, w.rp[j], f1, m1);
-        }
-        for (int k = 0; k < n2; ++k) {
-            const int j = w.only2[k];
-            update_at(a + j * s + r, w.rq[j], f2, m2);
-        }
-    }
+}
+
+using PassFn = void (*)(Work&, int, const int*, int, int, int);
+
+// The passes of 1 to kPanel pivots, by their number.
+template <bool kSome, int... K>
+constexpr std::array<PassFn, kPanel + 1> pass_table(std::integer_sequence<int, K...>) {
+    return {nullptr, &pass_down<(1 << (K + 1)) - 1, kSome>...};
 }
 
 HWY_INLINE bool bad_pivot(REAL pivot) {
     return pivot == 0.0f || !std::isfinite(pivot);
 }
 
+// The pivots of the panel P to P + K - 1 (from 0) on its rows and columns,
+// one after the other; returns how many were made before one that is zero
+// or not finite.  Every panel row's entries outside the panel are in w.row.
+int prepare(Work& w, int s, int P, int K) {
+    const int N = static_cast<int>(hn::Lanes(D()));
+    REAL* const a = w.a;
+    for (int k = 0; k < K; ++k) {
+        const int p = P + k;
+        REAL* const colp = a + p * s;
+        const REAL pivot = colp[p];
+        if (bad_pivot(pivot)) return k;
+        REAL* const f = w.f[k];
+        for (int r = 0; r < s; r += N) hn::Store(hn::Load(D(), colp + r), D(), f + r);
+        f[p] = 0.0f;
+        // Column p becomes the inverse's: e(p), then updated as any other.
+        for (int r = 0; r < s; r += N) hn::Store(hn::Zero(D()), D(), colp + r);
+        colp[p] = 1.0f;
+        // Row p divided where non-zero (1 / pivot on column p).
+        REAL* const e = w.e[k];
+        std::int32_t* const in = w.in[k];
+        // The quotients of the entries left as they are are computed and
+        // thrown away: a division by a non-zero finite pivot has no other
+        // effect.
+        REAL* const row = w.row[k];
+        for (int c = P; c < P + K; ++c) row[c] = a[c * s + p];
+        const V by = hn::Set(D(), pivot);
+        const DI di;
+        const auto bit = hn::Set(di, 1 << k);
+        for (int c = 0; c < s; c += N) {
+            const V x = hn::Load(D(), row + c);
+            const M nz = nonzero(x);
+            const V d = hn::IfThenElse(nz, hn::Div(x, by), x);
+            hn::Store(d, D(), e + c);
+            hn::Store(d, D(), row + c);
+            const auto bits = hn::BitCast(di, hn::VecFromMask(D(), nz));
+            hn::Store(bits, di, in + c);
+            hn::Store(hn::Or(hn::Load(di, w.set + c), hn::And(bits, bit)), di, w.set + c);
+        }
+        for (int c = P; c < P + K; ++c) a[c * s + p] = e[c];
+        // The panel's columns, every row but p.
+        for (int c = P; c < P + K; ++c) {
+            if (in[c] == 0) continue;
+            const V pc = hn::Set(D(), e[c]);
+            REAL* const col = a + c * s;
+            for (int r = 0; r < s; r += N) {
+                const V fr = hn::Load(D(), f + r);
+                const V bits = hn::VecFromMask(D(), nonzero(fr));
+                hn::Store(minus_masked(hn::Load(D(), col + r), pc, fr, bits), D(), col + r);
+            }
+        }
+        // The panel's other rows, every column outside the panel (those in
+        // it were updated with the columns).
+        for (int j = 0; j < K; ++j) {
+            const REAL fj = f[P + j];
+            if (j == k || fj == 0.0f) continue;
+            const V vf = hn::Set(D(), fj);
+            REAL* const rj = w.row[j];
+            for (int c = 0; c < s; c += N)
+                hn::Store(
+                    minus_masked(hn::Load(D(), rj + c), hn::Load(D(), e + c), vf, bits_at(in + c)),
+                    D(), rj + c);
+        }
+    }
+    return K;
+}
+
 INTEGER Invert(Model& m) {
     const int n = m.NACT;
     if (n == 0) return 0;
+    const int N = static_cast<int>(hn::Lanes(D()));
     const int s = (n + kPad - 1) / kPad * kPad;
+    static constexpr auto kPassEvery = pass_table<false>(std::make_integer_sequence<int, kPanel>());
+    static constexpr auto kPassSome = pass_table<true>(std::make_integer_sequence<int, kPanel>());
     Work w;
     for (int j = 0; j < n; ++j) {
         REAL* const to = w.a + j * s;
@@ -352,37 +311,92 @@ INTEGER Invert(Model& m) {
         for (int r = 0; r < n; ++r) to[r] = from[r];
         for (int r = n; r < s; ++r) to[r] = 0.0f;
     }
+    for (int c = 0; c < n; ++c) w.columns[c] = c;
     INTEGER fault = 0;
     int made = 0;  // pivots made
+    // The last pivot made, and its place in its pass.
+    int last_k = -1, last_pivot = -1;
+    // The first panel's rows; each later panel's are taken while the one
+    // before puts its rows back.
+    for (int c = 0; c < n; ++c)
+        for (int j = 0; j < std::min(kPanel, n); ++j) w.row[j][c] = w.a[c * s + j];
+    for (int j = 0; j < kPanel; ++j)
+        for (int c = n; c < s; ++c) w.row[j][c] = 0.0f;
     while (made < n) {
         const int P = made;
-        const REAL pivot1 = w.a[P * s + P];
-        if (bad_pivot(pivot1)) {
-            fault = P + 1;
-            break;
+        const int K = std::min(kPanel, n - P);
+        for (int c = 0; c < s; ++c) w.set[c] = 0;
+        bool passed = false, dense = false;
+        const int k_made = prepare(w, s, P, K);
+        if (k_made < K) fault = P + k_made + 1;
+        if (k_made > 0) {
+            // The rows the pass updates (the panel's are in w.row), in
+            // whole vectors from the first to the last that has one.
+            for (int k = 0; k < k_made; ++k) {
+                for (int r = 0; r < s; r += N)
+                    store_mask(nonzero(hn::Load(D(), w.f[k] + r)), w.t[k] + r);
+                for (int j = 0; j < K; ++j) w.t[k][P + j] = 0;
+            }
+            int r0 = -1, r1 = -1;
+            for (int r = 0; r < s; r += N) {
+                const DI di;
+                auto any = hn::Zero(di);
+                for (int k = 0; k < k_made; ++k) any = hn::Or(any, hn::Load(di, w.t[k] + r));
+                if (hn::AllTrue(di, hn::Eq(any, hn::Zero(di)))) continue;
+                if (r0 < 0) r0 = r;
+                r1 = r + N;
+            }
+            // The columns outside the panel that every pivot updates, those
+            // only some do, and those none does.
+            for (int j = 0; j < K; ++j) w.set[P + j] = 0;
+            const int all = (1 << k_made) - 1;
+            int every = 0;
+            for (int c = 0; c < n; ++c) every += w.set[c] == all;
+            // Most often every column outside the panel is one of them: they
+            // are listed once for all panels.
+            dense = every == n - K;
+            int some = 0;
+            if (!dense) {
+                every = 0;
+                for (int c = 0; c < n; ++c) {
+                    const int set = w.set[c];
+                    w.every[every] = c;
+                    w.some[some] = c;
+                    every += set == all;
+                    some += set != all && set != 0;
+                }
+            }
+            w.at = P;
+            w.back = K;
+            w.next_at = P + k_made;
+            w.next = fault == 0 ? std::min(kPanel, n - w.next_at) : 0;
+            if (r0 >= 0) {
+                if (dense) {
+                    kPassEvery[k_made](w, s, w.columns, P, r0, r1);
+                    kPassEvery[k_made](w, s, w.columns + P + K, n - P - K, r0, r1);
+                } else {
+                    if (every > 0) kPassEvery[k_made](w, s, w.every, every, r0, r1);
+                    if (some > 0) kPassSome[k_made](w, s, w.some, some, r0, r1);
+                }
+                passed = true;
+            }
+            last_k = k_made - 1;
+            last_pivot = P + k_made - 1;
         }
-        if (P + 1 == n) {
-            one_pivot(w, n, s, P);
-            ++made;
-            break;
+        // The columns the pass did not take.
+        if (k_made == 0) {
+            w.at = P;
+            w.back = K;
+            w.next = 0;
         }
-        // Pivot P+1 after pivot P, from the entries of rows P and P+1 in
-        // columns P+1 and P as pivot P makes it.
-        const int Q = P + 1;
-        const REAL apq = w.a[Q * s + P];
-        const bool q1 = apq != 0.0f;
-        const REAL dpq = q1 ? apq / pivot1 : apq;
-        const REAL f1q = w.a[P * s + Q];
-        const REAL aqq = w.a[Q * s + Q];
-        const REAL pivot2 = q1 && f1q != 0.0f ? aqq - dpq * f1q : aqq;
-        if (bad_pivot(pivot2)) {
-            one_pivot(w, n, s, P);
-            ++made;
-            fault = Q + 1;
-            break;
+        if (passed && dense) {
+            for (int c = P; c < P + K; ++c) swap_rows(w, w.a + c * s, c);
+        } else {
+            for (int c = 0; c < n; ++c)
+                if (!passed || w.set[c] == 0) swap_rows(w, w.a + c * s, c);
         }
-        two_pivots(w, n, s, P, pivot1, pivot2, dpq, q1);
-        made += 2;
+        made += k_made;
+        if (fault != 0) break;
     }
     for (int j = 0; j < n; ++j) {
         REAL* const to = &m.AMAT(1, j + 1);
@@ -398,8 +412,11 @@ INTEGER Invert(Model& m) {
         const REAL* const last = w.a + (n - 1) * s;
         for (int r = 0; r < n; ++r) aux[r] = last[r];
     }
-    if (made > 0)
-        for (int c = 1; c <= n + 1; ++c) m.NONZ(c) = w.nonz[c];
+    if (made > 0) {
+        for (int c = 0; c < n; ++c) m.NONZ(c + 1) = w.in[last_k][c] & 1;
+        m.NONZ(last_pivot + 1) = 0;
+        m.NONZ(n + 1) = 1;
+    }
     return fault;
 }
 
