@@ -356,14 +356,15 @@ private:
 };
 
 // The one-step method on the problem, its factors kept in slots.
-std::unique_ptr<TrBdf2> one_step(Problem& p, Slots& slots, const ImplicitOptions& o) {
+std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions& o,
+                                 const PatternCost& cost) {
     const Model& m = *p.m;
     const int n = p.net->unknowns();
     std::vector<double> cap(static_cast<std::size_t>(n), 0.0);
     for (int i = 1; i <= m.NDIFF && i <= n; ++i) cap[static_cast<std::size_t>(i - 1)] = m.CAP(i);
     N_Vector b = p.sys->vector(), x = p.sys->vector();
     SUNLinSolInitialize(slots.solver(0));
-    TrBdf2::System sys;
+    Esdirk::System sys;
     sys.heat = [&p, n](double t, const double* y, double* f) {
         if (fortio::pending_signal() != 0) return false;
         for (int i = 0; i < n; ++i) p.x[static_cast<std::size_t>(i + 1)] = y[i];
@@ -394,7 +395,11 @@ std::unique_ptr<TrBdf2> one_step(Problem& p, Slots& slots, const ImplicitOptions
         std::copy(xv, xv + n, v);
         return true;
     };
-    return std::make_unique<TrBdf2>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step);
+    // As many sets of factors as some 4E6 nonzeros hold, 4 to 64.
+    const double full = std::max(1.0, cost.fill * n * n);
+    const auto slots_kept = static_cast<std::size_t>(std::clamp(4.0E6 / full, 4.0, 64.0));
+    return std::make_unique<Esdirk>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step,
+                                    slots_kept);
 }
 
 void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense, bool one_step) {
@@ -403,7 +408,7 @@ void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dens
     z.units.write(m.LUOUT,
                   "(/,1X,'IMPLICIT INTEGRATION: ',A,', ',A,/,1X,"
                   "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3)",
-                  std::string(one_step ? "ONE-STEP TR-BDF2" : "VARIABLE ORDER BDF"),
+                  std::string(one_step ? "ONE-STEP ESDIRK5(4)" : "VARIABLE ORDER BDF"),
                   std::string(dense ? "DENSE LU SOLVER" : "KLU SPARSE SOLVER"),
                   static_cast<float>(o.rtol), static_cast<float>(o.atol));
     if (o.max_step > 0.0)
@@ -474,8 +479,8 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
     void* ida = owner.get();
     Slots slots(p);
-    std::unique_ptr<TrBdf2> stepper;
-    if (count.one_step) stepper = one_step(p, slots, o);
+    std::unique_ptr<Esdirk> stepper;
+    if (count.one_step) stepper = one_step(p, slots, o, cost);
     const auto tally = [&] {
         if (stepper) {
             count.steps = stepper->steps;
@@ -553,6 +558,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 if (stepper) {
                     if (!first) ++count.restarts;
                     first = false;
+                    // The no-mass nodes balanced under the new loads, so
+                    // that the first stage's heats are the new ones.
+                    balance(p, t, f);
+                    for (int i = 1; i <= n; ++i) yv[i - 1] = p.x[static_cast<std::size_t>(i)];
                     if (!stepper->jump(t, yv)) return fail(stopped(m, offset + t));
                     if (watch.stepped) tell(watch, p, t, true);
                     restart = false;
@@ -588,7 +597,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 if (plotting) next = std::min(next, static_cast<double>(m.TNXPLT));
                 const double target = std::min(cut, std::max(next, t));
                 state.assign(yv, yv + n);
-                const TrBdf2::Result r =
+                const Esdirk::Result r =
                     stepper->advance(reached, target > t ? target : cut, state, [&](double at) {
                         fortio::stop_if_signalled();
                         if (!watch.stepped) return;
@@ -596,10 +605,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                         tell(watch, p, at, false);
                     });
                 fortio::stop_if_signalled();
-                if (r == TrBdf2::Result::stopped) return fail(stopped(m, offset + t));
-                if (r == TrBdf2::Result::singular)
+                if (r == Esdirk::Result::stopped) return fail(stopped(m, offset + t));
+                if (r == Esdirk::Result::singular)
                     return fail(failure(IDA_LSETUP_FAIL, m, slots.singular(), offset + t));
-                if (r != TrBdf2::Result::reached) return fail(failure(0, m, 0, offset + t));
+                if (r != Esdirk::Result::reached) return fail(failure(0, m, 0, offset + t));
                 std::copy(state.begin(), state.end(), yv);
                 if (reached >= cut) flag = IDA_TSTOP_RETURN;
             } else {
