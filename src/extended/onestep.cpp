@@ -34,6 +34,32 @@ constexpr double kB[kStages] = {-0.080689466566647272, -0.080689466566647439, 0.
 double weight(int j) {
     return j == kStages - 1 ? kD : kA[kStages - 1][j];
 }
+// The weights that give a stage's guess from the heats of the stages
+// before it: the integral from the step's start to the stage of the
+// polynomial through them (Gauss-Legendre, exact to the degree needed).
+struct Guess {
+    double w[kStages][kStages] = {};
+};
+const Guess& guess() {
+    static const Guess g = [] {
+        Guess r;
+        const double node[4] = {-0.86113631159405258, -0.33998104358485626, 0.33998104358485626,
+                                0.86113631159405258};
+        const double weight4[4] = {0.34785484513745385, 0.65214515486254614, 0.65214515486254614,
+                                   0.34785484513745385};
+        for (int k = 1; k < kStages; ++k)
+            for (int j = 0; j < k; ++j)
+                for (int q = 0; q < 4; ++q) {
+                    const double s = kC[k] * (node[q] + 1.0) / 2.0;
+                    double l = 1.0;
+                    for (int m = 0; m < k; ++m)
+                        if (m != j) l *= (s - kC[m]) / (kC[j] - kC[m]);
+                    r.w[k][j] += kC[k] / 2.0 * weight4[q] * l;
+                }
+        return r;
+    }();
+    return g;
+}
 // Newton's iterations: at most this many a stage, converged when the
 // estimated distance to the solution is this part of the tolerance.
 constexpr int kIterations = 7;
@@ -170,17 +196,22 @@ Esdirk::Result Esdirk::advance(double& t, double stop, std::vector<double>& y,
         bool ok = true;
         z_ = y;
         for (int k = 1; k < kStages && ok; ++k) {
-            // The stage's known heats, and its guess: the last stage's
-            // heat held over the stage's own part.
+            // The stage's known heats, and its guess: the heats of the
+            // stages before it, interpolated in time, integrated to it.
+            const Guess& g = guess();
             for (std::size_t i = 0; i < y.size(); ++i) {
                 if (!(cap_[i] > 0.0)) {
                     s_[i] = 0.0;
                     continue;
                 }
-                double sum = 0.0;
-                for (int j = 0; j < k; ++j) sum += kA[k][j] * f_[static_cast<std::size_t>(j)][i];
+                double sum = 0.0, ahead = 0.0;
+                for (int j = 0; j < k; ++j) {
+                    const double fj = f_[static_cast<std::size_t>(j)][i];
+                    sum += kA[k][j] * fj;
+                    ahead += g.w[k][j] * fj;
+                }
                 s_[i] = sum / kD;
-                z_[i] = y[i] + h * (sum + kD * f_[static_cast<std::size_t>(k - 1)][i]) / cap_[i];
+                z_[i] = y[i] + h * ahead / cap_[i];
             }
             ok = stage(t + kC[k] * h, y, s_, z_, why);
             if (!ok) break;
