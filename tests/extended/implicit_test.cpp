@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "extended/extended.h"
+#include "extended/onestep.h"
 #include "output/output.h"
 
 namespace {
@@ -225,6 +226,54 @@ TEST(ImplicitTransient, PulsedPowerSteppedAcrossOnKeptFactors) {
         const double t1 = exact(s.time - m.TSTART);
         EXPECT_NEAR(s.t[1], t1, 1.0E-3) << "time " << s.time;
         EXPECT_NEAR(s.t[2], (t1 + tb) / 2.0, 1.0E-3) << "time " << s.time;
+    }
+}
+
+// The one-step method by itself on two nodes, C1 dy1/dt = g (y2 - y1) + q(t)
+// and 0 = g (y1 - y2) + g (b - y2), stepped between stops of lengths that
+// never repeat, with room for two sets of factors: the replaced factors
+// serve no later step wrongly, and every stop is within 1E-6 K of the
+// closed form.
+TEST(ImplicitTransient, OneStepOnIrregularStopsWithFewFactors) {
+    const double c = 10.0, g = 2.0, b = 300.0;
+    double q = 0.0;
+    zef::extended::Esdirk::System sys;
+    sys.heat = [&](double, const double* y, double* f) {
+        f[0] = g * (y[1] - y[0]) + q;
+        f[1] = g * (y[0] - y[1]) + g * (b - y[1]);
+        return true;
+    };
+    struct Factors {
+        double a = 0, b2 = 0, c2 = 0, d = 0;
+    };
+    std::vector<Factors> slots(2);
+    sys.factorise = [&](double, const double*, double cj, int k) {
+        EXPECT_LT(k, 2);
+        slots[static_cast<std::size_t>(k)] = {cj * c + g, -g, -g, 2.0 * g};
+        return true;
+    };
+    sys.solve = [&](double* v, int k) {
+        const Factors& f = slots[static_cast<std::size_t>(k)];
+        const double det = f.a * f.d - f.b2 * f.c2;
+        const double x0 = (f.d * v[0] - f.b2 * v[1]) / det;
+        v[1] = (f.a * v[1] - f.c2 * v[0]) / det;
+        v[0] = x0;
+        return true;
+    };
+    zef::extended::Esdirk step(sys, {c, 0.0}, 1.0E-8, 1.0E-6, 0.0, 2);
+    // y1 relaxes to b + 2 q / g with rate g / (2 c).
+    std::vector<double> y = {280.0, 290.0};
+    double t = 0.0, exact = y[0];
+    for (int k = 1; k <= 40; ++k) {
+        q = k % 2 == 0 ? 0.0 : 8.0;
+        ASSERT_TRUE(step.jump(t, y.data()));
+        const double from = t, stop = t + 0.7 + 3.7 * std::fmod(k * 0.618, 1.0);
+        ASSERT_EQ(step.advance(t, stop, y, [](double) {}), zef::extended::Esdirk::Result::reached);
+        const double end = b + 2.0 * q / g;
+        exact = end + (exact - end) * std::exp(-g / (2.0 * c) * (stop - from));
+        ASSERT_DOUBLE_EQ(t, stop);
+        EXPECT_NEAR(y[0], exact, 1.0E-6) << "stop " << k;
+        EXPECT_NEAR(y[1], (y[0] + b) / 2.0, 1.0E-9) << "stop " << k;
     }
 }
 
