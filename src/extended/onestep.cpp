@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
 namespace zef::extended {
 
 namespace {
@@ -34,28 +33,21 @@ constexpr double kB[kStages] = {-0.080689466566647272, -0.080689466566647439, 0.
 double weight(int j) {
     return j == kStages - 1 ? kD : kA[kStages - 1][j];
 }
-// The weights that give a stage's guess from the heats of the stages
-// before it: the integral from the step's start to the stage of the
-// polynomial through them (Gauss-Legendre, exact to the degree needed).
+// The weights that give a stage's first guess from the temperatures of
+// the stages before it: the polynomial through them at the stage's time.
 struct Guess {
-    double w[kStages][kStages] = {};
+    double v[kStages][kStages] = {};
 };
 const Guess& guess() {
     static const Guess g = [] {
         Guess r;
-        const double node[4] = {-0.86113631159405258, -0.33998104358485626, 0.33998104358485626,
-                                0.86113631159405258};
-        const double weight4[4] = {0.34785484513745385, 0.65214515486254614, 0.65214515486254614,
-                                   0.34785484513745385};
         for (int k = 1; k < kStages; ++k)
-            for (int j = 0; j < k; ++j)
-                for (int q = 0; q < 4; ++q) {
-                    const double s = kC[k] * (node[q] + 1.0) / 2.0;
-                    double l = 1.0;
-                    for (int m = 0; m < k; ++m)
-                        if (m != j) l *= (s - kC[m]) / (kC[j] - kC[m]);
-                    r.w[k][j] += kC[k] / 2.0 * weight4[q] * l;
-                }
+            for (int j = 0; j < k; ++j) {
+                double l = 1.0;
+                for (int m = 0; m < k; ++m)
+                    if (m != j) l *= (kC[k] - kC[m]) / (kC[j] - kC[m]);
+                r.v[k][j] = l;
+            }
         return r;
     }();
     return g;
@@ -80,7 +72,8 @@ Esdirk::Esdirk(System sys, std::vector<double> cap, double rtol, double atol, do
       max_step_(max_step),
       slots_(slots),
       n_(static_cast<int>(cap_.size())),
-      f_(kStages, std::vector<double>(cap_.size(), 0.0)) {
+      f_(kStages, std::vector<double>(cap_.size(), 0.0)),
+      zs_(f_) {
     for (auto* v : {&s_, &z_, &r_, &err_}) v->assign(static_cast<std::size_t>(n_), 0.0);
 }
 
@@ -194,27 +187,31 @@ Esdirk::Result Esdirk::advance(double& t, double stop, std::vector<double>& y,
         rate_ = std::pow(std::max(rate_, 1.0E-16), 0.8);
         Result why = Result::failed;
         bool ok = true;
-        z_ = y;
+        zs_[0] = y;
         for (int k = 1; k < kStages && ok; ++k) {
-            // The stage's known heats, and its guess: the heats of the
-            // stages before it, interpolated in time, integrated to it.
+            // The stage's known heats, and its guess: the first stage's
+            // heat held to the first stage, then the polynomial through
+            // the temperatures of the stages before it.
             const Guess& g = guess();
             for (std::size_t i = 0; i < y.size(); ++i) {
-                if (!(cap_[i] > 0.0)) {
-                    s_[i] = 0.0;
+                const bool mass = cap_[i] > 0.0;
+                double sum = 0.0;
+                if (mass)
+                    for (int j = 0; j < k; ++j)
+                        sum += kA[k][j] * f_[static_cast<std::size_t>(j)][i];
+                s_[i] = sum / kD;
+                if (k == 1) {
+                    z_[i] = mass ? y[i] + kC[1] * h * f1[i] / cap_[i] : y[i];
                     continue;
                 }
-                double sum = 0.0, ahead = 0.0;
-                for (int j = 0; j < k; ++j) {
-                    const double fj = f_[static_cast<std::size_t>(j)][i];
-                    sum += kA[k][j] * fj;
-                    ahead += g.w[k][j] * fj;
-                }
-                s_[i] = sum / kD;
-                z_[i] = y[i] + h * ahead / cap_[i];
+                double value = 0.0;
+                for (int j = 0; j < k; ++j)
+                    value += g.v[k][j] * zs_[static_cast<std::size_t>(j)][i];
+                z_[i] = value;
             }
             ok = stage(t + kC[k] * h, y, s_, z_, why);
             if (!ok) break;
+            zs_[static_cast<std::size_t>(k)] = z_;
             std::vector<double>& fk = f_[static_cast<std::size_t>(k)];
             for (std::size_t i = 0; i < y.size(); ++i)
                 fk[i] = cap_[i] > 0.0 ? cj * cap_[i] * (z_[i] - y[i]) - s_[i] : 0.0;
