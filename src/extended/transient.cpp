@@ -207,15 +207,18 @@ double next_stop(const Model& m, double offset, double t) {
 
 // The no-mass nodes brought into balance at orbit time t with the
 // diffusion nodes held, by Newton sweeps on their own diagonal: the
-// interpolant of a step leaves them a tolerance away from it.
+// interpolant of a step leaves them a tolerance away from it.  The
+// diagonal is the first sweep's (the sweeps move the temperatures little).
 void balance(Problem& p, double t, std::vector<double>& f) {
     const Model& m = *p.m;
     if (m.NARITH == 0) return;
     std::vector<double> jac(p.net->columns().size());
     for (int sweep = 0; sweep < 50; ++sweep) {
         p.heat(t, f.data());
-        p.net->jacobian(p.x, jac.data());
-        p.sw->add_slopes(p.x, 1.0, jac.data());
+        if (sweep == 0) {
+            p.net->jacobian(p.x, jac.data());
+            p.sw->add_slopes(p.x, 1.0, jac.data());
+        }
         double worst = 0.0;
         for (int i = m.NDIFF + 1; i <= m.NACT; ++i) {
             const double d = jac[static_cast<std::size_t>(p.net->entry(i, i))];
