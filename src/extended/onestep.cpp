@@ -8,7 +8,7 @@ namespace zef::extended {
 
 namespace {
 
-// The method's tableau (Kennedy and Carpenter, 2019): seven stages, the
+// The method's tableau (Kennedy and Carpenter, 2016): seven stages, the
 // first explicit, the last the solution; kB the weights of the embedded
 // fourth-order solution.
 constexpr int kStages = 7;
