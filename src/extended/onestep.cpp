@@ -78,6 +78,9 @@ Esdirk::Esdirk(System sys, std::vector<double> cap, double rtol, double atol, do
 }
 
 bool Esdirk::jump(double t, const double* y) {
+    jumped_ = true;
+    rejected_ = false;
+    if (h_jump_ > 0.0) h_ = std::min(h_, h_jump_);
     return sys_.heat(t, y, f_[0].data());
 }
 
@@ -240,14 +243,24 @@ Esdirk::Result Esdirk::advance(double& t, double stop, std::vector<double>& y,
         for (double& v : err_) v *= 2.0 / (1.0 + h_factor_ / h);
         const double e = std::max(norm(err_, y), norm(err_, z_));
         if (!std::isfinite(e)) return Result::failed;
-        const double ratio =
-            std::clamp(kSafety * std::pow(std::max(e, 1.0E-10), -0.2), kLeast, kMost);
+        double ratio = std::clamp(kSafety * std::pow(std::max(e, 1.0E-10), -0.2), kLeast, kMost);
         fresh_ = false;
         if (e > 1.0) {
+            // Just after a jump the error falls about as the step, not as
+            // its fifth power: the response to the jump of the network's
+            // time constants near the step.
+            if (jumped_) {
+                ratio = std::min(ratio, kSafety / e);
+                rejected_ = true;
+            }
             h_ = h * std::min(ratio, kSafety);
             continue;
         }
         ++steps;
+        // A first step after a jump that had to be shortened caps the
+        // first step after the next: periodic switches ask for the same.
+        if (jumped_) h_jump_ = rejected_ ? h : 0.0;
+        jumped_ = false;
         t = h >= left * (1.0 - 1.0E-9) ? stop : t + h;
         y.swap(z_);
         f1.swap(f_[kStages - 1]);

@@ -77,6 +77,10 @@ private:
     // Newton's last contraction over an iteration, which lets a first
     // iteration be taken as converged when its change is small enough.
     double rate_ = 1.0;
+    // No step taken since the last jump, and none of that first step's
+    // tries rejected; the first step after the last jump where one was.
+    bool jumped_ = false, rejected_ = false;
+    double h_jump_ = 0.0;
     std::vector<std::vector<double>> f_;   // the heats of the stages, f_[0] at the step's start
     std::vector<std::vector<double>> zs_;  // the temperatures of the stages
     std::vector<double> s_, z_, r_, err_;
