@@ -308,53 +308,55 @@ std::string stopped(const Model&, double time) {
     return "A TEMPERATURE IS NOT A FINITE NUMBER AT TIME" + e12(time);
 }
 
-// The factors the one-step method keeps, a linear solver and matrix for
-// each: the first the system's own, the others made as asked for.
+// The factors the one-step method keeps, each set numbered: KLU's on one
+// analysis of the pattern, or a dense matrix and solver for each set, the
+// first the problem's own.
 class Slots {
 public:
     explicit Slots(Problem& p) : p_(p) {}
-    ~Slots() {
-        for (SUNLinearSolver s : klu_) SUNLinSolFree(s);
+    // The matrix the system has filled factorised into set k; false when
+    // singular.
+    bool factor(int k) {
+        last_ = k;
+        if (p_.dense == nullptr) {
+            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net);
+            return klu_->factor(k, SUNSparseMatrix_Data(p_.sys->matrix()));
+        }
+        DenseLU* d = dense(k);
+        d->load(p_.sys->matrix());
+        return SUNLinSolSetup(d->solver(), d->matrix()) == SUNLS_SUCCESS;
     }
-    Slots(const Slots&) = delete;
-    Slots& operator=(const Slots&) = delete;
-    SUNLinearSolver solver(int k) {
-        make(k);
-        if (p_.dense != nullptr) return k == 0 ? p_.dense->solver() : dense_[k - 1]->solver();
-        return k == 0 ? p_.sys->solver() : klu_[static_cast<std::size_t>(k - 1)];
-    }
-    SUNMatrix matrix(int k) {
-        make(k);
-        if (p_.dense == nullptr) return p_.sys->matrix();
-        return k == 0 ? p_.dense->matrix() : dense_[static_cast<std::size_t>(k - 1)]->matrix();
+    // b replaced by the solution with set k.
+    bool solve(int k, double* b) {
+        if (p_.dense == nullptr) return klu_->solve(k, b);
+        if (x_ == nullptr) {
+            x_ = p_.sys->vector();
+            b_ = p_.sys->vector();
+        }
+        const int n = p_.net->unknowns();
+        std::copy(b, b + n, N_VGetArrayPointer(b_));
+        DenseLU* d = dense(k);
+        if (SUNLinSolSolve(d->solver(), d->matrix(), x_, b_, 0.0) != SUNLS_SUCCESS) return false;
+        const double* xv = N_VGetArrayPointer(x_);
+        std::copy(xv, xv + n, b);
+        return true;
     }
     // The node index of a zero pivot of the last factorisation, or 0.
-    int singular() { return zero_pivot(solver(last), p_.dense != nullptr, p_.net->unknowns()); }
-    int last = 0;  // the slot last factorised
-    DenseLU* dense(int k) {
-        make(k);
-        if (p_.dense == nullptr) return nullptr;
-        return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
+    int singular() {
+        if (p_.dense == nullptr) return klu_ ? klu_->singular() : 0;
+        return zero_pivot(dense(last_)->solver(), true, p_.net->unknowns());
     }
 
 private:
-    void make(int k) {
-        for (auto have = static_cast<int>(p_.dense != nullptr ? dense_.size() : klu_.size());
-             have < k; ++have) {
-            if (p_.dense != nullptr) {
-                dense_.push_back(std::make_unique<DenseLU>(*p_.sys));
-                continue;
-            }
-            SUNLinearSolver s =
-                SUNLinSol_KLU(p_.sys->vector(), p_.sys->matrix(), p_.sys->context());
-            if (s == nullptr) throw std::runtime_error("KLU solver not created");
-            klu_.push_back(s);
-            SUNLinSol_KLUSetOrdering(s, 0);
-            SUNLinSolInitialize(s);
-        }
+    DenseLU* dense(int k) {
+        while (static_cast<int>(dense_.size()) < k)
+            dense_.push_back(std::make_unique<DenseLU>(*p_.sys));
+        return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
     }
     Problem& p_;
-    std::vector<SUNLinearSolver> klu_;
+    int last_ = 0;
+    N_Vector x_ = nullptr, b_ = nullptr;  // the dense solver's, freed with the system
+    std::unique_ptr<KluFactors> klu_;
     std::vector<std::unique_ptr<DenseLU>> dense_;
 };
 
@@ -365,8 +367,7 @@ std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions
     const int n = p.net->unknowns();
     std::vector<double> cap(static_cast<std::size_t>(n), 0.0);
     for (int i = 1; i <= m.NDIFF && i <= n; ++i) cap[static_cast<std::size_t>(i - 1)] = m.CAP(i);
-    N_Vector b = p.sys->vector(), x = p.sys->vector();
-    SUNLinSolInitialize(slots.solver(0));
+    if (p.dense != nullptr) SUNLinSolInitialize(p.dense->solver());
     Esdirk::System sys;
     sys.heat = [&p, n](double t, const double* y, double* f) {
         if (fortio::pending_signal() != 0) return false;
@@ -385,19 +386,9 @@ std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions
                 i <= md.NDIFF ? cj * static_cast<double>(md.CAP(i)) : 0.0;
         p.sys->fill(p.x, -1.0, &p.shift);
         p.sw->add_slopes(p.x, -1.0, SUNSparseMatrix_Data(p.sys->matrix()));
-        if (DenseLU* d = slots.dense(k)) d->load(p.sys->matrix());
-        slots.last = k;
-        return SUNLinSolSetup(slots.solver(k), slots.matrix(k)) == SUNLS_SUCCESS;
+        return slots.factor(k);
     };
-    sys.solve = [&slots, b, x, n](double* v, int k) {
-        double* bv = N_VGetArrayPointer(b);
-        std::copy(v, v + n, bv);
-        if (SUNLinSolSolve(slots.solver(k), slots.matrix(k), x, b, 0.0) != SUNLS_SUCCESS)
-            return false;
-        const double* xv = N_VGetArrayPointer(x);
-        std::copy(xv, xv + n, v);
-        return true;
-    };
+    sys.solve = [&slots](double* v, int k) { return slots.solve(k, v); };
     // As many sets of factors as some 4E6 nonzeros hold, 4 to 64.
     const double full = std::max(1.0, cost.fill * n * n);
     const auto slots_kept = static_cast<std::size_t>(std::clamp(4.0E6 / full, 4.0, 64.0));
