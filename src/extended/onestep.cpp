@@ -55,7 +55,7 @@ const Guess& guess() {
 // Newton's iterations: at most this many a stage, converged when the
 // estimated distance to the solution is this part of the tolerance.
 constexpr int kIterations = 7;
-constexpr double kConverged = 0.03;
+constexpr double kConverged = 0.2;
 // Factors serve steps within this part of their own.
 constexpr double kSameStep = 0.01;
 // Step changes within these bounds.
