@@ -20,6 +20,8 @@
 #include <cstdlib>
 
 #include "extended/extended.h"
+#include "extended/linear.h"
+#include "extended/network.h"
 #include "extended/onestep.h"
 #include "output/output.h"
 
@@ -358,6 +360,54 @@ TEST_F(ImplicitCommand, LinearSolverOnlyForTheImplicitRun) {
         EXPECT_NE(r.err.find("--linear"), std::string::npos) << r.err;
         EXPECT_TRUE(file("BOX.OUT").empty());
     }
+}
+
+// KLU's sets of factors on one analysis: each set solves its own matrix
+// (values not symmetric, as a flow conductor makes them), a set factorised
+// again on its old pivots solves the new one, and a zero matrix is found
+// singular.
+TEST(KluFactors, EachSetSolvesItsOwnMatrix) {
+    Loaded l(extended_test::fixture("BOX.INP"));
+    const zef::extended::Network net(l.z->m);
+    const auto& rows = net.row_start();
+    const auto& cols = net.columns();
+    const auto n = static_cast<std::size_t>(net.unknowns());
+    ASSERT_GT(n, 2u);
+    // A matrix diagonally dominant by its rows, off the diagonal from -1 to
+    // -1 - part along the columns.
+    const auto matrix = [&](double part) {
+        std::vector<double> v(cols.size());
+        for (std::size_t r = 0; r < n; ++r)
+            for (long p = rows[r]; p < rows[r + 1]; ++p) {
+                const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(p)]);
+                v[static_cast<std::size_t>(p)] =
+                    c == r ? 20.0 + part
+                           : -1.0 - part * static_cast<double>(c) / static_cast<double>(n);
+            }
+        return v;
+    };
+    const auto check = [&](int set, const std::vector<double>& a, zef::extended::KluFactors& f) {
+        std::vector<double> x(n), b(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) x[i] = std::sin(1.0 + static_cast<double>(i));
+        for (std::size_t r = 0; r < n; ++r)
+            for (long p = rows[r]; p < rows[r + 1]; ++p)
+                b[r] += a[static_cast<std::size_t>(p)] *
+                        x[static_cast<std::size_t>(cols[static_cast<std::size_t>(p)])];
+        ASSERT_TRUE(f.solve(set, b.data()));
+        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(b[i], x[i], 1.0E-12) << "unknown " << i;
+    };
+    zef::extended::KluFactors f(net);
+    std::vector<double> a0 = matrix(0.1), a1 = matrix(0.7), a2 = matrix(0.3);
+    ASSERT_TRUE(f.factor(0, a0.data()));
+    ASSERT_TRUE(f.factor(1, a1.data()));
+    check(0, a0, f);
+    check(1, a1, f);
+    ASSERT_TRUE(f.factor(0, a2.data()));
+    check(0, a2, f);
+    check(1, a1, f);
+    std::vector<double> zero(cols.size(), 0.0);
+    EXPECT_FALSE(f.factor(1, zero.data()));
+    EXPECT_GT(f.singular(), 0);
 }
 
 }  // namespace
