@@ -9,12 +9,15 @@
 # - a radiating plate of 5,000 nodes with 100 powers pulsed out of phase
 #   (build/bench/platedeck pulsed 5000 50 100, over 20 s: 200 switchings).
 # Whole runs, the median of RUNS (default 5), with the integrator's steps,
-# factorisations, Jacobian evaluations and restarts.
-#   bench/implicit_transient.sh BUILD [RUNS]
+# factorisations, Jacobian evaluations and restarts.  The reference may
+# come from another build (REFERENCE_BUILD, default BUILD), so that a change
+# of the integrator is checked against a reference it did not make.
+#   bench/implicit_transient.sh BUILD [RUNS] [REFERENCE_BUILD]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
 zef=$(realpath "$build/src/zef1")
+ref=$(realpath "${3:-$build}/src/zef1")
 bench=$(realpath "$build/bench")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -61,7 +64,7 @@ counts() {
 compare() {
     local name=$1 large=$2
     for r in REF IMP EXP; do cp "$name.INP" "$r.INP"; done
-    "$zef" -q transient $large --method implicit --rtol 1E-11 --atol 1E-10 REF
+    "$ref" -q transient $large --method implicit --rtol 1E-11 --atol 1E-10 REF
     local imp exp
     imp=$(median "$zef" transient $large --method implicit IMP)
     exp=$(median "$zef" transient $large EXP)

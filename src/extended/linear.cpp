@@ -24,6 +24,10 @@ constexpr double kSparsePenalty = 1.0;
 // Past this size a dense matrix is never chosen (its n*n storage).
 constexpr long kDenseLimit = 3000;
 
+// A refactorisation on old pivots is kept while KLU's estimate of its
+// reciprocal condition stays above this.
+constexpr double kRefactorRcond = 1.0E-12;
+
 int initialize_once(SUNLinearSolver s) {
     if (SUNLinSol_KLUGetSymbolic(s) != nullptr) return SUNLS_SUCCESS;
     return SUNLinSolInitialize_KLU(s);
@@ -72,6 +76,47 @@ void DenseLU::load(SUNMatrix sparse) {
     const double* v = SUNSparseMatrix_Data(sparse);
     for (sunindextype r = 0; r < n; ++r)
         for (sunindextype p = ptr[r]; p < ptr[r + 1]; ++p) d[idx[p] * n + r] = v[p];
+}
+
+KluFactors::KluFactors(const Network& net)
+    : n_(net.unknowns()), ap_(net.row_start()), ai_(net.columns()) {
+    klu_l_defaults(&common_);
+    common_.ordering = 0;  // AMD: the pattern is symmetric
+    symbolic_ = klu_l_analyze(n_, ap_.data(), ai_.data(), &common_);
+    if (symbolic_ == nullptr) throw std::runtime_error("KLU analysis failed");
+}
+
+KluFactors::~KluFactors() {
+    for (klu_l_numeric*& f : numeric_)
+        if (f != nullptr) klu_l_free_numeric(&f, &common_);
+    klu_l_free_symbolic(&symbolic_, &common_);
+}
+
+bool KluFactors::factor(int k, double* values) {
+    const auto u = static_cast<std::size_t>(k);
+    if (numeric_.size() <= u) numeric_.resize(u + 1, nullptr);
+    klu_l_numeric*& f = numeric_[u];
+    // A set already made is refactorised on its own pivots, kept while
+    // they stay well conditioned; a new one pivots afresh.
+    if (f != nullptr) {
+        if (klu_l_refactor(ap_.data(), ai_.data(), values, symbolic_, f, &common_) != 0 &&
+            klu_l_rcond(symbolic_, f, &common_) != 0 && common_.rcond > kRefactorRcond)
+            return true;
+        klu_l_free_numeric(&f, &common_);
+    }
+    f = klu_l_factor(ap_.data(), ai_.data(), values, symbolic_, &common_);
+    return f != nullptr && common_.status == KLU_OK;
+}
+
+bool KluFactors::solve(int k, double* b) {
+    klu_l_numeric* f = numeric_[static_cast<std::size_t>(k)];
+    return f != nullptr && klu_l_tsolve(symbolic_, f, n_, 1, b, &common_) != 0;
+}
+
+int KluFactors::singular() const {
+    if (common_.status != KLU_SINGULAR) return 0;
+    const long col = common_.singular_col;
+    return col >= 0 && col < n_ ? static_cast<int>(col + 1) : 0;
 }
 
 void keep_analysis(SUNLinearSolver klu) {

@@ -3,8 +3,11 @@
 // factorisation would cost more, chosen once per run.
 #pragma once
 
+#include <klu.h>
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_matrix.h>
+
+#include <vector>
 
 #include "extended/extended.h"
 #include "extended/sparse.h"
@@ -35,6 +38,33 @@ public:
 private:
     SUNMatrix a_ = nullptr;
     SUNLinearSolver ls_ = nullptr;
+};
+
+// KLU's factors of several matrices of the network's pattern, all on one
+// symbolic analysis made when the object is: the one-step method keeps a
+// set for each length of step, and the pattern is the same for every set.
+// The values are in the order of the network's columns (its rows stored
+// by rows, so KLU holds the transpose and solves with it).
+class KluFactors {
+public:
+    explicit KluFactors(const Network& net);
+    ~KluFactors();
+    KluFactors(const KluFactors&) = delete;
+    KluFactors& operator=(const KluFactors&) = delete;
+
+    // The matrix of the values factorised into set k; false when singular.
+    bool factor(int k, double* values);
+    // b replaced by the solution of the system of set k.
+    bool solve(int k, double* b);
+    // The unknown (1-based) of a zero pivot of the last factorisation, or 0.
+    int singular() const;
+
+private:
+    long n_;
+    std::vector<long> ap_, ai_;
+    klu_l_common common_{};
+    klu_l_symbolic* symbolic_ = nullptr;
+    std::vector<klu_l_numeric*> numeric_;
 };
 
 // Makes the KLU solver keep its symbolic analysis and factors when the

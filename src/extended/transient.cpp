@@ -207,15 +207,18 @@ double next_stop(const Model& m, double offset, double t) {
 
 // The no-mass nodes brought into balance at orbit time t with the
 // diffusion nodes held, by Newton sweeps on their own diagonal: the
-// interpolant of a step leaves them a tolerance away from it.
+// interpolant of a step leaves them a tolerance away from it.  The
+// diagonal is the first sweep's (the sweeps move the temperatures little).
 void balance(Problem& p, double t, std::vector<double>& f) {
     const Model& m = *p.m;
     if (m.NARITH == 0) return;
     std::vector<double> jac(p.net->columns().size());
     for (int sweep = 0; sweep < 50; ++sweep) {
         p.heat(t, f.data());
-        p.net->jacobian(p.x, jac.data());
-        p.sw->add_slopes(p.x, 1.0, jac.data());
+        if (sweep == 0) {
+            p.net->jacobian(p.x, jac.data());
+            p.sw->add_slopes(p.x, 1.0, jac.data());
+        }
         double worst = 0.0;
         for (int i = m.NDIFF + 1; i <= m.NACT; ++i) {
             const double d = jac[static_cast<std::size_t>(p.net->entry(i, i))];
@@ -305,65 +308,67 @@ std::string stopped(const Model&, double time) {
     return "A TEMPERATURE IS NOT A FINITE NUMBER AT TIME" + e12(time);
 }
 
-// The factors the one-step method keeps, a linear solver and matrix for
-// each: the first the system's own, the others made as asked for.
+// The factors the one-step method keeps, each set numbered: KLU's on one
+// analysis of the pattern, or a dense matrix and solver for each set, the
+// first the problem's own.
 class Slots {
 public:
     explicit Slots(Problem& p) : p_(p) {}
-    ~Slots() {
-        for (SUNLinearSolver s : klu_) SUNLinSolFree(s);
+    // The matrix the system has filled factorised into set k; false when
+    // singular.
+    bool factor(int k) {
+        last_ = k;
+        if (p_.dense == nullptr) {
+            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net);
+            return klu_->factor(k, SUNSparseMatrix_Data(p_.sys->matrix()));
+        }
+        DenseLU* d = dense(k);
+        d->load(p_.sys->matrix());
+        return SUNLinSolSetup(d->solver(), d->matrix()) == SUNLS_SUCCESS;
     }
-    Slots(const Slots&) = delete;
-    Slots& operator=(const Slots&) = delete;
-    SUNLinearSolver solver(int k) {
-        make(k);
-        if (p_.dense != nullptr) return k == 0 ? p_.dense->solver() : dense_[k - 1]->solver();
-        return k == 0 ? p_.sys->solver() : klu_[static_cast<std::size_t>(k - 1)];
-    }
-    SUNMatrix matrix(int k) {
-        make(k);
-        if (p_.dense == nullptr) return p_.sys->matrix();
-        return k == 0 ? p_.dense->matrix() : dense_[static_cast<std::size_t>(k - 1)]->matrix();
+    // b replaced by the solution with set k.
+    bool solve(int k, double* b) {
+        if (p_.dense == nullptr) return klu_->solve(k, b);
+        if (x_ == nullptr) {
+            x_ = p_.sys->vector();
+            b_ = p_.sys->vector();
+        }
+        const int n = p_.net->unknowns();
+        std::copy(b, b + n, N_VGetArrayPointer(b_));
+        DenseLU* d = dense(k);
+        if (SUNLinSolSolve(d->solver(), d->matrix(), x_, b_, 0.0) != SUNLS_SUCCESS) return false;
+        const double* xv = N_VGetArrayPointer(x_);
+        std::copy(xv, xv + n, b);
+        return true;
     }
     // The node index of a zero pivot of the last factorisation, or 0.
-    int singular() { return zero_pivot(solver(last), p_.dense != nullptr, p_.net->unknowns()); }
-    int last = 0;  // the slot last factorised
-    DenseLU* dense(int k) {
-        make(k);
-        if (p_.dense == nullptr) return nullptr;
-        return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
+    int singular() {
+        if (p_.dense == nullptr) return klu_ ? klu_->singular() : 0;
+        return zero_pivot(dense(last_)->solver(), true, p_.net->unknowns());
     }
 
 private:
-    void make(int k) {
-        for (auto have = static_cast<int>(p_.dense != nullptr ? dense_.size() : klu_.size());
-             have < k; ++have) {
-            if (p_.dense != nullptr) {
-                dense_.push_back(std::make_unique<DenseLU>(*p_.sys));
-                continue;
-            }
-            SUNLinearSolver s =
-                SUNLinSol_KLU(p_.sys->vector(), p_.sys->matrix(), p_.sys->context());
-            if (s == nullptr) throw std::runtime_error("KLU solver not created");
-            klu_.push_back(s);
-            SUNLinSol_KLUSetOrdering(s, 0);
-            SUNLinSolInitialize(s);
-        }
+    DenseLU* dense(int k) {
+        while (static_cast<int>(dense_.size()) < k)
+            dense_.push_back(std::make_unique<DenseLU>(*p_.sys));
+        return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
     }
     Problem& p_;
-    std::vector<SUNLinearSolver> klu_;
+    int last_ = 0;
+    N_Vector x_ = nullptr, b_ = nullptr;  // the dense solver's, freed with the system
+    std::unique_ptr<KluFactors> klu_;
     std::vector<std::unique_ptr<DenseLU>> dense_;
 };
 
 // The one-step method on the problem, its factors kept in slots.
-std::unique_ptr<TrBdf2> one_step(Problem& p, Slots& slots, const ImplicitOptions& o) {
+std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions& o,
+                                 const PatternCost& cost) {
     const Model& m = *p.m;
     const int n = p.net->unknowns();
     std::vector<double> cap(static_cast<std::size_t>(n), 0.0);
     for (int i = 1; i <= m.NDIFF && i <= n; ++i) cap[static_cast<std::size_t>(i - 1)] = m.CAP(i);
-    N_Vector b = p.sys->vector(), x = p.sys->vector();
-    SUNLinSolInitialize(slots.solver(0));
-    TrBdf2::System sys;
+    if (p.dense != nullptr) SUNLinSolInitialize(p.dense->solver());
+    Esdirk::System sys;
     sys.heat = [&p, n](double t, const double* y, double* f) {
         if (fortio::pending_signal() != 0) return false;
         for (int i = 0; i < n; ++i) p.x[static_cast<std::size_t>(i + 1)] = y[i];
@@ -381,20 +386,14 @@ std::unique_ptr<TrBdf2> one_step(Problem& p, Slots& slots, const ImplicitOptions
                 i <= md.NDIFF ? cj * static_cast<double>(md.CAP(i)) : 0.0;
         p.sys->fill(p.x, -1.0, &p.shift);
         p.sw->add_slopes(p.x, -1.0, SUNSparseMatrix_Data(p.sys->matrix()));
-        if (DenseLU* d = slots.dense(k)) d->load(p.sys->matrix());
-        slots.last = k;
-        return SUNLinSolSetup(slots.solver(k), slots.matrix(k)) == SUNLS_SUCCESS;
+        return slots.factor(k);
     };
-    sys.solve = [&slots, b, x, n](double* v, int k) {
-        double* bv = N_VGetArrayPointer(b);
-        std::copy(v, v + n, bv);
-        if (SUNLinSolSolve(slots.solver(k), slots.matrix(k), x, b, 0.0) != SUNLS_SUCCESS)
-            return false;
-        const double* xv = N_VGetArrayPointer(x);
-        std::copy(xv, xv + n, v);
-        return true;
-    };
-    return std::make_unique<TrBdf2>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step);
+    sys.solve = [&slots](double* v, int k) { return slots.solve(k, v); };
+    // As many sets of factors as some 4E6 nonzeros hold, 4 to 64.
+    const double full = std::max(1.0, cost.fill * n * n);
+    const auto slots_kept = static_cast<std::size_t>(std::clamp(4.0E6 / full, 4.0, 64.0));
+    return std::make_unique<Esdirk>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step,
+                                    slots_kept);
 }
 
 void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense, bool one_step) {
@@ -403,7 +402,7 @@ void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dens
     z.units.write(m.LUOUT,
                   "(/,1X,'IMPLICIT INTEGRATION: ',A,', ',A,/,1X,"
                   "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3)",
-                  std::string(one_step ? "ONE-STEP TR-BDF2" : "VARIABLE ORDER BDF"),
+                  std::string(one_step ? "ONE-STEP ESDIRK5(4)" : "VARIABLE ORDER BDF"),
                   std::string(dense ? "DENSE LU SOLVER" : "KLU SPARSE SOLVER"),
                   static_cast<float>(o.rtol), static_cast<float>(o.atol));
     if (o.max_step > 0.0)
@@ -474,8 +473,8 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
     void* ida = owner.get();
     Slots slots(p);
-    std::unique_ptr<TrBdf2> stepper;
-    if (count.one_step) stepper = one_step(p, slots, o);
+    std::unique_ptr<Esdirk> stepper;
+    if (count.one_step) stepper = one_step(p, slots, o, cost);
     const auto tally = [&] {
         if (stepper) {
             count.steps = stepper->steps;
@@ -553,6 +552,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 if (stepper) {
                     if (!first) ++count.restarts;
                     first = false;
+                    // The no-mass nodes balanced under the new loads, so
+                    // that the first stage's heats are the new ones.
+                    balance(p, t, f);
+                    for (int i = 1; i <= n; ++i) yv[i - 1] = p.x[static_cast<std::size_t>(i)];
                     if (!stepper->jump(t, yv)) return fail(stopped(m, offset + t));
                     if (watch.stepped) tell(watch, p, t, true);
                     restart = false;
@@ -588,7 +591,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                 if (plotting) next = std::min(next, static_cast<double>(m.TNXPLT));
                 const double target = std::min(cut, std::max(next, t));
                 state.assign(yv, yv + n);
-                const TrBdf2::Result r =
+                const Esdirk::Result r =
                     stepper->advance(reached, target > t ? target : cut, state, [&](double at) {
                         fortio::stop_if_signalled();
                         if (!watch.stepped) return;
@@ -596,10 +599,10 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
                         tell(watch, p, at, false);
                     });
                 fortio::stop_if_signalled();
-                if (r == TrBdf2::Result::stopped) return fail(stopped(m, offset + t));
-                if (r == TrBdf2::Result::singular)
+                if (r == Esdirk::Result::stopped) return fail(stopped(m, offset + t));
+                if (r == Esdirk::Result::singular)
                     return fail(failure(IDA_LSETUP_FAIL, m, slots.singular(), offset + t));
-                if (r != TrBdf2::Result::reached) return fail(failure(0, m, 0, offset + t));
+                if (r != Esdirk::Result::reached) return fail(failure(0, m, 0, offset + t));
                 std::copy(state.begin(), state.end(), yv);
                 if (reached >= cut) flag = IDA_TSTOP_RETURN;
             } else {

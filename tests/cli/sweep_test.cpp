@@ -858,9 +858,12 @@ TEST_F(SweepTest, ImplicitHeatBalanceResidual) {
                       rows[1].back());
             if (*tolerances == '\0') {
                 tight = residual;
-                EXPECT_LT(std::fabs(residual), 1.0E-5);
+                // The one-step method's steps are long (45 in 600 s on
+                // PULSE): the account's parabola over them, not the
+                // integrator, bounds its residual there.
+                EXPECT_LT(std::fabs(residual), name == "PULSE" ? 1.0E-4 : 1.0E-5);
                 EXPECT_NE(contents(dir_ / study / "run" / (name + ".OUT"))
-                              .find(name == "PULSE" ? "ONE-STEP TR-BDF2" : "VARIABLE ORDER BDF"),
+                              .find(name == "PULSE" ? "ONE-STEP ESDIRK5(4)" : "VARIABLE ORDER BDF"),
                           std::string::npos);
             } else {
                 EXPECT_GT(std::fabs(residual), 10.0 * std::fabs(tight));

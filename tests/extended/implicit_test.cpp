@@ -20,6 +20,9 @@
 #include <cstdlib>
 
 #include "extended/extended.h"
+#include "extended/linear.h"
+#include "extended/network.h"
+#include "extended/onestep.h"
 #include "output/output.h"
 
 namespace {
@@ -228,6 +231,54 @@ TEST(ImplicitTransient, PulsedPowerSteppedAcrossOnKeptFactors) {
     }
 }
 
+// The one-step method by itself on two nodes, C1 dy1/dt = g (y2 - y1) + q(t)
+// and 0 = g (y1 - y2) + g (b - y2), stepped between stops of lengths that
+// never repeat, with room for two sets of factors: the replaced factors
+// serve no later step wrongly, and every stop is within 1E-6 K of the
+// closed form.
+TEST(ImplicitTransient, OneStepOnIrregularStopsWithFewFactors) {
+    const double c = 10.0, g = 2.0, b = 300.0;
+    double q = 0.0;
+    zef::extended::Esdirk::System sys;
+    sys.heat = [&](double, const double* y, double* f) {
+        f[0] = g * (y[1] - y[0]) + q;
+        f[1] = g * (y[0] - y[1]) + g * (b - y[1]);
+        return true;
+    };
+    struct Factors {
+        double a = 0, b2 = 0, c2 = 0, d = 0;
+    };
+    std::vector<Factors> slots(2);
+    sys.factorise = [&](double, const double*, double cj, int k) {
+        EXPECT_LT(k, 2);
+        slots[static_cast<std::size_t>(k)] = {cj * c + g, -g, -g, 2.0 * g};
+        return true;
+    };
+    sys.solve = [&](double* v, int k) {
+        const Factors& f = slots[static_cast<std::size_t>(k)];
+        const double det = f.a * f.d - f.b2 * f.c2;
+        const double x0 = (f.d * v[0] - f.b2 * v[1]) / det;
+        v[1] = (f.a * v[1] - f.c2 * v[0]) / det;
+        v[0] = x0;
+        return true;
+    };
+    zef::extended::Esdirk step(sys, {c, 0.0}, 1.0E-8, 1.0E-6, 0.0, 2);
+    // y1 relaxes to b + 2 q / g with rate g / (2 c).
+    std::vector<double> y = {280.0, 290.0};
+    double t = 0.0, exact = y[0];
+    for (int k = 1; k <= 40; ++k) {
+        q = k % 2 == 0 ? 0.0 : 8.0;
+        ASSERT_TRUE(step.jump(t, y.data()));
+        const double from = t, stop = t + 0.7 + 3.7 * std::fmod(k * 0.618, 1.0);
+        ASSERT_EQ(step.advance(t, stop, y, [](double) {}), zef::extended::Esdirk::Result::reached);
+        const double end = b + 2.0 * q / g;
+        exact = end + (exact - end) * std::exp(-g / (2.0 * c) * (stop - from));
+        ASSERT_DOUBLE_EQ(t, stop);
+        EXPECT_NEAR(y[0], exact, 1.0E-6) << "stop " << k;
+        EXPECT_NEAR(y[1], (y[0] + b) / 2.0, 1.0E-9) << "stop " << k;
+    }
+}
+
 struct Outcome {
     int status = -1;
     std::string out, err;
@@ -309,6 +360,54 @@ TEST_F(ImplicitCommand, LinearSolverOnlyForTheImplicitRun) {
         EXPECT_NE(r.err.find("--linear"), std::string::npos) << r.err;
         EXPECT_TRUE(file("BOX.OUT").empty());
     }
+}
+
+// KLU's sets of factors on one analysis: each set solves its own matrix
+// (values not symmetric, as a flow conductor makes them), a set factorised
+// again on its old pivots solves the new one, and a zero matrix is found
+// singular.
+TEST(KluFactors, EachSetSolvesItsOwnMatrix) {
+    Loaded l(extended_test::fixture("BOX.INP"));
+    const zef::extended::Network net(l.z->m);
+    const auto& rows = net.row_start();
+    const auto& cols = net.columns();
+    const auto n = static_cast<std::size_t>(net.unknowns());
+    ASSERT_GT(n, 2u);
+    // A matrix diagonally dominant by its rows, off the diagonal from -1 to
+    // -1 - part along the columns.
+    const auto matrix = [&](double part) {
+        std::vector<double> v(cols.size());
+        for (std::size_t r = 0; r < n; ++r)
+            for (long p = rows[r]; p < rows[r + 1]; ++p) {
+                const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(p)]);
+                v[static_cast<std::size_t>(p)] =
+                    c == r ? 20.0 + part
+                           : -1.0 - part * static_cast<double>(c) / static_cast<double>(n);
+            }
+        return v;
+    };
+    const auto check = [&](int set, const std::vector<double>& a, zef::extended::KluFactors& f) {
+        std::vector<double> x(n), b(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) x[i] = std::sin(1.0 + static_cast<double>(i));
+        for (std::size_t r = 0; r < n; ++r)
+            for (long p = rows[r]; p < rows[r + 1]; ++p)
+                b[r] += a[static_cast<std::size_t>(p)] *
+                        x[static_cast<std::size_t>(cols[static_cast<std::size_t>(p)])];
+        ASSERT_TRUE(f.solve(set, b.data()));
+        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(b[i], x[i], 1.0E-12) << "unknown " << i;
+    };
+    zef::extended::KluFactors f(net);
+    std::vector<double> a0 = matrix(0.1), a1 = matrix(0.7), a2 = matrix(0.3);
+    ASSERT_TRUE(f.factor(0, a0.data()));
+    ASSERT_TRUE(f.factor(1, a1.data()));
+    check(0, a0, f);
+    check(1, a1, f);
+    ASSERT_TRUE(f.factor(0, a2.data()));
+    check(0, a2, f);
+    check(1, a1, f);
+    std::vector<double> zero(cols.size(), 0.0);
+    EXPECT_FALSE(f.factor(1, zero.data()));
+    EXPECT_GT(f.singular(), 0);
 }
 
 }  // namespace
