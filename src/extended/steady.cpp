@@ -54,12 +54,26 @@ constexpr int kContinuationSteps = 1000;  // pseudo-time steps at most
 constexpr long kDenseLimit = 8000;        // unknowns a dense LU may have
 constexpr int kChordSteps = 4;            // chord steps on one factorisation at most
 
-// KLU's first factorisation of a solve on the analysis the choice of the
-// linear solver made, where SUNDIALS would make the same one again.
+// KLU's first factorisation of a KINSOL call on the analysis the choice of
+// the linear solver made, where SUNDIALS would make the same one again.
+// KINSOL starts every call as a first factorisation; factors already held
+// (the last call's, or those a warm start lent) are refactorised on the new
+// values with their pivots instead, and made afresh only where those pivots
+// leave the factors poorly conditioned (SUNDIALS' own test of a refactor).
 int factor_on_analysis(SUNLinearSolver s, SUNMatrix a) {
     auto* c = static_cast<SUNLinearSolverContent_KLU>(s->content);
     if (c->first_factorize == 0 || c->symbolic == nullptr) return SUNLinSolSetup_KLU(s, a);
-    if (c->numeric != nullptr) klu_l_free_numeric(&c->numeric, &c->common);
+    if (c->numeric != nullptr) {
+        static const double poor = std::pow(SUN_UNIT_ROUNDOFF, 2.0 / 3.0);
+        if (klu_l_refactor(SUNSparseMatrix_IndexPointers(a), SUNSparseMatrix_IndexValues(a),
+                           SUNSparseMatrix_Data(a), c->symbolic, c->numeric, &c->common) != 0 &&
+            klu_l_rcond(c->symbolic, c->numeric, &c->common) != 0 && c->common.rcond >= poor) {
+            c->first_factorize = 0;
+            c->last_flag = SUNLS_SUCCESS;
+            return c->last_flag;
+        }
+        klu_l_free_numeric(&c->numeric, &c->common);
+    }
     c->numeric = klu_l_factor(SUNSparseMatrix_IndexPointers(a), SUNSparseMatrix_IndexValues(a),
                               SUNSparseMatrix_Data(a), c->symbolic, &c->common);
     c->last_flag = c->numeric == nullptr ? SUNLS_PACKAGE_FAIL_REC : SUNLS_SUCCESS;
@@ -492,6 +506,8 @@ void derive(const Network& net, SparseSystem& sys, const std::vector<double>& x,
 
 }  // namespace
 
+SteadyReuse::SteadyReuse() = default;
+
 SteadyReuse::~SteadyReuse() {
     klu_l_common common;
     klu_l_defaults(&common);
@@ -553,7 +569,11 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     SteadyDerivatives* derivatives = extras != nullptr ? extras->derivatives : nullptr;
     SteadyReuse* reuse = extras != nullptr ? extras->reuse : nullptr;
     SteadySolution r;
-    Network net(m);
+    // The network of the last solve of this deck where it has its pattern.
+    std::unique_ptr<Network> built;
+    if (reuse == nullptr || !reuse->network || !reuse->network->refresh(m))
+        built = std::make_unique<Network>(m);
+    Network& net = built ? *built : *reuse->network;
     steady_loads(m, net);
     const int n = net.unknowns();
     Problem p;
@@ -774,6 +794,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
             reuse->x = p.x;
         else
             reuse->x.clear();
+        if (built) reuse->network = std::move(built);
     }
     return r;
 }
