@@ -122,6 +122,9 @@ struct Problem {
     bool converged = false;
     std::vector<double> solution;  // the chord steps' solution, when they found one
     int chord_steps = 0;           // how many they took
+    // KLU holds factors of a Jacobian of this pattern near the start (the
+    // last solve's, at its solution): chord steps may begin on them.
+    bool held = false;
     N_Vector chord = nullptr, rhs = nullptr;
 
     int n() const { return net->unknowns(); }
@@ -188,13 +191,13 @@ int residual(N_Vector u, N_Vector f, void* data) {
 // leaves every node balanced is the solution's last iteration, without
 // further factorisations.
 bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
-    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse) return false;
+    if (!p.damp.empty() || (p.last.empty() && !p.held) || p.linear != Linear::sparse) return false;
     const auto n = static_cast<std::size_t>(p.n());
     const double* uv = N_VGetArrayPointer(u);
     std::vector<double> at(uv, uv + n), f1(n);
     N_VScale(-1.0, f, p.rhs);
     const double* jac = SUNSparseMatrix_Data(p.sys->matrix());
-    double previous = p.change();
+    double previous = p.last.empty() ? HUGE_VAL : p.change();
     for (int step = 0; step < kChordSteps; ++step) {
         if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0)
             return false;
@@ -537,10 +540,13 @@ public:
             c->numeric = static_cast<klu_l_numeric*>(reuse_->factors);
             c->first_factorize = 0;
             reuse_->factors = nullptr;
+            factors_ = true;
         }
     }
     // The factors KLU holds kept for the next solve.
     void keep() { keep_ = true; }
+    // Whether the last solve's factors were lent.
+    bool factors() const { return factors_; }
     ~Lent() {
         if (reuse_ == nullptr) return;
         auto* c = content();
@@ -561,6 +567,7 @@ private:
     SUNLinearSolver klu_;
     SteadyReuse* reuse_;
     bool keep_ = false;
+    bool factors_ = false;
 };
 
 }  // namespace
@@ -662,6 +669,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     if (warmed) {
         for (int i = 1; i <= n; ++i) uv[i - 1] = reuse->x[static_cast<std::size_t>(i)];
         p.take(u);
+        p.held = lent.factors();
     }
     N_VConst(1.0, scale_u);
     p.chord = sys.vector();
