@@ -2,10 +2,12 @@
 //   corrfig template              the 140-node instrument template
 //   corrfig measured NOISE SEED   its 12 sensors at the true values (GA 1.2,
 //                                 GB 0.8, Q 20, EPS 0.9), with normal noise
-//   corrfig fit NOISE SEED        the fit of those sensors (as written, to
+//   corrfig fit NOISE SEED [N]    the fit of those sensors (as written, to
 //                                 the millikelvin) from GA 1, GB 1, Q 15,
 //                                 EPS 1 in this process: its seconds and
-//                                 evaluations
+//                                 evaluations; with N, N such fits one
+//                                 after the other, each on a model made
+//                                 afresh, and the median of their seconds
 //   corrfig figures [FITS]        noise-free recovery, FITS fits (default 50)
 //                                 on fresh 0.1 K noise against their standard
 //                                 errors, the transient fit, the series warning
@@ -130,19 +132,26 @@ int main(int argc, char** argv) {
             std::printf("%d,%.3f,%g\n", r.node, r.temperature, r.sigma);
         return 0;
     }
-    if (argc == 4 && std::strcmp(argv[1], "fit") == 0) {
-        const DeckModel start = instrument({1.0, 1.0, 15.0, 1.0});
-        const FitResult r =
-            fit(fit_problem(start,
-                            written(std::atof(argv[2]), static_cast<unsigned>(std::atoi(argv[3])))),
-                {});
-        std::printf("%.6f %ld\n", r.seconds, r.evaluations);
-        return r.status == FitStatus::Converged ? 0 : 1;
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "fit") == 0) {
+        const std::vector<Measurement> rows =
+            written(std::atof(argv[2]), static_cast<unsigned>(std::atoi(argv[3])));
+        const int times = argc == 5 ? std::max(1, std::atoi(argv[4])) : 1;
+        std::vector<double> seconds;
+        FitResult r;
+        for (int k = 0; k < times; ++k) {
+            const DeckModel start = instrument({1.0, 1.0, 15.0, 1.0});
+            r = fit(fit_problem(start, rows), {});
+            if (r.status != FitStatus::Converged) return 1;
+            seconds.push_back(r.seconds);
+        }
+        std::sort(seconds.begin(), seconds.end());
+        std::printf("%.6f %ld\n", seconds[seconds.size() / 2], r.evaluations);
+        return 0;
     }
     if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "figures") == 0)
         return figures(argc == 3 ? std::atoi(argv[2]) : 50);
     std::fputs(
-        "usage: corrfig template | corrfig measured NOISE SEED | corrfig fit NOISE SEED | "
+        "usage: corrfig template | corrfig measured NOISE SEED | corrfig fit NOISE SEED [N] | "
         "corrfig figures [FITS]\n",
         stderr);
     return 64;

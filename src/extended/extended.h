@@ -7,12 +7,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "model/zef.h"
 #include "solver/solver.h"
 
 namespace zef::extended {
+
+class Network;
 
 // The linear solver of a run: chosen from the Jacobian's pattern, or asked
 // (krylov: GMRES, for the Newton steady state).
@@ -47,7 +50,7 @@ struct SteadyDerivatives {
 // warm start).  Used by one solve at a time.
 class SteadyReuse {
 public:
-    SteadyReuse() = default;
+    SteadyReuse();
     ~SteadyReuse();
     SteadyReuse(const SteadyReuse&) = delete;
     SteadyReuse& operator=(const SteadyReuse&) = delete;
@@ -58,6 +61,7 @@ public:
     double fill = 0.0;
     long unknowns = -1, entries = -1;  // the pattern analysed
     std::vector<double> x;             // the last solution, every node (entry 0 unused)
+    std::unique_ptr<Network> network;  // the last solve's, its values taken again by the next
 };
 
 // What a caller may add to a Newton solve: derivatives at the solution,

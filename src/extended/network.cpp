@@ -21,42 +21,20 @@ double cube(double t) {
 
 }  // namespace
 
-Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.TABS) {
+Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT) {
     const auto n = static_cast<std::size_t>(ntot_ + 1);
-    loads.assign(n, 0.0);
-    louver_heat.assign(static_cast<std::size_t>(m.NVARQ + 1), 0.0);
     links_.resize(n);
     radiates_.assign(n, false);
-
-    arrays_.resize(static_cast<std::size_t>(m.limits.arrays) + 1);
-    for (int a = 1; a <= m.limits.arrays; ++a)
-        for (int p = 1; p <= model::MXAPT; ++p) {
-            arrays_[static_cast<std::size_t>(a)].x[p - 1] = m.ARRX(a, p);
-            arrays_[static_cast<std::size_t>(a)].y[p - 1] = m.ARRY(a, p);
-        }
-
     lin_.reserve(static_cast<std::size_t>(m.NLIN));
     rad_.reserve(static_cast<std::size_t>(m.NRAD));
-    for (int k = 1; k <= m.NLIN; ++k) lin_.push_back({m.LINA(k), m.LINB(k), m.GLIN(k)});
-    for (int k = 1; k <= m.NRAD; ++k) rad_.push_back({m.RADA(k), m.RADB(k), m.GRAD(k)});
-    for (int v = 1; v <= m.NVARG; ++v) {
-        Conductor& c = lin_[static_cast<std::size_t>(m.VGSLOT(v) - 1)];
-        c.array = m.VGARR(v);
-        c.g = m.VGMULT(v);
-    }
-    for (int v = 1; v <= m.NVARR; ++v) {
-        Conductor& c = rad_[static_cast<std::size_t>(m.VRSLOT(v) - 1)];
-        c.array = std::abs(m.VRARR(v));
-        c.control = m.VRARR(v) > 0 ? c.a : c.b;
-        c.g = m.VRMULT(v);
-    }
-    for (int j = 1; j <= m.NVARQ && j <= m.NFLUX; ++j)
-        louvers_.push_back({m.FLXNOD(j), m.VQARR(j), -1});
+    for (int k = 1; k <= m.NLIN; ++k) lin_.push_back({m.LINA(k), m.LINB(k), 0.0});
+    for (int k = 1; k <= m.NRAD; ++k) rad_.push_back({m.RADA(k), m.RADB(k), 0.0});
+    for (int j = 1; j <= m.NVARQ && j <= m.NFLUX; ++j) louvers_.push_back({m.FLXNOD(j), 0, -1});
     for (int h = 1; h <= m.NHTR; ++h)
-        heaters_.push_back(
-            {m.HTRNOD(h), m.HTCTL(h), m.HTOFF(h), m.HTHYS(h), m.HQMAX(h), m.HQMIN(h), -1});
+        heaters_.push_back({m.HTRNOD(h), m.HTCTL(h), 0.0, 0.0, 0.0, 0.0, -1});
     for (int k = 1; k <= m.NFLOW; ++k)
-        flows_.push_back({m.FLA(k), m.FLB(k), m.FLC(k), m.FLG(k), -1, -1, {}});
+        flows_.push_back({m.FLA(k), m.FLB(k), m.FLC(k), 0.0, -1, -1, {}});
+    take_values(m);
 
     // Each node's links and pattern row sized first: a model is built for
     // every solve.
@@ -132,6 +110,74 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT), tabs_(m.
                 f.pos_c.push_back(position(f.b, l.other));
         }
     }
+}
+
+bool Network::refresh(const model::Model& m) {
+    bool same = m.NACT == nact_ && m.NTOT == ntot_ && m.NLIN == static_cast<int>(lin_.size()) &&
+                m.NRAD == static_cast<int>(rad_.size()) &&
+                m.NHTR == static_cast<int>(heaters_.size()) &&
+                m.NFLOW == static_cast<int>(flows_.size()) &&
+                std::min(m.NVARQ, m.NFLUX) == static_cast<int>(louvers_.size());
+    for (int k = 1; same && k <= m.NLIN; ++k)
+        same = lin_[static_cast<std::size_t>(k - 1)].a == m.LINA(k) &&
+               lin_[static_cast<std::size_t>(k - 1)].b == m.LINB(k);
+    for (int k = 1; same && k <= m.NRAD; ++k)
+        same = rad_[static_cast<std::size_t>(k - 1)].a == m.RADA(k) &&
+               rad_[static_cast<std::size_t>(k - 1)].b == m.RADB(k);
+    for (int j = 1; same && j <= static_cast<int>(louvers_.size()); ++j)
+        same = louvers_[static_cast<std::size_t>(j - 1)].node == m.FLXNOD(j);
+    for (int h = 1; same && h <= m.NHTR; ++h)
+        same = heaters_[static_cast<std::size_t>(h - 1)].node == m.HTRNOD(h) &&
+               heaters_[static_cast<std::size_t>(h - 1)].control == m.HTCTL(h);
+    for (int k = 1; same && k <= m.NFLOW; ++k) {
+        const Flow& f = flows_[static_cast<std::size_t>(k - 1)];
+        same = f.a == m.FLA(k) && f.b == m.FLB(k) && f.c == m.FLC(k);
+    }
+    if (same) take_values(m);
+    return same;
+}
+
+void Network::take_values(const model::Model& m) {
+    tabs_ = m.TABS;
+    loads.assign(static_cast<std::size_t>(ntot_ + 1), 0.0);
+    louver_heat.assign(static_cast<std::size_t>(m.NVARQ + 1), 0.0);
+    arrays_.resize(static_cast<std::size_t>(m.limits.arrays) + 1);
+    for (int a = 1; a <= m.limits.arrays; ++a)
+        for (int p = 1; p <= model::MXAPT; ++p) {
+            arrays_[static_cast<std::size_t>(a)].x[p - 1] = m.ARRX(a, p);
+            arrays_[static_cast<std::size_t>(a)].y[p - 1] = m.ARRY(a, p);
+        }
+    for (int k = 1; k <= m.NLIN; ++k) {
+        Conductor& c = lin_[static_cast<std::size_t>(k - 1)];
+        c.g = m.GLIN(k);
+        c.array = c.control = 0;
+    }
+    for (int k = 1; k <= m.NRAD; ++k) {
+        Conductor& c = rad_[static_cast<std::size_t>(k - 1)];
+        c.g = m.GRAD(k);
+        c.array = c.control = 0;
+    }
+    for (int v = 1; v <= m.NVARG; ++v) {
+        Conductor& c = lin_[static_cast<std::size_t>(m.VGSLOT(v) - 1)];
+        c.array = m.VGARR(v);
+        c.g = m.VGMULT(v);
+    }
+    for (int v = 1; v <= m.NVARR; ++v) {
+        Conductor& c = rad_[static_cast<std::size_t>(m.VRSLOT(v) - 1)];
+        c.array = std::abs(m.VRARR(v));
+        c.control = m.VRARR(v) > 0 ? c.a : c.b;
+        c.g = m.VRMULT(v);
+    }
+    for (std::size_t j = 0; j < louvers_.size(); ++j)
+        louvers_[j].array = m.VQARR(static_cast<int>(j + 1));
+    for (int h = 1; h <= m.NHTR; ++h) {
+        Heater& t = heaters_[static_cast<std::size_t>(h - 1)];
+        t.toff = m.HTOFF(h);
+        t.hys = m.HTHYS(h);
+        t.qmax = m.HQMAX(h);
+        t.qmin = m.HQMIN(h);
+    }
+    for (int k = 1; k <= m.NFLOW; ++k) flows_[static_cast<std::size_t>(k - 1)].g = m.FLG(k);
 }
 
 int Network::flow_only() const {

@@ -37,6 +37,11 @@ std::string flow_only_message(const model::Model& m, int node);
 class Network {
 public:
     explicit Network(const model::Model& m);
+    // The values of m taken where m has this network's pattern (the same
+    // conductors, heaters, flows and louvers between the same nodes), its
+    // loads cleared as a new network's are: a network kept between solves of
+    // one deck.  False, nothing changed, where the pattern differs.
+    bool refresh(const model::Model& m);
 
     int unknowns() const { return nact_; }
     int nodes() const { return ntot_; }
@@ -126,6 +131,9 @@ private:
         int k;
     };
 
+    // Every value of m into the conductors, arrays, louvers, heaters and
+    // flows already listed, the pattern's places kept.
+    void take_values(const model::Model& m);
     void lookup(int array, double x, double& y, double& slope) const;
     double conducted(int node, const std::vector<double>& x) const;
     long position(int row, int col) const;

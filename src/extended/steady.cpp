@@ -54,12 +54,26 @@ constexpr int kContinuationSteps = 1000;  // pseudo-time steps at most
 constexpr long kDenseLimit = 8000;        // unknowns a dense LU may have
 constexpr int kChordSteps = 4;            // chord steps on one factorisation at most
 
-// KLU's first factorisation of a solve on the analysis the choice of the
-// linear solver made, where SUNDIALS would make the same one again.
+// KLU's first factorisation of a KINSOL call on the analysis the choice of
+// the linear solver made, where SUNDIALS would make the same one again.
+// KINSOL starts every call as a first factorisation; factors already held
+// (the last call's, or those a warm start lent) are refactorised on the new
+// values with their pivots instead, and made afresh only where those pivots
+// leave the factors poorly conditioned (SUNDIALS' own test of a refactor).
 int factor_on_analysis(SUNLinearSolver s, SUNMatrix a) {
     auto* c = static_cast<SUNLinearSolverContent_KLU>(s->content);
     if (c->first_factorize == 0 || c->symbolic == nullptr) return SUNLinSolSetup_KLU(s, a);
-    if (c->numeric != nullptr) klu_l_free_numeric(&c->numeric, &c->common);
+    if (c->numeric != nullptr) {
+        static const double poor = std::pow(SUN_UNIT_ROUNDOFF, 2.0 / 3.0);
+        if (klu_l_refactor(SUNSparseMatrix_IndexPointers(a), SUNSparseMatrix_IndexValues(a),
+                           SUNSparseMatrix_Data(a), c->symbolic, c->numeric, &c->common) != 0 &&
+            klu_l_rcond(c->symbolic, c->numeric, &c->common) != 0 && c->common.rcond >= poor) {
+            c->first_factorize = 0;
+            c->last_flag = SUNLS_SUCCESS;
+            return c->last_flag;
+        }
+        klu_l_free_numeric(&c->numeric, &c->common);
+    }
     c->numeric = klu_l_factor(SUNSparseMatrix_IndexPointers(a), SUNSparseMatrix_IndexValues(a),
                               SUNSparseMatrix_Data(a), c->symbolic, &c->common);
     c->last_flag = c->numeric == nullptr ? SUNLS_PACKAGE_FAIL_REC : SUNLS_SUCCESS;
@@ -108,6 +122,9 @@ struct Problem {
     bool converged = false;
     std::vector<double> solution;  // the chord steps' solution, when they found one
     int chord_steps = 0;           // how many they took
+    // KLU holds factors of a Jacobian of this pattern near the start (the
+    // last solve's, at its solution): chord steps may begin on them.
+    bool held = false;
     N_Vector chord = nullptr, rhs = nullptr;
 
     int n() const { return net->unknowns(); }
@@ -174,13 +191,13 @@ int residual(N_Vector u, N_Vector f, void* data) {
 // leaves every node balanced is the solution's last iteration, without
 // further factorisations.
 bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
-    if (!p.damp.empty() || p.last.empty() || p.linear != Linear::sparse) return false;
+    if (!p.damp.empty() || (p.last.empty() && !p.held) || p.linear != Linear::sparse) return false;
     const auto n = static_cast<std::size_t>(p.n());
     const double* uv = N_VGetArrayPointer(u);
     std::vector<double> at(uv, uv + n), f1(n);
     N_VScale(-1.0, f, p.rhs);
     const double* jac = SUNSparseMatrix_Data(p.sys->matrix());
-    double previous = p.change();
+    double previous = p.last.empty() ? HUGE_VAL : p.change();
     for (int step = 0; step < kChordSteps; ++step) {
         if (SUNLinSolSolve(p.sys->solver(), p.sys->matrix(), p.chord, p.rhs, 0.0) != 0)
             return false;
@@ -492,6 +509,8 @@ void derive(const Network& net, SparseSystem& sys, const std::vector<double>& x,
 
 }  // namespace
 
+SteadyReuse::SteadyReuse() = default;
+
 SteadyReuse::~SteadyReuse() {
     klu_l_common common;
     klu_l_defaults(&common);
@@ -521,10 +540,13 @@ public:
             c->numeric = static_cast<klu_l_numeric*>(reuse_->factors);
             c->first_factorize = 0;
             reuse_->factors = nullptr;
+            factors_ = true;
         }
     }
     // The factors KLU holds kept for the next solve.
     void keep() { keep_ = true; }
+    // Whether the last solve's factors were lent.
+    bool factors() const { return factors_; }
     ~Lent() {
         if (reuse_ == nullptr) return;
         auto* c = content();
@@ -545,6 +567,7 @@ private:
     SUNLinearSolver klu_;
     SteadyReuse* reuse_;
     bool keep_ = false;
+    bool factors_ = false;
 };
 
 }  // namespace
@@ -553,7 +576,11 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     SteadyDerivatives* derivatives = extras != nullptr ? extras->derivatives : nullptr;
     SteadyReuse* reuse = extras != nullptr ? extras->reuse : nullptr;
     SteadySolution r;
-    Network net(m);
+    // The network of the last solve of this deck where it has its pattern.
+    std::unique_ptr<Network> built;
+    if (reuse == nullptr || !reuse->network || !reuse->network->refresh(m))
+        built = std::make_unique<Network>(m);
+    Network& net = built ? *built : *reuse->network;
     steady_loads(m, net);
     const int n = net.unknowns();
     Problem p;
@@ -642,6 +669,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     if (warmed) {
         for (int i = 1; i <= n; ++i) uv[i - 1] = reuse->x[static_cast<std::size_t>(i)];
         p.take(u);
+        p.held = lent.factors();
     }
     N_VConst(1.0, scale_u);
     p.chord = sys.vector();
@@ -774,6 +802,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
             reuse->x = p.x;
         else
             reuse->x.clear();
+        if (built) reuse->network = std::move(built);
     }
     return r;
 }

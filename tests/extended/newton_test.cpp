@@ -178,6 +178,42 @@ TEST(NewtonSteady, AgreesWithTheClassicSolverOnTheSteadyFixtures) {
     }
 }
 
+// A solve that keeps its network, analysis and factors for the next: the
+// next solve of the same deck with every conductance and load changed
+// takes the new values (a warm start from the last solution), and a deck
+// of another pattern is solved on a network of its own, both as a solve
+// that keeps nothing.
+TEST(NewtonSteady, KeptNetworkTakesTheNextSolvesValues) {
+    const auto alone = [](const Model& m) {
+        const zef::extended::SteadySolution r = zef::extended::solve_steady(m);
+        EXPECT_TRUE(r.solved);
+        return r.x;
+    };
+    const auto same = [](const Model& m, const std::vector<double>& a,
+                         const std::vector<double>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (int i = 1; i <= m.NACT; ++i)
+            EXPECT_NEAR(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)],
+                        5.0 * m.SSCRIT)
+                << "node " << m.NODNUM(i);
+    };
+    zef::extended::SteadyReuse reuse;
+    const zef::extended::SteadyExtras warm{nullptr, &reuse, true};
+    for (const char* name : {"SSLIN.INP", "EVERY.INP", "BOX.INP", "LOUVER.INP", "PCBCASE.INP"}) {
+        SCOPED_TRACE(name);
+        Loaded l(extended_test::fixture(name));
+        Model& m = l.z->m;
+        ASSERT_TRUE(zef::extended::solve_steady(m, zef::extended::Linear::sparse, &warm).solved);
+        for (int k = 1; k <= m.NLIN; ++k) m.GLIN(k) *= 1.3f;
+        for (int k = 1; k <= m.NRAD; ++k) m.GRAD(k) *= 0.7f;
+        for (int i = 1; i <= m.NTOT; ++i) m.Q(i) *= 1.5f;
+        const zef::extended::SteadySolution r =
+            zef::extended::solve_steady(m, zef::extended::Linear::sparse, &warm);
+        ASSERT_TRUE(r.solved);
+        same(m, r.x, alone(m));
+    }
+}
+
 // The louver panel: the classic iteration runs to MAX ITERATIONS; Newton
 // balances the panel (checked here by bisection of its own balance).
 TEST(NewtonSteady, LouverThatTheClassicIterationCannotSettle) {
