@@ -59,7 +59,10 @@ DenseLU::DenseLU(SparseSystem& sys) {
     a_ = SUNDenseMatrix(n, n, sys.context());
     if (a_ == nullptr) throw std::runtime_error("SUNDIALS dense matrix not allocated");
     ls_ = SUNLinSol_Dense(sys.vector(), a_, sys.context());
-    if (ls_ == nullptr) throw std::runtime_error("dense solver not created");
+    if (ls_ == nullptr) {
+        SUNMatDestroy(a_);  // a destructor does not run for a constructor that throws
+        throw std::runtime_error("dense solver not created");
+    }
 }
 
 DenseLU::~DenseLU() {

@@ -6,6 +6,16 @@
 namespace zef::extended {
 
 SparseSystem::SparseSystem(const Network& net) : net_(net) {
+    try {
+        make();
+    } catch (...) {
+        release();  // a destructor does not run for a constructor that throws
+        throw;
+    }
+}
+
+void SparseSystem::make() {
+    const Network& net = net_;
     if (SUNContext_Create(nullptr, &ctx_) != 0)
         throw std::runtime_error("SUNDIALS context not created");
     const sunindextype n = net.unknowns();
@@ -30,17 +40,30 @@ SparseSystem::SparseSystem(const Network& net) : net_(net) {
 }
 
 SparseSystem::~SparseSystem() {
+    release();
+}
+
+void SparseSystem::release() {
     for (N_Vector v : owned_) N_VDestroy(v);
+    owned_.clear();
     if (ls_ != nullptr) SUNLinSolFree(ls_);
     if (a_ != nullptr) SUNMatDestroy(a_);
     if (y_ != nullptr) N_VDestroy(y_);
     if (ctx_ != nullptr) SUNContext_Free(&ctx_);
+    ls_ = nullptr;
+    a_ = nullptr;
+    y_ = nullptr;
 }
 
 N_Vector SparseSystem::vector() {
     N_Vector v = N_VNew_Serial(net_.unknowns(), ctx_);
     if (v == nullptr) throw std::runtime_error("SUNDIALS vector not allocated");
-    owned_.push_back(v);
+    try {
+        owned_.push_back(v);
+    } catch (...) {
+        N_VDestroy(v);
+        throw;
+    }
     return v;
 }
 

@@ -38,6 +38,9 @@ public:
     int singular_node() const;
 
 private:
+    void make();
+    void release();
+
     const Network& net_;
     SUNContext ctx_ = nullptr;
     N_Vector y_ = nullptr;
