@@ -52,12 +52,7 @@ struct Loaded {
         z = std::make_unique<Zef>(in, screen, err);
         model::Model& m = z->m;
         m.ITYPE = itype;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
+        model::number_units(m);
         model::set_limits(m, limits);
         input::INPUTT(*z, 1.4f);
         model::reserve_for_model(m);

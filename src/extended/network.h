@@ -82,9 +82,6 @@ public:
     double linear_conductance(int k, const std::vector<double>& x) const;
     // Radiation conductance (times SIGMA) of conductor k at x.
     double radiation_conductance(int k, const std::vector<double>& x) const;
-    // Whether conductor k's value is fixed (no property array scales it).
-    bool fixed_linear(int k) const { return lin_[static_cast<std::size_t>(k - 1)].array == 0; }
-    bool fixed_radiation(int k) const { return rad_[static_cast<std::size_t>(k - 1)].array == 0; }
     // dF/dG of fixed conductor k (radiation: G with SIGMA) at x, times
     // factor, added into f: its heat at each end and, where an end is the
     // third node of a flow conductor, the flow's change with it.

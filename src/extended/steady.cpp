@@ -769,7 +769,7 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     if (!r.solved && !r.signalled && asked == Linear::automatic && p.linear == Linear::krylov &&
         (r.flag == KIN_LSETUP_FAIL || r.flag == KIN_LSOLVE_FAIL ||
          r.flag == KIN_LINSOLV_NO_RECOVERY)) {
-        const SteadyExtras plain{derivatives, nullptr, false};
+        const SteadyExtras plain{derivatives, nullptr, false, p.cancel};
         return solve_steady(m, Linear::sparse, &plain);
     }
     r.singular = r.solved ? 0 : sys.singular_node();

@@ -366,13 +366,7 @@ TEST_F(InputtTest, DecksGiveTheirListings) {
         auto& z = run.z;
         Model& m = z->m;
         m.ITYPE = c.itype;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
-        m.IERR = 0;
+        zef::model::number_units(m);
         try {
             zef::input::INPUTT(*z, 1.4f);
         } catch (const zef::fortio::ProgramStop& stop) {

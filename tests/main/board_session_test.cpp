@@ -73,13 +73,7 @@ protected:
         auto& z = session.z;
         auto& m = z->m;
         m.ITYPE = 1;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
-        m.IERR = 0;
+        zef::model::number_units(m);
         try {
             zef::input::INPUTT(*z, 1.4f);
         } catch (const zef::fortio::ProgramStop& stop) {

@@ -209,13 +209,7 @@ public:
         dir_.put("CHECK.INP", deck.text());
         dir_.enter();
         m.ITYPE = itype;
-        m.LUCON = 0;
-        m.LUIN = 6;
-        m.LUOUT = 2;
-        m.LUFIN = 8;
-        m.LUPLT = 3;
-        m.LUINIT = 7;
-        m.IERR = 0;
+        zef::model::number_units(m);
     }
     ~DeckRun() { z_->units.close_all(); }
     DeckRun(const DeckRun&) = delete;
