@@ -134,7 +134,8 @@ struct Work {
     // (none for the panel's own columns); the columns that all of them
     // update and those that only some do.
     alignas(64) std::int32_t set[kStrideMax];
-    int every[model::MXNODE], some[model::MXNODE];
+    // Room for a whole vector written past the last column listed.
+    int every[kStrideMax + kPad], some[model::MXNODE];
     // Every column, in order.
     int columns[model::MXNODE];
     // After a pass each column's panel rows are put back (rows from `at`,
@@ -264,6 +265,20 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
         }
         swap_rows(w, col, c);
     }
+}
+
+// The columns some pivot of the pass updates, in order, into w.every;
+// returns how many.
+int list_updated(Work& w, int n) {
+    const DI di;
+    const int N = static_cast<int>(hn::Lanes(di));
+    int count = 0;
+    for (int c = 0; c < n; c += N) {
+        const auto taken = hn::And(hn::Ne(hn::Load(di, w.set + c), hn::Zero(di)),
+                                   hn::FirstN(di, static_cast<std::size_t>(n - c)));
+        count += static_cast<int>(hn::CompressStore(hn::Iota(di, c), taken, di, w.every + count));
+    }
+    return count;
 }
 
 using PassFn = void (*)(Work&, int, const int*, int, int, int);
@@ -430,18 +445,23 @@ INTEGER Invert(Model& m) {
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
             const int all = (1 << k_made) - 1;
             int every = 0;
-            for (int c = 0; c < n; ++c) every += w.set[c] == all;
+            if (plain) {
+                // Without cuts a column no pivot updates is left as it is
+                // by the updates all the same: where nearly every column
+                // is updated, all are swept.
+                for (int c = 0; c < n; ++c) every += w.set[c] != 0;
+                dense = 10 * every >= 9 * (n - K);
+            } else {
+                for (int c = 0; c < n; ++c) every += w.set[c] == all;
+                dense = every == n - K;
+            }
             // Most often every column outside the panel is one of them: they
             // are listed once for all panels.
-            dense = every == n - K;
             int some = 0;
             if (!dense) {
                 every = 0;
                 if (plain)
-                    for (int c = 0; c < n; ++c) {
-                        w.every[every] = c;
-                        every += w.set[c] != 0;
-                    }
+                    every = list_updated(w, n);
                 else
                     for (int c = 0; c < n; ++c) {
                         const int set = w.set[c];
@@ -484,9 +504,14 @@ INTEGER Invert(Model& m) {
         }
         if (passed && dense) {
             for (int c = P; c < P + K; ++c) swap_rows(w, w.a + c * s, c);
+        } else if (!passed) {
+            for (int c = 0; c < n; ++c) swap_rows(w, w.a + c * s, c);
         } else {
+            // A column no pivot updated holds the panel's rows as they
+            // are: only the next panel's are taken.
             for (int c = 0; c < n; ++c)
-                if (!passed || w.set[c] == 0) swap_rows(w, w.a + c * s, c);
+                if (w.set[c] == 0)
+                    for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
         }
         made += k_made;
         if (fault != 0) break;
@@ -494,7 +519,9 @@ INTEGER Invert(Model& m) {
     for (int j = 0; j < n; ++j) {
         REAL* const to = &m.AMAT(1, j + 1);
         const REAL* const from = w.a + j * s;
-        for (int r = 0; r < n; ++r) to[r] = from[r];
+        int r = 0;
+        for (; r + N <= n; r += N) hn::StoreU(hn::Load(D(), from + r), D(), to + r);
+        for (; r < n; ++r) to[r] = from[r];
     }
     // The last column held the inverse's column of the last pivot begun.
     REAL* const aux = &m.AMAT(1, n + 1);
