@@ -234,30 +234,44 @@ HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, 
     }
 }
 
-// The pass of pivots 0 to K - 1 (S = 2^K - 1) without cuts, two vectors
-// of rows at a time.
+// The pass of pivots 0 to K - 1 (S = 2^K - 1) without cuts, two columns
+// at a time, so that each vector of multipliers loaded serves both.
 template <int S>
 HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const int c0 = cols[i], c1 = cols[i + 1];
+        V p0[kPanel], p1[kPanel];
+        for (int k = 0; k < kPanel; ++k)
+            if (((S >> k) & 1) != 0) {
+                p0[k] = hn::Set(D(), w.e[k][c0]);
+                p1[k] = hn::Set(D(), w.e[k][c1]);
+            }
+        REAL* const col0 = w.a + c0 * s;
+        REAL* const col1 = w.a + c1 * s;
+        for (int r = r0; r < r1; r += N) {
+            V v0 = hn::Load(D(), col0 + r);
+            V v1 = hn::Load(D(), col1 + r);
+            for (int k = 0; k < kPanel; ++k) {
+                if (((S >> k) & 1) == 0) continue;
+                const V f = hn::Load(D(), w.f[k] + r);
+                v0 = hn::Sub(v0, hn::Mul(p0[k], f));
+                v1 = hn::Sub(v1, hn::Mul(p1[k], f));
+            }
+            hn::Store(v0, D(), col0 + r);
+            hn::Store(v1, D(), col1 + r);
+        }
+        swap_rows(w, col0, c0);
+        swap_rows(w, col1, c1);
+    }
+    if (i < count) {
         const int c = cols[i];
         V pc[kPanel];
         for (int k = 0; k < kPanel; ++k)
             if (((S >> k) & 1) != 0) pc[k] = hn::Set(D(), w.e[k][c]);
         REAL* const col = w.a + c * s;
-        int r = r0;
-        for (; r + 2 * N <= r1; r += 2 * N) {
-            V v0 = hn::Load(D(), col + r);
-            V v1 = hn::Load(D(), col + r + N);
-            for (int k = 0; k < kPanel; ++k) {
-                if (((S >> k) & 1) == 0) continue;
-                v0 = hn::Sub(v0, hn::Mul(pc[k], hn::Load(D(), w.f[k] + r)));
-                v1 = hn::Sub(v1, hn::Mul(pc[k], hn::Load(D(), w.f[k] + r + N)));
-            }
-            hn::Store(v0, D(), col + r);
-            hn::Store(v1, D(), col + r + N);
-        }
-        if (r < r1) {
+        for (int r = r0; r < r1; r += N) {
             V v = hn::Load(D(), col + r);
             for (int k = 0; k < kPanel; ++k)
                 if (((S >> k) & 1) != 0) v = hn::Sub(v, hn::Mul(pc[k], hn::Load(D(), w.f[k] + r)));
