@@ -2,7 +2,12 @@
 //   1. a steady state of the 140-node network (400 linear and 400 radiation
 //      conductors, banded): solved in process without files (the deck read
 //      once, and read each time) against the whole zef1 steady process,
-//      classic and Newton, in turn, RUNS times each;
+//      classic and Newton, in turn, RUNS times each.  The solve in turn
+//      comes after the process has run and the program has waited for it,
+//      so it starts on a processor that has been idle and caches that hold
+//      the other program's data; the solves back to back (BATCH after each
+//      process, the median of each batch) are those of a study or fit that
+//      solves a deck over and over;
 //   2. CASES steady cases of a 50-node template (the first load varied):
 //      made and solved in process by THREADS threads, no files, against zef1
 //      sweep with a process a case (--processes, --nodes 1-5), in turn, five
@@ -186,10 +191,13 @@ int main(int argc, char** argv) {
         const zef1::Deck deck = zef1::Deck::from_text(text, "NET");
         zef1::SteadyOptions o;
         o.newton = newton;
-        std::vector<double> solve, read_solve, whole;
+        std::vector<double> solve, read_solve, whole, batch_median;
         std::vector<std::string> args{zef, "-q", "steady", "NET.INP"};
         if (newton) args.insert(args.end(), {"--solver", "newton"});
         for (int r = 0; r < runs; ++r) {
+            // Each solve in turn right after a process, as before the
+            // batch was added; the batch after the solves in turn.
+            whole.push_back(process(dir, args));
             auto t = Clock::now();
             const zef1::Result res = deck.steady(o);
             solve.push_back(seconds_since(t));
@@ -197,11 +205,21 @@ int main(int argc, char** argv) {
             const zef1::Result again = zef1::Deck::from_text(text, "NET").steady(o);
             read_solve.push_back(seconds_since(t));
             if (res.temperatures != again.temperatures) return 1;
-            whole.push_back(process(dir, args));
+            constexpr int kBatch = 9;
+            std::vector<double> batch;
+            for (int b = 0; b < kBatch; ++b) {
+                t = Clock::now();
+                const zef1::Result next = deck.steady(o);
+                batch.push_back(seconds_since(t));
+                if (next.temperatures != res.temperatures) return 1;
+            }
+            batch_median.push_back(median(batch));
         }
         const std::string kind = newton ? "Newton" : "classic";
-        figure((kind + ", solve of a deck read").c_str(), median(solve), median(whole));
-        figure((kind + ", read and solve").c_str(), median(read_solve), median(whole));
+        figure((kind + ", solve of a deck read, in turn").c_str(), median(solve), median(whole));
+        figure((kind + ", solve of a deck read, back to back").c_str(), median(batch_median),
+               median(whole));
+        figure((kind + ", read and solve, in turn").c_str(), median(read_solve), median(whole));
     }
 
     cases_against_sweep(zef, dir, cases, threads);

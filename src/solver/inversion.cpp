@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "solver/kernels.h"
@@ -91,6 +92,16 @@ INTEGER FloatingNode(const Model& m, const bool* grounded) {
 // one pivot at a time, row by row, whatever the vector's width.  A pivot
 // that is zero or not finite ends the pass before it, every table as the
 // one-pivot order leaves it.
+//
+// Most passes need no cut at all.  A skipped update's product is the
+// product of a finite value and a zero, so it is +0 or -0, and x - (+-0)
+// is x for every x but -0 (-0 - -0 is +0).  Subtraction never makes a -0
+// from operands that are not -0, so the matrix holds none unless the
+// assembled matrix had one or a division of a pivot row underflowed to
+// zero; both are watched for.  While the matrix holds no -0 and the
+// pass's multipliers and divided pivot rows are all finite, the pass
+// makes every update of its rows and columns plainly, skipped or not, and
+// the result is the same to the bit.  Otherwise the cuts are made.
 using D = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<D>;
 using V = hn::Vec<D>;
@@ -123,13 +134,17 @@ struct Work {
     // (none for the panel's own columns); the columns that all of them
     // update and those that only some do.
     alignas(64) std::int32_t set[kStrideMax];
-    int every[model::MXNODE], some[model::MXNODE];
+    // Room for a whole vector written past the last column listed.
+    int every[kStrideMax + kPad], some[model::MXNODE];
     // Every column, in order.
     int columns[model::MXNODE];
     // After a pass each column's panel rows are put back (rows from `at`,
     // `back` of them) and the next panel's rows taken (`next` from
     // `next_at`), while the column is at hand.
     int at = 0, back = 0, next_at = 0, next = 0;
+    // No -0 in the matrix (see above), and whether every multiplier and
+    // divided pivot-row entry of the pass is finite.
+    bool no_negative_zero = true, finite = true;
 };
 
 HWY_INLINE void store_mask(M m, std::int32_t* t) {
@@ -219,12 +234,78 @@ HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, 
     }
 }
 
+// The pass of pivots 0 to K - 1 (S = 2^K - 1) without cuts, two columns
+// at a time, so that each vector of multipliers loaded serves both.
+template <int S>
+HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0, int r1) {
+    const int N = static_cast<int>(hn::Lanes(D()));
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const int c0 = cols[i], c1 = cols[i + 1];
+        V p0[kPanel], p1[kPanel];
+        for (int k = 0; k < kPanel; ++k)
+            if (((S >> k) & 1) != 0) {
+                p0[k] = hn::Set(D(), w.e[k][c0]);
+                p1[k] = hn::Set(D(), w.e[k][c1]);
+            }
+        REAL* const col0 = w.a + c0 * s;
+        REAL* const col1 = w.a + c1 * s;
+        for (int r = r0; r < r1; r += N) {
+            V v0 = hn::Load(D(), col0 + r);
+            V v1 = hn::Load(D(), col1 + r);
+            for (int k = 0; k < kPanel; ++k) {
+                if (((S >> k) & 1) == 0) continue;
+                const V f = hn::Load(D(), w.f[k] + r);
+                v0 = hn::Sub(v0, hn::Mul(p0[k], f));
+                v1 = hn::Sub(v1, hn::Mul(p1[k], f));
+            }
+            hn::Store(v0, D(), col0 + r);
+            hn::Store(v1, D(), col1 + r);
+        }
+        swap_rows(w, col0, c0);
+        swap_rows(w, col1, c1);
+    }
+    if (i < count) {
+        const int c = cols[i];
+        V pc[kPanel];
+        for (int k = 0; k < kPanel; ++k)
+            if (((S >> k) & 1) != 0) pc[k] = hn::Set(D(), w.e[k][c]);
+        REAL* const col = w.a + c * s;
+        for (int r = r0; r < r1; r += N) {
+            V v = hn::Load(D(), col + r);
+            for (int k = 0; k < kPanel; ++k)
+                if (((S >> k) & 1) != 0) v = hn::Sub(v, hn::Mul(pc[k], hn::Load(D(), w.f[k] + r)));
+            hn::Store(v, D(), col + r);
+        }
+        swap_rows(w, col, c);
+    }
+}
+
+// The columns some pivot of the pass updates, in order, into w.every;
+// returns how many.
+int list_updated(Work& w, int n) {
+    const DI di;
+    const int N = static_cast<int>(hn::Lanes(di));
+    int count = 0;
+    for (int c = 0; c < n; c += N) {
+        const auto taken = hn::And(hn::Ne(hn::Load(di, w.set + c), hn::Zero(di)),
+                                   hn::FirstN(di, static_cast<std::size_t>(n - c)));
+        count += static_cast<int>(hn::CompressStore(hn::Iota(di, c), taken, di, w.every + count));
+    }
+    return count;
+}
+
 using PassFn = void (*)(Work&, int, const int*, int, int, int);
 
 // The passes of 1 to kPanel pivots, by their number.
 template <bool kSome, int... K>
 constexpr std::array<PassFn, kPanel + 1> pass_table(std::integer_sequence<int, K...>) {
     return {nullptr, &pass_down<(1 << (K + 1)) - 1, kSome>...};
+}
+
+template <int... K>
+constexpr std::array<PassFn, kPanel + 1> plain_table(std::integer_sequence<int, K...>) {
+    return {nullptr, &pass_plain<(1 << (K + 1)) - 1>...};
 }
 
 HWY_INLINE bool bad_pivot(REAL pivot) {
@@ -243,7 +324,12 @@ int prepare(Work& w, int s, int P, int K) {
         const REAL pivot = colp[p];
         if (bad_pivot(pivot)) return k;
         REAL* const f = w.f[k];
-        for (int r = 0; r < s; r += N) hn::Store(hn::Load(D(), colp + r), D(), f + r);
+        M odd = hn::FirstN(D(), 0);  // a value not finite, or a quotient 0
+        for (int r = 0; r < s; r += N) {
+            const V x = hn::Load(D(), colp + r);
+            odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+            hn::Store(x, D(), f + r);
+        }
         f[p] = 0.0f;
         // Column p becomes the inverse's: e(p), then updated as any other.
         for (int r = 0; r < s; r += N) hn::Store(hn::Zero(D()), D(), colp + r);
@@ -259,10 +345,13 @@ int prepare(Work& w, int s, int P, int K) {
         const V by = hn::Set(D(), pivot);
         const DI di;
         const auto bit = hn::Set(di, 1 << k);
+        M underflow = hn::FirstN(D(), 0);
         for (int c = 0; c < s; c += N) {
             const V x = hn::Load(D(), row + c);
             const M nz = nonzero(x);
             const V d = hn::IfThenElse(nz, hn::Div(x, by), x);
+            odd = hn::Or(odd, hn::Not(hn::IsFinite(d)));
+            underflow = hn::Or(underflow, hn::And(nz, hn::Eq(d, hn::Zero(D()))));
             hn::Store(d, D(), e + c);
             hn::Store(d, D(), row + c);
             const auto bits = hn::BitCast(di, hn::VecFromMask(D(), nz));
@@ -270,6 +359,8 @@ int prepare(Work& w, int s, int P, int K) {
             hn::Store(hn::Or(hn::Load(di, w.set + c), hn::And(bits, bit)), di, w.set + c);
         }
         for (int c = P; c < P + K; ++c) a[c * s + p] = e[c];
+        if (!hn::AllFalse(D(), underflow)) w.no_negative_zero = false;
+        if (!hn::AllFalse(D(), odd)) w.finite = false;
         // The panel's columns, every row but p.
         for (int c = P; c < P + K; ++c) {
             if (in[c] == 0) continue;
@@ -304,13 +395,29 @@ INTEGER Invert(Model& m) {
     const int s = (n + kPad - 1) / kPad * kPad;
     static constexpr auto kPassEvery = pass_table<false>(std::make_integer_sequence<int, kPanel>());
     static constexpr auto kPassSome = pass_table<true>(std::make_integer_sequence<int, kPanel>());
+    static constexpr auto kPassPlain = plain_table(std::make_integer_sequence<int, kPanel>());
     Work w;
+    // The matrix copied, and any -0 in it found.
+    const DI di;
+    const auto minus_zero = hn::Set(di, std::numeric_limits<std::int32_t>::min());
+    auto negative_zero = hn::FirstN(di, 0);
+    bool tail_negative_zero = false;
     for (int j = 0; j < n; ++j) {
         REAL* const to = w.a + j * s;
         const REAL* const from = &m.AMAT(1, j + 1);
-        for (int r = 0; r < n; ++r) to[r] = from[r];
-        for (int r = n; r < s; ++r) to[r] = 0.0f;
+        int r = 0;
+        for (; r + N <= n; r += N) {
+            const V x = hn::LoadU(D(), from + r);
+            negative_zero = hn::Or(negative_zero, hn::Eq(hn::BitCast(di, x), minus_zero));
+            hn::Store(x, D(), to + r);
+        }
+        for (; r < n; ++r) {
+            to[r] = from[r];
+            tail_negative_zero |= to[r] == 0.0f && std::signbit(to[r]);
+        }
+        for (; r < s; ++r) to[r] = 0.0f;
     }
+    w.no_negative_zero = hn::AllFalse(di, negative_zero) && !tail_negative_zero;
     for (int c = 0; c < n; ++c) w.columns[c] = c;
     INTEGER fault = 0;
     int made = 0;  // pivots made
@@ -327,7 +434,9 @@ INTEGER Invert(Model& m) {
         const int K = std::min(kPanel, n - P);
         for (int c = 0; c < s; ++c) w.set[c] = 0;
         bool passed = false, dense = false;
+        w.finite = true;
         const int k_made = prepare(w, s, P, K);
+        const bool plain = w.no_negative_zero && w.finite;
         if (k_made < K) fault = P + k_made + 1;
         if (k_made > 0) {
             // The rows the pass updates (the panel's are in w.row), in
@@ -339,7 +448,6 @@ INTEGER Invert(Model& m) {
             }
             int r0 = -1, r1 = -1;
             for (int r = 0; r < s; r += N) {
-                const DI di;
                 auto any = hn::Zero(di);
                 for (int k = 0; k < k_made; ++k) any = hn::Or(any, hn::Load(di, w.t[k] + r));
                 if (hn::AllTrue(di, hn::Eq(any, hn::Zero(di)))) continue;
@@ -351,27 +459,46 @@ INTEGER Invert(Model& m) {
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
             const int all = (1 << k_made) - 1;
             int every = 0;
-            for (int c = 0; c < n; ++c) every += w.set[c] == all;
+            if (plain) {
+                // Without cuts a column no pivot updates is left as it is
+                // by the updates all the same: where nearly every column
+                // is updated, all are swept.
+                for (int c = 0; c < n; ++c) every += w.set[c] != 0;
+                dense = 10 * every >= 9 * (n - K);
+            } else {
+                for (int c = 0; c < n; ++c) every += w.set[c] == all;
+                dense = every == n - K;
+            }
             // Most often every column outside the panel is one of them: they
             // are listed once for all panels.
-            dense = every == n - K;
             int some = 0;
             if (!dense) {
                 every = 0;
-                for (int c = 0; c < n; ++c) {
-                    const int set = w.set[c];
-                    w.every[every] = c;
-                    w.some[some] = c;
-                    every += set == all;
-                    some += set != all && set != 0;
-                }
+                if (plain)
+                    every = list_updated(w, n);
+                else
+                    for (int c = 0; c < n; ++c) {
+                        const int set = w.set[c];
+                        w.every[every] = c;
+                        w.some[some] = c;
+                        every += set == all;
+                        some += set != all && set != 0;
+                    }
             }
             w.at = P;
             w.back = K;
             w.next_at = P + k_made;
             w.next = fault == 0 ? std::min(kPanel, n - w.next_at) : 0;
             if (r0 >= 0) {
-                if (dense) {
+                if (plain) {
+                    const PassFn pass = kPassPlain[k_made];
+                    if (dense) {
+                        pass(w, s, w.columns, P, r0, r1);
+                        pass(w, s, w.columns + P + K, n - P - K, r0, r1);
+                    } else {
+                        pass(w, s, w.every, every, r0, r1);
+                    }
+                } else if (dense) {
                     kPassEvery[k_made](w, s, w.columns, P, r0, r1);
                     kPassEvery[k_made](w, s, w.columns + P + K, n - P - K, r0, r1);
                 } else {
@@ -391,9 +518,14 @@ INTEGER Invert(Model& m) {
         }
         if (passed && dense) {
             for (int c = P; c < P + K; ++c) swap_rows(w, w.a + c * s, c);
+        } else if (!passed) {
+            for (int c = 0; c < n; ++c) swap_rows(w, w.a + c * s, c);
         } else {
+            // A column no pivot updated holds the panel's rows as they
+            // are: only the next panel's are taken.
             for (int c = 0; c < n; ++c)
-                if (!passed || w.set[c] == 0) swap_rows(w, w.a + c * s, c);
+                if (w.set[c] == 0)
+                    for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
         }
         made += k_made;
         if (fault != 0) break;
@@ -401,7 +533,9 @@ INTEGER Invert(Model& m) {
     for (int j = 0; j < n; ++j) {
         REAL* const to = &m.AMAT(1, j + 1);
         const REAL* const from = w.a + j * s;
-        for (int r = 0; r < n; ++r) to[r] = from[r];
+        int r = 0;
+        for (; r + N <= n; r += N) hn::StoreU(hn::Load(D(), from + r), D(), to + r);
+        for (; r < n; ++r) to[r] = from[r];
     }
     // The last column held the inverse's column of the last pivot begun.
     REAL* const aux = &m.AMAT(1, n + 1);

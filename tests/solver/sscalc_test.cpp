@@ -321,7 +321,11 @@ model::INTEGER invert_one_pivot_at_a_time(Model& m) {
 // A harsh one draws every entry from a few values chosen to meet each
 // other: products and quotients that underflow to zero or overflow, zeros
 // of both signs, infinities against zeros.
-void random_matrix(Model& m, int n, double density, double extreme, bool harsh, std::mt19937& rng) {
+// negative_zeros: -0 among the entries; without, a -0 can only come from
+// a division that underflows, as it does for the share `tiny` of entries
+// that are denormal.
+void random_matrix(Model& m, int n, double density, double extreme, bool harsh, bool negative_zeros,
+                   double tiny, std::mt19937& rng) {
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::uniform_real_distribution<double> coin(0.0, 1.0);
     const float extremes[] = {-0.0f,    1.0e-40f, -3.0e-42f, 1.0e-45f, 3.0e38f,
@@ -329,11 +333,17 @@ void random_matrix(Model& m, int n, double density, double extreme, bool harsh, 
     const float few[] = {0.0f, -0.0f, 1.0e-45f, -1.0e-45f, 1.0f, -2.0f, 3.0e38f, -3.0e38f};
     const float diagonal[] = {1.0e-30f, 1.0f, 3.0f, 300.0f, -3.0e38f, 1.0e20f};
     auto entry = [&]() {
+        float v;
         if (harsh)
-            return coin(rng) < extreme ? extremes[rng() % std::size(extremes)]
-                                       : few[rng() % std::size(few)];
-        if (coin(rng) < extreme) return extremes[rng() % std::size(extremes)];
-        return u(rng);
+            v = coin(rng) < extreme ? extremes[rng() % std::size(extremes)]
+                                    : few[rng() % std::size(few)];
+        else if (coin(rng) < extreme)
+            v = extremes[rng() % std::size(extremes)];
+        else if (tiny > 0.0 && coin(rng) < tiny)
+            v = u(rng) * 1.0e-38f;
+        else
+            v = u(rng);
+        return !negative_zeros && v == 0.0f ? 0.0f : v;
     };
     m.NACT = n;
     m.AMAT.reserve();
@@ -348,7 +358,7 @@ void random_matrix(Model& m, int n, double density, double extreme, bool harsh, 
                 v = coin(rng) < extreme ? entry() : 2.0f * static_cast<float>(n) + u(rng);
             else if (coin(rng) < density)
                 v = entry();
-            else if (coin(rng) < 0.1)
+            else if (coin(rng) < 0.1 && negative_zeros)
                 v = -0.0f;
             m.AMAT(r, c) = v;
         }
@@ -362,14 +372,24 @@ TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
     struct Case {
         int n;
         double density, extreme;
-        bool harsh;
+        bool harsh, negative_zeros;
+        double tiny = 0.0;
     };
+    // With and without -0 in the matrix: the passes that need no cut are
+    // taken only where there is none and every value is finite.
     std::vector<Case> cases;
-    for (int n : {1, 2, 3, 4, 15, 16, 17, 32, 33, 64, 135, 149, 150})
-        for (double density : {0.02, 0.2, 1.0})
-            for (double extreme : {0.0, 0.002, 0.05}) cases.push_back({n, density, extreme, false});
-    for (int k = 0; k < 400; ++k)
-        cases.push_back({2 + k % 19, k % 2 ? 0.3 : 0.8, k % 3 ? 0.0 : 0.02, true});
+    for (bool negative_zeros : {true, false}) {
+        for (int n : {1, 2, 3, 4, 15, 16, 17, 32, 33, 64, 135, 149, 150})
+            for (double density : {0.02, 0.2, 1.0})
+                for (double extreme : {0.0, 0.002, 0.05})
+                    cases.push_back({n, density, extreme, false, negative_zeros});
+        for (int k = 0; k < 400; ++k)
+            cases.push_back(
+                {2 + k % 19, k % 2 ? 0.3 : 0.8, k % 3 ? 0.0 : 0.02, true, negative_zeros});
+    }
+    for (int n : {3, 16, 33, 64, 150})
+        for (double density : {0.2, 1.0})
+            for (double tiny : {0.05, 0.5}) cases.push_back({n, density, 0.0, false, false, tiny});
     // On every vector target this processor runs, each on the same matrices.
     for (solver::simd::Target target : solver::simd::available()) {
         SCOPED_TRACE(solver::simd::name(target));
@@ -377,10 +397,11 @@ TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
         std::mt19937 rng(20240611);
         int faults = 0, whole = 0;
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << "n " << c.n << " density " << c.density
-                                              << " extreme " << c.extreme << " harsh " << c.harsh);
+            SCOPED_TRACE(::testing::Message()
+                         << "n " << c.n << " density " << c.density << " extreme " << c.extreme
+                         << " harsh " << c.harsh << " -0 " << c.negative_zeros);
             auto a = std::make_unique<Model>();
-            random_matrix(*a, c.n, c.density, c.extreme, c.harsh, rng);
+            random_matrix(*a, c.n, c.density, c.extreme, c.harsh, c.negative_zeros, c.tiny, rng);
             auto b = std::make_unique<Model>(*a);
             const model::INTEGER got = solver::invert_conductances(*a);
             const model::INTEGER want = invert_one_pivot_at_a_time(*b);
