@@ -134,8 +134,7 @@ struct Work {
     // (none for the panel's own columns); the columns that all of them
     // update and those that only some do.
     alignas(64) std::int32_t set[kStrideMax];
-    // Room for a whole vector written past the last column listed.
-    int every[kStrideMax + kPad], some[model::MXNODE];
+    int every[model::MXNODE], some[model::MXNODE];
     // Every column, in order.
     int columns[model::MXNODE];
     // After a pass each column's panel rows are put back (rows from `at`,
@@ -284,13 +283,10 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
 // The columns some pivot of the pass updates, in order, into w.every;
 // returns how many.
 int list_updated(Work& w, int n) {
-    const DI di;
-    const int N = static_cast<int>(hn::Lanes(di));
     int count = 0;
-    for (int c = 0; c < n; c += N) {
-        const auto taken = hn::And(hn::Ne(hn::Load(di, w.set + c), hn::Zero(di)),
-                                   hn::FirstN(di, static_cast<std::size_t>(n - c)));
-        count += static_cast<int>(hn::CompressStore(hn::Iota(di, c), taken, di, w.every + count));
+    for (int c = 0; c < n; ++c) {
+        w.every[count] = c;
+        count += w.set[c] != 0;
     }
     return count;
 }
