@@ -146,6 +146,21 @@ def test_an_exception_in_progress_stops_the_solve():
         deck.transient(progress=fail)
 
 
+def test_newton_calls_progress_and_stops_on_false_or_an_exception():
+    deck = zef1.read_deck(deck_path("SSLIN.INP"))
+    seen = []
+    r = deck.steady(solver="newton", progress=lambda value, fraction: seen.append((value, fraction)))
+    assert r.status == zef1.Status.CONVERGED and seen and all(0.0 <= f <= 1.0 for _, f in seen)
+    assert deck.steady(solver="newton", progress=lambda v, f: False).status == zef1.Status.CANCELLED
+
+    def fail(value, fraction):
+        raise ZeroDivisionError("from the callback")
+
+    with pytest.raises(ZeroDivisionError, match="from the callback"):
+        deck.steady(solver="newton", progress=fail)
+    assert deck.steady(solver="newton").status == zef1.Status.CONVERGED
+
+
 CHILD = """
 import json, sys, zef1
 deck = zef1.read_deck(sys.argv[2])

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <sstream>
 
@@ -48,18 +49,14 @@ public:
 
     // A cancel, and the progress callback at most every 50 ms.
     void poll(const model::Model& m) {
-        if (control_ == nullptr) return;
-        if (control_->cancel.load(std::memory_order_relaxed)) throw Cancelled{};
-        if (!control_->progress) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (called_ && now - last_ < std::chrono::milliseconds(50)) return;
-        called_ = true;
-        last_ = now;
-        const bool go_on =
-            m.ITYPE == 2
-                ? control_->progress(m.TIME, transient_fraction(m))
-                : control_->progress(m.ITER, std::min(1.0, static_cast<double>(m.ITER) / m.MAXIT));
-        if (!go_on) throw Cancelled{};
+        if (m.ITYPE == 2)
+            poll(m.TIME, transient_fraction(m));
+        else
+            poll(m.ITER, static_cast<double>(m.ITER) / m.MAXIT);
+    }
+    // The Newton steady state's, by the iterations it has made.
+    void poll_newton(const model::Model& m, long iterations) {
+        poll(static_cast<double>(iterations), static_cast<double>(iterations) / m.MAXIT);
     }
 
     // A printout of the transient: a row of results at its time.
@@ -90,6 +87,17 @@ public:
     }
 
 private:
+    void poll(double value, double fraction) {
+        if (control_ == nullptr) return;
+        if (control_->cancel.load(std::memory_order_relaxed)) throw Cancelled{};
+        if (!control_->progress) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (called_ && now - last_ < std::chrono::milliseconds(50)) return;
+        called_ = true;
+        last_ = now;
+        if (!control_->progress(value, std::min(1.0, fraction))) throw Cancelled{};
+    }
+
     struct Row {
         double time;
         std::vector<double> t;
@@ -399,7 +407,27 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     more.reuse = reused.get();
     more.warm = how.steady.warm_start;
     if (control != nullptr) more.cancel = &control->cancel;
+    // Newton is watched at its heat balances, inside the nonlinear solver's
+    // iterations: what stops it is told by false, and an exception of the
+    // callback is thrown once the solver has come out.
+    std::exception_ptr thrown;
+    bool held_up = false;
+    if (control != nullptr && control->progress)
+        more.progress = [&watch, &m, &thrown, &held_up](long iterations) {
+            try {
+                watch.poll_newton(m, iterations);
+                return true;
+            } catch (const Cancelled&) {
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            held_up = true;
+            return false;
+        };
     extras = &more;
+#else
+    std::exception_ptr thrown;
+    bool held_up = false;
 #endif
     try {
         solved = solve_loaded(z, polled, steps, to_disk, extras);
@@ -420,10 +448,14 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
                           std::to_string(30 * (sweeps + 1)) + " sweeps of a step";
         }
     }
+    if (thrown) {
+        z.run_watch = nullptr;
+        std::rethrow_exception(thrown);
+    }
     // A cancel the solver saw where it could not throw (inside Newton's
     // iterations) ends it as one that was thrown.
     if (!solved && res.status == zef1::Status::Converged && control != nullptr &&
-        control->cancel.load()) {
+        (control->cancel.load() || held_up)) {
         stopped(z);
         res.status = zef1::Status::Cancelled;
         res.message = "cancelled";
@@ -480,7 +512,8 @@ zef1::Result newton_direct(const std::shared_ptr<const Read>& r, const Solve& ho
     extended::SteadySolution sol;
     {
         const Reused reused(r->source->reuse.get());
-        const extended::SteadyExtras extras{&derivatives, reused.get(), how.steady.warm_start};
+        const extended::SteadyExtras extras{
+            &derivatives, reused.get(), how.steady.warm_start, nullptr, {}};
         sol = extended::solve_steady(m, linear_of(how.linear), &extras);
     }
     bool finite = sol.solved && !sol.signalled;
@@ -488,7 +521,7 @@ zef1::Result newton_direct(const std::shared_ptr<const Read>& r, const Solve& ho
         finite = std::isfinite(static_cast<float>(sol.x[static_cast<std::size_t>(i)]) + m.TABS);
     // Anything but a solution as the whole solve gives it: its message.
     if (!finite) {
-        extended::SteadyExtras extras{&derivatives, nullptr, false};
+        extended::SteadyExtras extras{&derivatives, nullptr, false, nullptr, {}};
         return solve(r, how, nullptr, "", "", &extras);
     }
     zef1::Result res;

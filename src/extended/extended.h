@@ -75,6 +75,10 @@ struct SteadyExtras {
     // A stop asked from another thread: the solve ends at its next heat
     // balance or GMRES product, signalled set, nothing written.
     const std::atomic<bool>* cancel = nullptr;
+    // Called at each heat balance and GMRES product with the Newton
+    // iterations made so far; false stops the solve as a cancel does.  It
+    // runs inside the nonlinear solver's iterations and must not throw.
+    std::function<bool(long iterations)> progress;
 };
 
 // The steady state by Newton's method with line search (KINSOL) on the

@@ -119,6 +119,11 @@ struct Problem {
     std::unique_ptr<IncompleteLU> ilu;
     bool signalled = false;
     const std::atomic<bool>* cancel = nullptr;
+    const std::function<bool(long)>* progress = nullptr;
+    // The iterations of the calls to the nonlinear solver made before, and
+    // the one under way.
+    const long* iterations = nullptr;
+    void* kinsol = nullptr;
     bool converged = false;
     std::vector<double> solution;  // the chord steps' solution, when they found one
     int chord_steps = 0;           // how many they took
@@ -132,6 +137,11 @@ struct Problem {
     bool interrupted() {
         if (fortio::pending_signal() != 0 || (cancel != nullptr && cancel->load()))
             signalled = true;
+        if (!signalled && progress != nullptr && *progress) {
+            long now = 0;
+            if (kinsol != nullptr) KINGetNumNonlinSolvIters(kinsol, &now);
+            if (!(*progress)((iterations != nullptr ? *iterations : 0) + now)) signalled = true;
+        }
         return signalled;
     }
     void take(N_Vector u) {
@@ -585,7 +595,10 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     const int n = net.unknowns();
     Problem p;
     p.net = &net;
-    if (extras != nullptr) p.cancel = extras->cancel;
+    if (extras != nullptr) {
+        p.cancel = extras->cancel;
+        p.progress = &extras->progress;
+    }
     p.x = model_temperatures(m);
     if (derivatives != nullptr) derivatives->done = false;
     if (n == 0) {
@@ -682,6 +695,8 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
         r.x = p.x;
         return r;
     }
+    p.kinsol = k.mem;
+    p.iterations = &r.iterations;
     const long limit = std::max(1, static_cast<int>(m.MAXIT));
     // Newton's method from the deck's temperatures; where it cannot settle,
     // pseudo-time from them, handing back to Newton once the steps are long.
@@ -769,7 +784,8 @@ SteadySolution solve_steady(const Model& m, Linear asked, const SteadyExtras* ex
     if (!r.solved && !r.signalled && asked == Linear::automatic && p.linear == Linear::krylov &&
         (r.flag == KIN_LSETUP_FAIL || r.flag == KIN_LSOLVE_FAIL ||
          r.flag == KIN_LINSOLV_NO_RECOVERY)) {
-        const SteadyExtras plain{derivatives, nullptr, false, p.cancel};
+        SteadyExtras plain{derivatives, nullptr, false, p.cancel, {}};
+        if (extras != nullptr) plain.progress = extras->progress;
         return solve_steady(m, Linear::sparse, &plain);
     }
     r.singular = r.solved ? 0 : sys.singular_node();

@@ -396,6 +396,46 @@ TEST(EngineDeck, NewtonSteadyStateCancelled) {
     EXPECT_THROW(r.write(::testing::TempDir()), std::logic_error);
     EXPECT_EQ(d.steady(o).status, zef1::Status::Converged);
 }
+
+// The Newton steady state calls its progress callback from inside the
+// nonlinear solver: false stops it as a cancel does, and the callback's
+// exception comes out of the solve.
+TEST(EngineDeck, NewtonSteadyStateProgress) {
+    const zef1::Deck d = zef1::Deck::from_text(fixture("SSLIN.INP"), "SSLIN");
+    zef1::SteadyOptions o;
+    o.newton = true;
+    std::vector<double> values;
+    zef1::Control go;
+    go.progress = [&values](double value, double fraction) {
+        EXPECT_GE(fraction, 0.0);
+        EXPECT_LE(fraction, 1.0);
+        values.push_back(value);
+        return true;
+    };
+    EXPECT_EQ(d.steady(o, &go).status, zef1::Status::Converged);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), 0.0);
+
+    zef1::Control stop;
+    stop.progress = [](double, double) { return false; };
+    const zef1::Result r = d.steady(o, &stop);
+    EXPECT_EQ(r.status, zef1::Status::Cancelled);
+    EXPECT_THROW(r.write(::testing::TempDir()), std::logic_error);
+
+    zef1::Control bad;
+    bad.progress = [](double, double) -> bool { throw std::runtime_error("from the callback"); };
+    EXPECT_THROW(
+        {
+            try {
+                (void)d.steady(o, &bad);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "from the callback");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(d.steady(o).status, zef1::Status::Converged);
+}
 #endif
 
 // Extra output times add rows between the printouts' rows, which stay as

@@ -198,7 +198,7 @@ TEST(NewtonSteady, KeptNetworkTakesTheNextSolvesValues) {
                 << "node " << m.NODNUM(i);
     };
     zef::extended::SteadyReuse reuse;
-    const zef::extended::SteadyExtras warm{nullptr, &reuse, true};
+    const zef::extended::SteadyExtras warm{nullptr, &reuse, true, nullptr, {}};
     for (const char* name : {"SSLIN.INP", "EVERY.INP", "BOX.INP", "LOUVER.INP", "PCBCASE.INP"}) {
         SCOPED_TRACE(name);
         Loaded l(extended_test::fixture(name));
