@@ -9,7 +9,7 @@
 namespace zef::cli {
 
 double Progress::done(const model::Model& m) {
-    return engine::transient_fraction(m);
+    return engine::transient_fraction(m, m.TORB);
 }
 
 void Progress::step(const model::Model& m) {

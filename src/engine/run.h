@@ -118,7 +118,8 @@ zef1::Result newton_direct(const std::shared_ptr<const Read>& r, const Solve& ho
 // the reader's order.
 void sum_conductances(model::Model& m);
 
-// The fraction of a transient run (all orbits) done at the model's time.
-double transient_fraction(const model::Model& m);
+// The fraction of a transient run (all orbits) done at orbit time
+// orbit_time of the model's orbit.
+double transient_fraction(const model::Model& m, double orbit_time);
 
 }  // namespace zef::engine

@@ -50,9 +50,14 @@ public:
     // A cancel, and the progress callback at most every 50 ms.
     void poll(const model::Model& m) {
         if (m.ITYPE == 2)
-            poll(m.TIME, transient_fraction(m));
+            poll(m.TIME, transient_fraction(m, m.TORB));
         else
             poll(m.ITER, static_cast<double>(m.ITER) / m.MAXIT);
+    }
+    // An implicit run's after a step of its integrator ending at orbit
+    // time t, between the printouts that set the model's time.
+    void poll_step(const model::Model& m, double t) {
+        poll(static_cast<double>(m.TIME) - m.TORB + t, transient_fraction(m, t));
     }
     // The Newton steady state's, by the iterations it has made.
     void poll_newton(const model::Model& m, long iterations) {
@@ -317,13 +322,13 @@ void sum_conductances(model::Model& m) {
     }
 }
 
-double transient_fraction(const model::Model& m) {
+double transient_fraction(const model::Model& m, double orbit_time) {
     const double first = static_cast<double>(m.TSTOP) - m.TSTART;
     const double whole = first + (m.NORBIT - 1) * static_cast<double>(m.TSTOP);
     if (whole <= 0.0) return 1.0;
     const double at = m.IORBIT <= 1
-                          ? static_cast<double>(m.TORB) - m.TSTART
-                          : first + (m.IORBIT - 2) * static_cast<double>(m.TSTOP) + m.TORB;
+                          ? orbit_time - m.TSTART
+                          : first + (m.IORBIT - 2) * static_cast<double>(m.TSTOP) + orbit_time;
     const double f = at / whole;
     return f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
 }
@@ -397,7 +402,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     Solve polled = how;
     if (control != nullptr)
         polled.implicit_steps.stepped = [&watch, &m, &how](const extended::AcceptedStep& s) {
-            watch.poll(m);
+            watch.poll_step(m, s.t);
             if (how.implicit_steps.stepped) how.implicit_steps.stepped(s);
         };
 #ifdef ZEF_HAVE_EXTENDED

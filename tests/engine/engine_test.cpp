@@ -364,7 +364,12 @@ TEST(EngineDeck, ImplicitRunCancelledBetweenItsPrintouts) {
         o.max_step = 1.0E-4;  // six million steps
         zef1::Control c;
         std::atomic<int> calls{0};
-        c.progress = [&](double, double) {
+        // The run prints at 0 and 600 s only: the progress between them
+        // comes from the integrator's steps.
+        std::atomic<double> value{-1.0}, fraction{-1.0};
+        c.progress = [&](double v, double f) {
+            value = v;
+            fraction = f;
             ++calls;
             return true;
         };
@@ -378,6 +383,9 @@ TEST(EngineDeck, ImplicitRunCancelledBetweenItsPrintouts) {
         c.cancel = true;
         solving.join();
         EXPECT_EQ(r.status, zef1::Status::Cancelled);
+        EXPECT_GT(value.load(), 0.0);
+        EXPECT_LT(value.load(), 600.0);
+        EXPECT_NEAR(fraction.load(), value.load() / 600.0, 1.0E-6);
     }
 }
 
