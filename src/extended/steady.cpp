@@ -243,13 +243,14 @@ bool chord_solved(Problem& p, N_Vector u, N_Vector f) {
 int sparse_jacobian(N_Vector u, N_Vector f, SUNMatrix, void* data, N_Vector, N_Vector) {
     Problem& p = *static_cast<Problem*>(data);
     p.take(u);
-    // The last Jacobian's diagonal serves the bound.
-    if (p.settled(N_VGetArrayPointer(f), SUNSparseMatrix_Data(p.sys->matrix())) ||
-        chord_solved(p, u, f))
-        return -1;
+    // The last Jacobian's diagonal serves the bound: its copy, as KINSOL
+    // clears the matrix before it asks for the next.
+    if (p.settled(N_VGetArrayPointer(f), p.values.data()) || chord_solved(p, u, f)) return -1;
     p.take(u);
     p.keep();
     p.sys->fill(p.x, 1.0, p.damp.empty() ? nullptr : &p.minus);
+    const double* filled = SUNSparseMatrix_Data(p.sys->matrix());
+    std::copy(filled, filled + p.values.size(), p.values.begin());
     return 0;
 }
 
