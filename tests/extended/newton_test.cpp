@@ -344,6 +344,22 @@ TEST(NewtonSteady, HardNetworksBalancedNodeByNode) {
     }
 }
 
+// Two nodes radiating to sinks at one temperature: at the answer no heat
+// meets them, so only the heat that would move a node by a thousandth of
+// the criterion bounds its balance, and the solve stops once the last
+// change is within the criterion instead of iterating to the rounding.
+TEST(NewtonSteady, NetworkAtRestStopsOnTheTemperatureBound) {
+    const Deck d =
+        deck(1, {{1, 50.0, 2.0}, {2, 10.0, 4.0}, {3, 20.0, 0.0, true}, {4, 20.0, 0.0, true}},
+             {{1, 3, 0.05}, {2, 4, 0.05}}, {{1, 2, 1.0}}, {});
+    Loaded l(d.text());
+    const zef::extended::SteadySolution r = zef::extended::solve_steady(l.z->m);
+    ASSERT_TRUE(r.solved) << "flag " << r.flag << " after " << r.iterations;
+    EXPECT_LE(r.iterations, 4);
+    for (int node : {1, 2})
+        EXPECT_NEAR(r.x[static_cast<std::size_t>(l.index(node))], 20.0 - l.z->m.TABS, 1.0E-3);
+}
+
 TEST(NewtonSteady, NodesWithNoPathToABoundaryMakeTheJacobianSingular) {
     Deck d = deck(1, {{1, 20.0, 1.0}, {2, 20.0, 1.0}, {3, 20.0, 1.0}, {4, 0.0, 0.0, true}}, {},
                   {{1, 4, 1.0}, {2, 3, 1.0}}, {{2, 1.0, 5.0}});
