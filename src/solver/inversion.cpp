@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "solver/kernels.h"
@@ -144,6 +145,18 @@ struct Work {
     // No -0 in the matrix (see above), and whether every multiplier and
     // divided pivot-row entry of the pass is finite.
     bool no_negative_zero = true, finite = true;
+    // Columns of the inverse left out (a zero right-hand side, see
+    // invert_conductances): once pivoted only their rows still to be
+    // pivoted are kept up to date, as the pivots to come read those; grow
+    // bounds what their other rows may still change by (the sum of each
+    // later pivot's row entry times its largest multiplier), so that the
+    // inverse's entries there are known to be finite.  The pivoted columns
+    // kept whole and those left out, in order.
+    alignas(64) REAL grow[kStrideMax];
+    REAL largest[kPanel];
+    bool left[model::MXNODE];
+    int kept[model::MXNODE], leave[model::MXNODE];
+    int n_kept = 0, n_left = 0;
 };
 
 HWY_INLINE void store_mask(M m, std::int32_t* t) {
@@ -291,6 +304,20 @@ int list_updated(Work& w, int n) {
     return count;
 }
 
+// The same, the columns left out apart in w.some; returns how many are
+// in each.
+std::pair<int, int> list_updated_apart(Work& w, int n) {
+    int whole = 0, lower = 0;
+    for (int c = 0; c < n; ++c) {
+        if (w.set[c] == 0) continue;
+        if (w.left[c])
+            w.some[lower++] = c;
+        else
+            w.every[whole++] = c;
+    }
+    return {whole, lower};
+}
+
 using PassFn = void (*)(Work&, int, const int*, int, int, int);
 
 // The passes of 1 to kPanel pivots, by their number.
@@ -321,11 +348,14 @@ int prepare(Work& w, int s, int P, int K) {
         if (bad_pivot(pivot)) return k;
         REAL* const f = w.f[k];
         M odd = hn::FirstN(D(), 0);  // a value not finite, or a quotient 0
+        V most = hn::Zero(D());
         for (int r = 0; r < s; r += N) {
             const V x = hn::Load(D(), colp + r);
             odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+            most = hn::Max(most, hn::Abs(x));
             hn::Store(x, D(), f + r);
         }
+        w.largest[k] = hn::GetLane(hn::MaxOfLanes(D(), most));
         f[p] = 0.0f;
         // Column p becomes the inverse's: e(p), then updated as any other.
         for (int r = 0; r < s; r += N) hn::Store(hn::Zero(D()), D(), colp + r);
@@ -355,6 +385,13 @@ int prepare(Work& w, int s, int P, int K) {
             hn::Store(hn::Or(hn::Load(di, w.set + c), hn::And(bits, bit)), di, w.set + c);
         }
         for (int c = P; c < P + K; ++c) a[c * s + p] = e[c];
+        if (w.n_left > 0) {
+            const V by_most = hn::Set(D(), w.largest[k]);
+            for (int c = 0; c < s; c += N)
+                hn::Store(hn::Add(hn::Load(D(), w.grow + c),
+                                  hn::Mul(hn::Abs(hn::Load(D(), e + c)), by_most)),
+                          D(), w.grow + c);
+        }
         if (!hn::AllFalse(D(), underflow)) w.no_negative_zero = false;
         if (!hn::AllFalse(D(), odd)) w.finite = false;
         // The panel's columns, every row but p.
@@ -384,15 +421,22 @@ int prepare(Work& w, int s, int P, int K) {
     return K;
 }
 
-INTEGER Invert(Model& m) {
+// What invert_once gives when the columns it left out cannot be shown
+// finite, or a pass needs the cuts after it has left some out: the
+// inversion is made again with every column.
+constexpr int kAgain = -1;
+
+int invert_once(Work& w, Model& m, const bool* needed) {
     const int n = m.NACT;
     if (n == 0) return 0;
+    w.n_kept = w.n_left = 0;
+    for (int c = 0; c < n; ++c) w.left[c] = false;
+    bool leaving = needed != nullptr;
     const int N = static_cast<int>(hn::Lanes(D()));
     const int s = (n + kPad - 1) / kPad * kPad;
     static constexpr auto kPassEvery = pass_table<false>(std::make_integer_sequence<int, kPanel>());
     static constexpr auto kPassSome = pass_table<true>(std::make_integer_sequence<int, kPanel>());
     static constexpr auto kPassPlain = plain_table(std::make_integer_sequence<int, kPanel>());
-    Work w;
     // The matrix copied, and any -0 in it found.
     const DI di;
     const auto minus_zero = hn::Set(di, std::numeric_limits<std::int32_t>::min());
@@ -433,6 +477,10 @@ INTEGER Invert(Model& m) {
         w.finite = true;
         const int k_made = prepare(w, s, P, K);
         const bool plain = w.no_negative_zero && w.finite;
+        if (!plain) {
+            if (w.n_left > 0) return kAgain;
+            leaving = false;
+        }
         if (k_made < K) fault = P + k_made + 1;
         if (k_made > 0) {
             // The rows the pass updates (the panel's are in w.row), in
@@ -467,10 +515,12 @@ INTEGER Invert(Model& m) {
             }
             // Most often every column outside the panel is one of them: they
             // are listed once for all panels.
-            int some = 0;
+            int some = 0, lower = 0;
             if (!dense) {
                 every = 0;
-                if (plain)
+                if (plain && w.n_left > 0)
+                    std::tie(every, lower) = list_updated_apart(w, n);
+                else if (plain)
                     every = list_updated(w, n);
                 else
                     for (int c = 0; c < n; ++c) {
@@ -488,11 +538,20 @@ INTEGER Invert(Model& m) {
             if (r0 >= 0) {
                 if (plain) {
                     const PassFn pass = kPassPlain[k_made];
+                    // The columns left out: only the rows still to be
+                    // pivoted, from the vector that holds the next.
+                    const int below = std::max(r0, (P + K) / N * N);
                     if (dense) {
-                        pass(w, s, w.columns, P, r0, r1);
+                        if (w.n_left > 0) {
+                            pass(w, s, w.kept, w.n_kept, r0, r1);
+                            pass(w, s, w.leave, w.n_left, below, r1);
+                        } else {
+                            pass(w, s, w.columns, P, r0, r1);
+                        }
                         pass(w, s, w.columns + P + K, n - P - K, r0, r1);
                     } else {
                         pass(w, s, w.every, every, r0, r1);
+                        if (lower > 0) pass(w, s, w.some, lower, below, r1);
                     }
                 } else if (dense) {
                     kPassEvery[k_made](w, s, w.columns, P, r0, r1);
@@ -523,9 +582,39 @@ INTEGER Invert(Model& m) {
                 if (w.set[c] == 0)
                     for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
         }
+        // The panel's columns are the inverse's now: those not needed are
+        // left out from the next pass on.
+        for (int c = P; c < P + k_made; ++c) {
+            if (leaving && !needed[c]) {
+                w.left[c] = true;
+                w.grow[c] = 0.0f;
+                w.leave[w.n_left++] = c;
+            } else {
+                w.kept[w.n_kept++] = c;
+            }
+        }
         made += k_made;
         if (fault != 0) break;
     }
+    // Each column left out: its entries as they were last updated, and what
+    // the pivots since may have changed them by, with room for rounding,
+    // must stay below the largest float, so that every entry of the whole
+    // inverse there is finite.
+    if (fault == 0)
+        for (int i = 0; i < w.n_left; ++i) {
+            const REAL* const col = w.a + w.leave[i] * s;
+            V most = hn::Zero(D());
+            M odd = hn::FirstN(D(), 0);
+            for (int r = 0; r < s; r += N) {
+                const V x = hn::Load(D(), col + r);
+                odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+                most = hn::Max(most, hn::Abs(x));
+            }
+            const double bound =
+                (static_cast<double>(hn::GetLane(hn::MaxOfLanes(D(), most))) + w.grow[w.leave[i]]) *
+                1.001;
+            if (!hn::AllFalse(D(), odd) || !(bound < 1.0E38)) return kAgain;
+        }
     for (int j = 0; j < n; ++j) {
         REAL* const to = &m.AMAT(1, j + 1);
         const REAL* const from = w.a + j * s;
@@ -550,6 +639,14 @@ INTEGER Invert(Model& m) {
     return fault;
 }
 
+INTEGER Invert(Model& m, const bool* needed, bool* left_out) {
+    Work w;
+    int fault = invert_once(w, m, needed);
+    if (fault == kAgain) fault = invert_once(w, m, nullptr);
+    if (left_out != nullptr) *left_out = w.n_left > 0;
+    return fault;
+}
+
 }  // namespace zef::solver::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -562,9 +659,22 @@ INTEGER floating_node(const model::Model& m, const bool* grounded) {
     return kFor[simd::chosen()](m, grounded);
 }
 
+namespace {
+
+INTEGER invert(model::Model& m, const bool* needed, bool* left_out) {
+    static constexpr INTEGER (*kFor[])(model::Model&, const bool*,
+                                       bool*) = {ZEF_SIMD_TABLE(Invert)};
+    return kFor[simd::chosen()](m, needed, left_out);
+}
+
+}  // namespace
+
 INTEGER invert_conductances(model::Model& m) {
-    static constexpr INTEGER (*kFor[])(model::Model&) = {ZEF_SIMD_TABLE(Invert)};
-    return kFor[simd::chosen()](m);
+    return invert(m, nullptr, nullptr);
+}
+
+INTEGER invert_conductances(model::Model& m, const bool* needed, bool& left_out) {
+    return invert(m, needed, &left_out);
 }
 
 }  // namespace zef::solver

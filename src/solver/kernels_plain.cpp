@@ -59,6 +59,11 @@ INTEGER invert_conductances(Model& m) {
     return 0;
 }
 
+INTEGER invert_conductances(Model& m, const bool*, bool& left_out) {
+    left_out = false;
+    return invert_conductances(m);
+}
+
 bool diffusion_blocks(const BlockPass&) {
     return false;
 }

@@ -130,15 +130,22 @@ Fault iterate(Zef& z, INTEGER& node) {
     assemble(m, grounded);
 
     if ((node = floating_node(m, grounded)) != 0) return Fault::Floating;
-    if ((node = invert_conductances(m)) != 0) return Fault::ZeroPivot;
-
     const int n = m.NACT;
+    // Only the inverse's columns of a non-zero right-hand side are needed:
+    // a finite entry times a zero adds a zero, which leaves every partial
+    // sum below as it is (none is -0: the sums start at +0).
+    bool needed[model::MXNODE];
+    for (int j = 0; j < n; ++j) needed[j] = m.BVEC(j + 1) != 0.0f;
+    bool left_out = false;
+    if ((node = invert_conductances(m, needed, left_out)) != 0) return Fault::ZeroPivot;
+
     // TWORK(i) = sum over j = 1..n of AMAT(i, j) * BVEC(j), each row's sum
     // taken in increasing j, the rows side by side down each column.
     {
         REAL s[model::MXNODE];
         for (int i = 0; i < n; ++i) s[i] = 0.0f;
         for (int j = 1; j <= n; ++j) {
+            if (left_out && !needed[j - 1]) continue;
             const REAL* const col = &m.AMAT(1, j);
             const REAL b = m.BVEC(j);
             for (int i = 0; i < n; ++i) s[i] += col[i] * b;

@@ -22,6 +22,7 @@ using zef::testing::occurrences;
 namespace zef::solver {
 // The steady-state solver's inversion of AMAT (sscalc.cpp).
 model::INTEGER invert_conductances(Model& m);
+model::INTEGER invert_conductances(Model& m, const bool* needed, bool& left_out);
 }  // namespace zef::solver
 
 namespace {
@@ -427,6 +428,103 @@ TEST(Sscalc, InversionMatchesOnePivotAtATimeToTheBit) {
         // Both ends are met: inversions made whole and stopped on a pivot.
         EXPECT_GT(whole, 100);
         EXPECT_GT(faults, 100);
+    }
+    solver::simd::choose("");
+}
+
+// The inversion for a right-hand side with zeros (either sign) may leave
+// the inverse's columns of those zeros out: the product over the columns
+// kept, as the solver takes it, has the bits of the product with the whole
+// inverse one pivot at a time, the columns kept are the same to the bit,
+// and so are the faults.  Where a left-out column could not be shown
+// finite, or a pass needs cuts, the inversion is made whole again.
+TEST(Sscalc, InversionLeavingColumnsOutGivesTheProductToTheBit) {
+    // twist: 1 an infinity, 2 a NaN in the last row, met only by the last
+    // pivots; 3 to 6 the row and column of one node left out scaled down by
+    // 1E-17 to 1E-20, so that the inverse's entries there grow past the
+    // largest float or nearly.
+    struct Case {
+        int n;
+        double density, extreme, tiny;
+        bool harsh;
+        int twist = 0;
+    };
+    std::vector<Case> cases;
+    for (int twist = 1; twist <= 6; ++twist)
+        for (int n : {9, 40, 135})
+            for (int k = 0; k < 4; ++k) cases.push_back({n, 0.3 + 0.2 * k, 0.0, 0.0, false, twist});
+    for (int n : {2, 5, 16, 33, 64, 100, 135, 150})
+        for (double density : {0.05, 0.3, 1.0})
+            for (double extreme : {0.0, 0.001, 0.02})
+                cases.push_back({n, density, extreme, 0.0, false});
+    for (int n : {16, 64, 150}) cases.push_back({n, 1.0, 0.0, 0.3, false});
+    for (int k = 0; k < 150; ++k) cases.push_back({2 + k % 19, k % 2 ? 0.3 : 0.8, 0.02, 0.0, true});
+    const auto same = [](float x, float y) {
+        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y) ||
+               (std::isnan(x) && std::isnan(y));
+    };
+    for (solver::simd::Target target : solver::simd::available()) {
+        SCOPED_TRACE(solver::simd::name(target));
+        ASSERT_EQ(solver::simd::choose(solver::simd::name(target)), "");
+        std::mt19937 rng(20261231);
+        std::uniform_real_distribution<float> u(-5.0f, 5.0f);
+        int left = 0, again = 0;
+        for (const Case& c : cases)
+            for (double share : {0.1, 0.5, 0.9}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "n " << c.n << " density " << c.density << " extreme " << c.extreme
+                             << " share " << share << " harsh " << c.harsh);
+                auto a = std::make_unique<Model>();
+                random_matrix(*a, c.n, c.density, c.extreme, c.harsh, false, c.tiny, rng);
+                auto b = std::make_unique<Model>(*a);
+                bool needed[model::MXNODE];
+                float rhs[model::MXNODE];
+                for (int j = 0; j < c.n; ++j) {
+                    needed[j] = std::uniform_real_distribution<double>(0, 1)(rng) < share;
+                    rhs[j] = needed[j] ? u(rng) : (rng() % 2 ? -0.0f : 0.0f);
+                }
+                if (c.twist == 1 || c.twist == 2) {
+                    a->AMAT(c.n, c.n - 1) = c.twist == 1 ? INFINITY : NAN;
+                } else if (c.twist > 2) {
+                    const int node = 1 + static_cast<int>(rng() % static_cast<unsigned>(c.n / 2));
+                    const float by = std::pow(10.0f, -14.0f - static_cast<float>(c.twist));
+                    for (int j = 1; j <= c.n; ++j) {
+                        a->AMAT(node, j) *= by;
+                        a->AMAT(j, node) *= by;
+                    }
+                    needed[node - 1] = false;
+                    rhs[node - 1] = 0.0f;
+                }
+                *b = *a;
+                bool left_out = false;
+                const model::INTEGER got = solver::invert_conductances(*a, needed, left_out);
+                const model::INTEGER want = invert_one_pivot_at_a_time(*b);
+                ASSERT_EQ(got, want);
+                if (got != 0) continue;
+                bool some_zero = false;
+                for (int j = 0; j < c.n; ++j) some_zero |= !needed[j];
+                (left_out ? left : again) += some_zero ? 1 : 0;
+                float sum_a[model::MXNODE] = {}, sum_b[model::MXNODE] = {};
+                for (int j = 1; j <= c.n; ++j) {
+                    for (int i = 0; i < c.n; ++i) sum_b[i] += b->AMAT(i + 1, j) * rhs[j - 1];
+                    if (left_out && !needed[j - 1]) continue;
+                    for (int i = 0; i < c.n; ++i) sum_a[i] += a->AMAT(i + 1, j) * rhs[j - 1];
+                }
+                for (int i = 0; i < c.n; ++i)
+                    ASSERT_TRUE(same(sum_a[i], sum_b[i]))
+                        << "row " << i + 1 << ": " << sum_a[i] << " against " << sum_b[i];
+                for (int j = 1; j <= c.n + 1; ++j) {
+                    if (left_out && j <= c.n && !needed[j - 1]) continue;
+                    for (int r = 1; r <= c.n; ++r)
+                        ASSERT_TRUE(same(a->AMAT(r, j), b->AMAT(r, j)))
+                            << "AMAT(" << r << "," << j << ")";
+                }
+                for (int col = 1; col <= c.n + 1; ++col)
+                    ASSERT_EQ(a->NONZ(col), b->NONZ(col)) << "NONZ(" << col << ")";
+            }
+        // Both ways are taken: columns left out, and the inversion made whole.
+        EXPECT_GT(left, 100);
+        EXPECT_GT(again, 20);
     }
     solver::simd::choose("");
 }
