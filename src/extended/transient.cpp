@@ -313,13 +313,13 @@ std::string stopped(const Model&, double time) {
 // first the problem's own.
 class Slots {
 public:
-    explicit Slots(Problem& p) : p_(p) {}
+    Slots(Problem& p, bool held_dense) : p_(p), held_dense_(held_dense) {}
     // The matrix the system has filled factorised into set k; false when
     // singular.
     bool factor(int k) {
         last_ = k;
         if (p_.dense == nullptr) {
-            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net);
+            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net, held_dense_);
             return klu_->factor(k, SUNSparseMatrix_Data(p_.sys->matrix()));
         }
         DenseLU* d = dense(k);
@@ -354,6 +354,7 @@ private:
         return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
     }
     Problem& p_;
+    bool held_dense_;
     int last_ = 0;
     N_Vector x_ = nullptr, b_ = nullptr;  // the dense solver's, freed with the system
     std::unique_ptr<KluFactors> klu_;
@@ -390,7 +391,7 @@ std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions
     };
     sys.solve = [&slots](double* v, int k) { return slots.solve(k, v); };
     // As many sets of factors as some 4E6 nonzeros hold, 4 to 64.
-    const double full = std::max(1.0, cost.fill * n * n);
+    const double full = std::max(1.0, (cost.held_dense ? 1.0 : cost.fill) * n * n);
     const auto slots_kept = static_cast<std::size_t>(std::clamp(4.0E6 / full, 4.0, 64.0));
     return std::make_unique<Esdirk>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step,
                                     slots_kept);
@@ -472,7 +473,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
 
     std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
     void* ida = owner.get();
-    Slots slots(p);
+    Slots slots(p, cost.held_dense);
     std::unique_ptr<Esdirk> stepper;
     if (count.one_step) stepper = one_step(p, slots, o, cost);
     const auto tally = [&] {
