@@ -399,7 +399,7 @@ std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions
 
 void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense, bool one_step) {
     const Model& m = z.m;
-    const ImplicitOptions defaults;
+    const ImplicitOptions defaults = with_defaults(ImplicitOptions{}, one_step);
     z.units.write(m.LUOUT,
                   "(/,1X,'IMPLICIT INTEGRATION: ',A,', ',A,/,1X,"
                   "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3)",
@@ -423,7 +423,14 @@ void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dens
 
 }  // namespace
 
-bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
+ImplicitOptions with_defaults(const ImplicitOptions& o, bool one_step) {
+    ImplicitOptions r = o;
+    if (!(r.rtol > 0.0)) r.rtol = one_step ? 1.0E-7 : 1.0E-8;
+    if (!(r.atol > 0.0)) r.atol = one_step ? 1.0E-5 : 1.0E-6;
+    return r;
+}
+
+bool implicit_transient(Zef& z, const ImplicitOptions& given, const solver::TransientOutput& out,
                         long& steps, ImplicitStats* stats, const StepHook* hook) {
     Model& m = z.m;
     const StepHook& watch = hook != nullptr ? *hook : StepHook{};
@@ -442,14 +449,16 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     net.live_heaters = false;
     const int n = net.unknowns();
     if (n == 0) {
-        header(z, o, PatternCost{}, false, false);
+        header(z, with_defaults(given, false), PatternCost{}, false, false);
         stop_run(z, "THE NETWORK HAS NO DIFFUSION OR ARITHMETIC NODE TO INTEGRATE");
         return false;
     }
     const PatternCost cost = pattern_cost(net);
-    count.dense = o.linear == Linear::dense || (o.linear == Linear::automatic && cost.dense);
+    count.dense =
+        given.linear == Linear::dense || (given.linear == Linear::automatic && cost.dense);
     Switching sw(m, net);
     count.one_step = sw.roots() == 0 && pulsed(m);
+    const ImplicitOptions o = with_defaults(given, count.one_step);
     header(z, o, cost, count.dense, count.one_step);
     if (const int lone = net.flow_only(); lone != 0) {
         stop_run(z, flow_only_message(m, lone));

@@ -362,6 +362,29 @@ TEST_F(ImplicitCommand, LinearSolverOnlyForTheImplicitRun) {
     }
 }
 
+// A tolerance not given is the integrator's own (the one-step method's
+// looser, as its fifth-order solution is far better than its estimate); a
+// tolerance given is kept whichever integrator runs.
+TEST(ImplicitOptions, ToleranceNotGivenIsTheIntegratorsOwn) {
+    struct Case {
+        double rtol, atol;
+        bool one_step;
+        double want_rtol, want_atol;
+    };
+    for (const Case& c :
+         {Case{0, 0, false, 1.0E-8, 1.0E-6}, Case{0, 0, true, 1.0E-7, 1.0E-5},
+          Case{1.0E-4, 0, true, 1.0E-4, 1.0E-5}, Case{0, 2.0E-3, false, 1.0E-8, 2.0E-3}}) {
+        zef::extended::ImplicitOptions o;
+        o.rtol = c.rtol;
+        o.atol = c.atol;
+        o.max_step = 3.0;
+        const zef::extended::ImplicitOptions r = zef::extended::with_defaults(o, c.one_step);
+        EXPECT_EQ(r.rtol, c.want_rtol);
+        EXPECT_EQ(r.atol, c.want_atol);
+        EXPECT_EQ(r.max_step, 3.0);
+    }
+}
+
 // KLU's sets of factors on one analysis: each set solves its own matrix
 // (values not symmetric, as a flow conductor makes them), a set factorised
 // again on its old pivots solves the new one, and a zero matrix is found
