@@ -87,8 +87,9 @@ void DenseLU::load(SUNMatrix sparse) {
         for (sunindextype p = ptr[r]; p < ptr[r + 1]; ++p) d[idx[p] * n + r] = v[p];
 }
 
-KluFactors::KluFactors(const Network& net, bool held_dense)
+KluFactors::KluFactors(const Network& net, bool held_dense, int sets)
     : n_(net.unknowns()), ap_(net.row_start()), ai_(net.columns()), held_dense_(held_dense) {
+    if (held_dense_) store_.reserve(sets, static_cast<int>(n_));
     klu_l_defaults(&common_);
     common_.ordering = 0;  // AMD: the pattern is symmetric
     // Held dense, the factors are one block: no off-diagonal part to solve.
@@ -108,6 +109,7 @@ bool KluFactors::factor(int k, double* values) {
     if (numeric_.size() <= u) numeric_.resize(u + 1, nullptr);
     klu_l_numeric*& f = numeric_[u];
     if (held_dense_) {
+        if (k >= store_.sets()) return false;
         if (held_.size() <= static_cast<std::size_t>(k))
             held_.resize(static_cast<std::size_t>(k) + 1);
         held_[static_cast<std::size_t>(k)].n = 0;  // until the set is made
@@ -145,12 +147,12 @@ void KluFactors::hold(int k) {
                   ux_.data(), nullptr, nullptr, nullptr, p_.data(), q_.data(), rs_.data(), nullptr,
                   &common_);
     HeldFactors& h = held_[static_cast<std::size_t>(k)];
-    if (h.a.empty()) h.resize(static_cast<int>(n_));
-    std::fill(h.a.begin(), h.a.end(), 0.0);
+    if (h.a == nullptr) h.resize(static_cast<int>(n_), store_.stride(), store_.set(k));
+    std::fill(h.a, h.a + h.stride * n, 0.0);
     // Column c of U is row c of U', column c of L (below its unit
     // diagonal) row c of L'.
     for (std::size_t c = 0; c < n; ++c) {
-        double* row = h.a.data() + c * h.stride;
+        double* row = h.a + c * h.stride;
         for (long p = up_[c]; p < up_[c + 1]; ++p)
             row[ui_[static_cast<std::size_t>(p)]] = ux_[static_cast<std::size_t>(p)];
         for (long p = lp_[c]; p < lp_[c + 1]; ++p)

@@ -52,7 +52,8 @@ private:
 // (triangular.h) that the solves run over.
 class KluFactors {
 public:
-    KluFactors(const Network& net, bool held_dense);
+    // Held dense, at most `sets` sets (numbered from 0).
+    KluFactors(const Network& net, bool held_dense, int sets);
     ~KluFactors();
     KluFactors(const KluFactors&) = delete;
     KluFactors& operator=(const KluFactors&) = delete;
@@ -72,6 +73,7 @@ private:
     std::vector<klu_l_numeric*> numeric_;
     bool held_dense_;
     std::vector<HeldFactors> held_;
+    HeldStore store_;
     void hold(int k);
     // KLU's factors as extracted: L, U, the permutations and the scale.
     std::vector<long> lp_, li_, up_, ui_, p_, q_;

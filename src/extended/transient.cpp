@@ -313,13 +313,13 @@ std::string stopped(const Model&, double time) {
 // first the problem's own.
 class Slots {
 public:
-    Slots(Problem& p, bool held_dense) : p_(p), held_dense_(held_dense) {}
+    Slots(Problem& p, bool held_dense, int sets) : p_(p), held_dense_(held_dense), sets_(sets) {}
     // The matrix the system has filled factorised into set k; false when
     // singular.
     bool factor(int k) {
         last_ = k;
         if (p_.dense == nullptr) {
-            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net, held_dense_);
+            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net, held_dense_, sets_);
             return klu_->factor(k, SUNSparseMatrix_Data(p_.sys->matrix()));
         }
         DenseLU* d = dense(k);
@@ -355,11 +355,19 @@ private:
     }
     Problem& p_;
     bool held_dense_;
+    int sets_;
     int last_ = 0;
     N_Vector x_ = nullptr, b_ = nullptr;  // the dense solver's, freed with the system
     std::unique_ptr<KluFactors> klu_;
     std::vector<std::unique_ptr<DenseLU>> dense_;
 };
+
+// The sets of factors the one-step method keeps: as many as some 4E6
+// nonzeros hold, 4 to 64.
+int sets_kept(const PatternCost& cost, int n) {
+    const double full = std::max(1.0, (cost.held_dense ? 1.0 : cost.fill) * n * n);
+    return static_cast<int>(std::clamp(4.0E6 / full, 4.0, 64.0));
+}
 
 // The one-step method on the problem, its factors kept in slots.
 std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions& o,
@@ -390,11 +398,8 @@ std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions
         return slots.factor(k);
     };
     sys.solve = [&slots](double* v, int k) { return slots.solve(k, v); };
-    // As many sets of factors as some 4E6 nonzeros hold, 4 to 64.
-    const double full = std::max(1.0, (cost.held_dense ? 1.0 : cost.fill) * n * n);
-    const auto slots_kept = static_cast<std::size_t>(std::clamp(4.0E6 / full, 4.0, 64.0));
     return std::make_unique<Esdirk>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step,
-                                    slots_kept);
+                                    static_cast<std::size_t>(sets_kept(cost, n)));
 }
 
 void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense, bool one_step) {
@@ -482,7 +487,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& given, const solver::Tran
 
     std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
     void* ida = owner.get();
-    Slots slots(p, cost.held_dense);
+    Slots slots(p, cost.held_dense, sets_kept(cost, n));
     std::unique_ptr<Esdirk> stepper;
     if (count.one_step) stepper = one_step(p, slots, o, cost);
     const auto tally = [&] {

@@ -6,8 +6,10 @@
 // L') are summed side by side, then the four unknowns found one by one.
 // Each row's products go to four partial sums by their position (a
 // multiplication, then an addition: nothing fused), added up as
-// (s0 + s1) + (s2 + s3), so every target makes the same operations in the
-// same order, whatever its vectors' width.
+// (s0 + s2) + (s1 + s3), so every target makes the same operations in the
+// same order, whatever its vectors' width.  The rows and the unknowns are
+// padded with zeros to a whole number of fours, so that no sum has a
+// remainder to take one by one.
 #if ZEF_HAVE_HWY
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "extended/triangular.cpp"
@@ -20,6 +22,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "extended/triangular.h"
 
@@ -34,44 +41,37 @@ namespace {
 
 constexpr int kRows = 4;
 
-// Both sweeps on v (the diagonal of U' held as its reciprocals), dots(rows, count, v, from, to, t)
-// putting into t[r] the sum of rows[r][i] v[i] for i from `from` (a multiple of four) to `to`.
+// Both sweeps on v (the diagonal of U' held as its reciprocals), dots(rows,
+// v, from, to, t) putting into t[r] the sum of rows[r][i] v[i] for i from
+// `from` to `to`, both multiples of four.  The four unknowns of a group are
+// kept apart until the group is done, so that none is read back from v.
 template <class Dots>
 void sweeps(const double* a, std::size_t stride, int n, double* v, Dots dots) {
     const auto row = [&](int i) { return a + static_cast<std::size_t>(i) * stride; };
     const double* rows[kRows];
-    double t[kRows];
+    double t[kRows], found[kRows];
     for (int b = 0; b < n; b += kRows) {
         const int count = std::min(kRows, n - b);
-        for (int r = 0; r < count; ++r) rows[r] = row(b + r);
-        dots(rows, count, v, 0, b, t);
+        for (int r = 0; r < kRows; ++r) rows[r] = row(b + std::min(r, count - 1));
+        dots(rows, v, 0, b, t);
         for (int r = 0; r < count; ++r) {
-            const int i = b + r;
-            double x = v[i] - t[r];
-            for (int k = b; k < i; ++k) x = x - rows[r][k] * v[k];
-            v[i] = x * rows[r][i];
+            double x = v[b + r] - t[r];
+            for (int k = 0; k < r; ++k) x = x - rows[r][b + k] * found[k];
+            found[r] = x * rows[r][b + r];
         }
+        for (int r = 0; r < count; ++r) v[b + r] = found[r];
     }
-    for (int b = (n - 1) / kRows * kRows; b >= 0; b -= kRows) {
+    const int end = (n + kRows - 1) / kRows * kRows;
+    for (int b = end - kRows; b >= 0; b -= kRows) {
         const int count = std::min(kRows, n - b);
-        for (int r = 0; r < count; ++r) rows[r] = row(b + r);
-        dots(rows, count, v, b + kRows, n, t);
+        for (int r = 0; r < kRows; ++r) rows[r] = row(b + std::min(r, count - 1));
+        dots(rows, v, b + kRows, end, t);
         for (int r = count - 1; r >= 0; --r) {
-            const int i = b + r;
-            double x = v[i] - t[r];
-            for (int m = i + 1; m < b + count; ++m) x = x - rows[r][m] * v[m];
-            v[i] = x;
+            double x = v[b + r] - t[r];
+            for (int m = r + 1; m < count; ++m) x = x - rows[r][b + m] * found[m];
+            found[r] = x;
         }
-    }
-}
-
-// The four partial sums of each row added up, with the products past the
-// last whole four, from `from` on, added to them first.
-inline void finish(double (*s)[kRows], const double* const* rows, int count, const double* v,
-                   int from, int to, double* t) {
-    for (int r = 0; r < count; ++r) {
-        for (int i = from; i < to; ++i) s[r][i - from] = s[r][i - from] + rows[r][i] * v[i];
-        t[r] = (s[r][0] + s[r][1]) + (s[r][2] + s[r][3]);
+        for (int r = 0; r < count; ++r) v[b + r] = found[r];
     }
 }
 
@@ -85,8 +85,7 @@ namespace zef::extended::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-inline void Dots(const double* const* rows, int count, const double* v, int from, int to,
-                 double* t) {
+inline void Dots(const double* const* rows, const double* v, int from, int to, double* t) {
     using D = hn::CappedTag<double, kRows>;
     const D d;
     using V = hn::Vec<D>;
@@ -95,26 +94,32 @@ inline void Dots(const double* const* rows, int count, const double* v, int from
     V acc[kRows][K];
     for (int r = 0; r < kRows; ++r)
         for (int k = 0; k < K; ++k) acc[r][k] = hn::Zero(d);
-    // Rows missing from a last short group repeat the first, unread.
-    const double* p[kRows];
-    for (int r = 0; r < kRows; ++r) p[r] = rows[r < count ? r : 0];
-    int i = from;
-    for (; i + kRows <= to; i += kRows)
+    for (int i = from; i < to; i += kRows)
         for (int k = 0; k < K; ++k) {
             const V x = hn::LoadU(d, v + i + k * N);
             for (int r = 0; r < kRows; ++r)
-                acc[r][k] = hn::Add(acc[r][k], hn::Mul(hn::LoadU(d, p[r] + i + k * N), x));
+                acc[r][k] = hn::Add(acc[r][k], hn::Mul(hn::LoadU(d, rows[r] + i + k * N), x));
         }
-    alignas(64) double s[kRows][kRows];
-    for (int r = 0; r < kRows; ++r)
-        for (int k = 0; k < K; ++k) hn::Store(acc[r][k], d, &s[r][k * N]);
-    finish(s, rows, count, v, i, to, t);
+    for (int r = 0; r < kRows; ++r) {
+#if HWY_TARGET == HWY_SCALAR
+        t[r] = (hn::GetLane(acc[r][0]) + hn::GetLane(acc[r][2])) +
+               (hn::GetLane(acc[r][1]) + hn::GetLane(acc[r][3]));
+#else
+        if constexpr (N == 4) {
+            const hn::Half<D> h;
+            const auto pair = hn::Add(hn::LowerHalf(h, acc[r][0]), hn::UpperHalf(h, acc[r][0]));
+            t[r] = hn::GetLane(hn::SumOfLanes(h, pair));
+        } else {
+            t[r] = hn::GetLane(hn::SumOfLanes(d, hn::Add(acc[r][0], acc[r][1])));
+        }
+#endif
+    }
 }
 
 void Sweeps(const double* a, std::size_t stride, int n, double* v) {
     sweeps(a, stride, n, v,
-           [](const double* const* rows, int count, const double* w, int from, int to, double* t) {
-               Dots(rows, count, w, from, to, t);
+           [](const double* const* rows, const double* w, int from, int to, double* t) {
+               Dots(rows, w, from, to, t);
            });
 }
 
@@ -134,34 +139,53 @@ void held_sweeps(const double* a, std::size_t stride, int n, double* v) {
     kFor[solver::simd::chosen()](a, stride, n, v);
 #else
     sweeps(a, stride, n, v,
-           [](const double* const* rows, int count, const double* w, int from, int to, double* t) {
-               double s[kRows][kRows] = {};
-               int i = from;
-               for (; i + kRows <= to; i += kRows)
-                   for (int r = 0; r < count; ++r)
-                       for (int k = 0; k < kRows; ++k)
-                           s[r][k] = s[r][k] + rows[r][i + k] * w[i + k];
-               finish(s, rows, count, w, i, to, t);
+           [](const double* const* rows, const double* w, int from, int to, double* t) {
+               for (int r = 0; r < kRows; ++r) {
+                   double s[kRows] = {};
+                   for (int i = from; i < to; i += kRows)
+                       for (int k = 0; k < kRows; ++k) s[k] = s[k] + rows[r][i + k] * w[i + k];
+                   t[r] = (s[0] + s[2]) + (s[1] + s[3]);
+               }
            });
 #endif
 }
 
 }  // namespace detail
 
-void HeldFactors::resize(int unknowns) {
+HeldStore::~HeldStore() {
+    std::free(base_);
+}
+
+void HeldStore::reserve(int sets, int n) {
+    std::free(base_);
+    base_ = nullptr;
+    stride_ = (static_cast<std::size_t>(n) + 7) / 8 * 8;
+    each_ = stride_ * static_cast<std::size_t>(n);
+    constexpr std::size_t kLarge = std::size_t{2} << 20;  // a large page of x86-64
+    const std::size_t bytes =
+        (each_ * static_cast<std::size_t>(sets) * sizeof(double) + kLarge - 1) / kLarge * kLarge;
+    base_ = static_cast<double*>(std::aligned_alloc(kLarge, bytes));
+    if (base_ == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(base_, bytes, MADV_HUGEPAGE);  // advice only: small pages serve as well
+#endif
+    sets_ = sets;
+}
+
+void HeldFactors::resize(int unknowns, std::size_t row_stride, double* rows) {
     n = unknowns;
-    stride = (static_cast<std::size_t>(n) + 7) / 8 * 8;
-    a.assign(stride * static_cast<std::size_t>(n), 0.0);
+    stride = row_stride;
+    a = rows;
     in.assign(static_cast<std::size_t>(n), 0);
     out.assign(static_cast<std::size_t>(n), 0);
     scale.assign(static_cast<std::size_t>(n), 1.0);
-    work.assign(static_cast<std::size_t>(n), 0.0);
+    work.assign(stride, 0.0);
 }
 
 void HeldFactors::solve(double* b) {
-    for (std::size_t l = 0; l < work.size(); ++l) work[l] = b[in[l]];
-    detail::held_sweeps(a.data(), stride, n, work.data());
-    for (std::size_t k = 0; k < work.size(); ++k) b[out[k]] = work[k] / scale[k];
+    for (std::size_t l = 0; l < in.size(); ++l) work[l] = b[in[l]];
+    detail::held_sweeps(a, stride, n, work.data());
+    for (std::size_t k = 0; k < out.size(); ++k) b[out[k]] = work[k] / scale[k];
 }
 
 }  // namespace zef::extended

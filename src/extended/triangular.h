@@ -17,16 +17,40 @@
 
 namespace zef::extended {
 
+// The rows of several sets of factors in one block of memory, each set's
+// touched only when it is first made: a run's sets are many and each is a
+// few hundred kilobytes, so the system is asked for large pages, which a
+// first touch costs far less of than of small ones.
+class HeldStore {
+public:
+    HeldStore() = default;
+    ~HeldStore();
+    HeldStore(const HeldStore&) = delete;
+    HeldStore& operator=(const HeldStore&) = delete;
+
+    // Room for `sets` sets of n unknowns, rows of `stride` entries.
+    void reserve(int sets, int n);
+    std::size_t stride() const { return stride_; }
+    int sets() const { return sets_; }
+    // The rows of set k.
+    double* set(int k) const { return base_ + static_cast<std::size_t>(k) * each_; }
+
+private:
+    double* base_ = nullptr;
+    std::size_t stride_ = 0, each_ = 0;
+    int sets_ = 0;
+};
+
 struct HeldFactors {
     int n = 0;
     std::size_t stride = 0;     // of the rows of a
-    std::vector<double> a;      // U' and L' by rows
+    double* a = nullptr;        // U' and L' by rows
     std::vector<long> in, out;  // b's entry for each row; x's entry for each row
     std::vector<double> scale;  // each row's result divided by it into x
     std::vector<double> work;   // the permuted right-hand side
 
-    // Empty factors of n unknowns.
-    void resize(int unknowns);
+    // Empty factors of n unknowns, their rows of `stride` entries at rows.
+    void resize(int unknowns, std::size_t stride, double* rows);
     // b replaced by A's solution x.
     void solve(double* b);
 };

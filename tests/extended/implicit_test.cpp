@@ -423,7 +423,7 @@ TEST(KluFactors, EachSetSolvesItsOwnMatrix) {
     // Solved by KLU, and held as dense matrices.
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "held dense" : "KLU's solves");
-        zef::extended::KluFactors f(net, held);
+        zef::extended::KluFactors f(net, held, 2);
         std::vector<double> a0 = matrix(0.1), a1 = matrix(0.7), a2 = matrix(0.3);
         ASSERT_TRUE(f.factor(0, a0.data()));
         ASSERT_TRUE(f.factor(1, a1.data()));
