@@ -125,6 +125,7 @@ bool KluFactors::factor(int k, double* values) {
     if (!made) {
         f = klu_l_factor(ap_.data(), ai_.data(), values, symbolic_, &common_);
         made = f != nullptr && common_.status == KLU_OK;
+        ++pivoting_;
     }
     if (made && held_dense_) hold(k);
     return made;
@@ -148,7 +149,10 @@ void KluFactors::hold(int k) {
                   &common_);
     HeldFactors& h = held_[static_cast<std::size_t>(k)];
     if (h.a == nullptr) h.resize(static_cast<int>(n_), store_.stride(), store_.set(k));
-    std::fill(h.a, h.a + h.stride * n, 0.0);
+    // Factors on the pivots the set was last made on have its nonzeros
+    // where it has them: the others are zero already.
+    if (h.pivoting != pivoting_) std::fill(h.a, h.a + h.stride * n, 0.0);
+    h.pivoting = pivoting_;
     // Column c of U is row c of U', column c of L (below its unit
     // diagonal) row c of L'.
     for (std::size_t c = 0; c < n; ++c) {

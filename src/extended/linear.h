@@ -74,6 +74,7 @@ private:
     bool held_dense_;
     std::vector<HeldFactors> held_;
     HeldStore store_;
+    long pivoting_ = 0;  // KLU's fresh factorisations: each may move the nonzeros
     void hold(int k);
     // KLU's factors as extracted: L, U, the permutations and the scale.
     std::vector<long> lp_, li_, up_, ui_, p_, q_;

@@ -48,6 +48,7 @@ struct HeldFactors {
     std::vector<long> in, out;  // b's entry for each row; x's entry for each row
     std::vector<double> scale;  // each row's result divided by it into x
     std::vector<double> work;   // the permuted right-hand side
+    long pivoting = -1;         // the pivots the factors were made on, by their maker's count
 
     // Empty factors of n unknowns, their rows of `stride` entries at rows.
     void resize(int unknowns, std::size_t stride, double* rows);
