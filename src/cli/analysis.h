@@ -14,10 +14,11 @@ struct AnalysisOptions {
     std::string init;
     int no_mass_sweeps = 0;
     bool quiet = false;
-    bool newton = false;                                  // steady: --solver newton
-    bool implicit = false;                                // transient: --method implicit
-    double rtol = 1.0E-8, atol = 1.0E-6, max_step = 0.0;  // --rtol, --atol, --max-step
-    bool tolerances = false;                              // one of them given
+    bool newton = false;    // steady: --solver newton
+    bool implicit = false;  // transient: --method implicit
+    // --rtol, --atol (-1: not given, the integrator's own), --max-step
+    double rtol = -1, atol = -1, max_step = 0.0;
+    bool tolerances = false;  // one of them given
     std::string linear;  // --linear: transient dense|sparse, steady also krylov; empty to choose
     bool large = false;  // --large: the large program limits in force
     bool solver_given = false;  // steady: --solver given (else newton with --large)

@@ -145,15 +145,18 @@ int parse_and_run(const std::string& run_folder, int argc, const char* const* ar
                      "and --atol")
         ->type_name("NAME")
         ->check(CLI::IsMember({"explicit", "implicit"}));
-    CLI::Option* rtol = transient_cmd
-                            ->add_option("--rtol", transient.rtol,
-                                         "Relative tolerance of --method implicit (default 1E-8)")
-                            ->type_name("R")
-                            ->check(positive_real());
+    CLI::Option* rtol =
+        transient_cmd
+            ->add_option("--rtol", transient.rtol,
+                         "Relative tolerance of --method implicit (default 1E-8 for BDF, 1E-7 "
+                         "for the one-step method of decks with switched powers)")
+            ->type_name("R")
+            ->check(positive_real());
     CLI::Option* atol =
         transient_cmd
             ->add_option("--atol", transient.atol,
-                         "Absolute tolerance of --method implicit, degrees (default 1E-6)")
+                         "Absolute tolerance of --method implicit, degrees (default 1E-6 for "
+                         "BDF, 1E-5 for the one-step method)")
             ->type_name("A")
             ->check(positive_real());
     CLI::Option* max_step =

@@ -141,12 +141,19 @@ struct AcceptedStep {
     const std::vector<double>& f;
 };
 
+// A tolerance not given (0) is the integrator's own: rtol 1E-8 and atol
+// 1E-6 K for BDF; rtol 1E-7 and atol 1E-5 K for the one-step method, which
+// advances with its fifth-order solution, so that its true error is far
+// below its fourth-order estimate.  Each keeps every printed temperature
+// within 1E-3 K of the exact answer on the networks it was checked on.
 struct ImplicitOptions {
-    double rtol = 1.0E-8;   // relative tolerance
-    double atol = 1.0E-6;   // absolute tolerance, K
+    double rtol = 0.0;      // relative tolerance, 0 for the integrator's own
+    double atol = 0.0;      // absolute tolerance, K, 0 for the integrator's own
     double max_step = 0.0;  // largest step, 0 for none
     Linear linear = Linear::automatic;
 };
+// The options with the tolerances not given set to the integrator's own.
+ImplicitOptions with_defaults(const ImplicitOptions& o, bool one_step);
 
 // A caller that follows an implicit run step by step (it may stop the run
 // by throwing): told of every accepted step, with its heats when asked.

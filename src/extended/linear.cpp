@@ -23,6 +23,11 @@ namespace {
 constexpr double kSparsePenalty = 1.0;
 // Past this size a dense matrix is never chosen (its n*n storage).
 constexpr long kDenseLimit = 3000;
+// KLU's factors are held dense for the solves from this fill of the
+// factors (on random networks of 146 nodes, 36 % full, a solve over the
+// dense rows with AVX2 takes a third of KLU's) up to this size.
+constexpr double kHeldFill = 0.15;
+constexpr long kHeldLimit = 1000;
 
 // A refactorisation on old pivots is kept while KLU's estimate of its
 // reciprocal condition stays above this.
@@ -51,6 +56,7 @@ PatternCost pattern_cost(const Network& net) {
     c.fill = (s->lnz + s->unz - dn) / (dn * dn);
     klu_l_free_symbolic(&s, &common);
     c.dense = n <= kDenseLimit && kSparsePenalty * c.sparse_flops > c.dense_flops;
+    c.held_dense = n <= kHeldLimit && c.fill >= kHeldFill;
     return c;
 }
 
@@ -81,10 +87,13 @@ void DenseLU::load(SUNMatrix sparse) {
         for (sunindextype p = ptr[r]; p < ptr[r + 1]; ++p) d[idx[p] * n + r] = v[p];
 }
 
-KluFactors::KluFactors(const Network& net)
-    : n_(net.unknowns()), ap_(net.row_start()), ai_(net.columns()) {
+KluFactors::KluFactors(const Network& net, bool held_dense, int sets)
+    : n_(net.unknowns()), ap_(net.row_start()), ai_(net.columns()), held_dense_(held_dense) {
+    if (held_dense_) store_.reserve(sets, static_cast<int>(n_));
     klu_l_defaults(&common_);
     common_.ordering = 0;  // AMD: the pattern is symmetric
+    // Held dense, the factors are one block: no off-diagonal part to solve.
+    if (held_dense_) common_.btf = 0;
     symbolic_ = klu_l_analyze(n_, ap_.data(), ai_.data(), &common_);
     if (symbolic_ == nullptr) throw std::runtime_error("KLU analysis failed");
 }
@@ -96,22 +105,81 @@ KluFactors::~KluFactors() {
 }
 
 bool KluFactors::factor(int k, double* values) {
-    const auto u = static_cast<std::size_t>(k);
+    const auto u = held_dense_ ? 0 : static_cast<std::size_t>(k);
     if (numeric_.size() <= u) numeric_.resize(u + 1, nullptr);
     klu_l_numeric*& f = numeric_[u];
+    if (held_dense_) {
+        if (k >= store_.sets()) return false;
+        if (held_.size() <= static_cast<std::size_t>(k))
+            held_.resize(static_cast<std::size_t>(k) + 1);
+        held_[static_cast<std::size_t>(k)].n = 0;  // until the set is made
+    }
     // A set already made is refactorised on its own pivots, kept while
     // they stay well conditioned; a new one pivots afresh.
+    bool made = false;
     if (f != nullptr) {
-        if (klu_l_refactor(ap_.data(), ai_.data(), values, symbolic_, f, &common_) != 0 &&
-            klu_l_rcond(symbolic_, f, &common_) != 0 && common_.rcond > kRefactorRcond)
-            return true;
-        klu_l_free_numeric(&f, &common_);
+        made = klu_l_refactor(ap_.data(), ai_.data(), values, symbolic_, f, &common_) != 0 &&
+               klu_l_rcond(symbolic_, f, &common_) != 0 && common_.rcond > kRefactorRcond;
+        if (!made) klu_l_free_numeric(&f, &common_);
     }
-    f = klu_l_factor(ap_.data(), ai_.data(), values, symbolic_, &common_);
-    return f != nullptr && common_.status == KLU_OK;
+    if (!made) {
+        f = klu_l_factor(ap_.data(), ai_.data(), values, symbolic_, &common_);
+        made = f != nullptr && common_.status == KLU_OK;
+        ++pivoting_;
+    }
+    if (made && held_dense_) hold(k);
+    return made;
+}
+
+// The factors just made copied into held set k.
+void KluFactors::hold(int k) {
+    klu_l_numeric* f = numeric_[0];
+    const auto n = static_cast<std::size_t>(n_);
+    lp_.resize(n + 1);
+    up_.resize(n + 1);
+    li_.resize(static_cast<std::size_t>(f->lnz));
+    lx_.resize(static_cast<std::size_t>(f->lnz));
+    ui_.resize(static_cast<std::size_t>(f->unz));
+    ux_.resize(static_cast<std::size_t>(f->unz));
+    p_.resize(n);
+    q_.resize(n);
+    rs_.resize(n);
+    klu_l_extract(f, symbolic_, lp_.data(), li_.data(), lx_.data(), up_.data(), ui_.data(),
+                  ux_.data(), nullptr, nullptr, nullptr, p_.data(), q_.data(), rs_.data(), nullptr,
+                  &common_);
+    HeldFactors& h = held_[static_cast<std::size_t>(k)];
+    if (h.a == nullptr) h.resize(static_cast<int>(n_), store_.stride(), store_.set(k));
+    // Factors on the pivots the set was last made on have its nonzeros
+    // where it has them: the others are zero already.
+    if (h.pivoting != pivoting_) std::fill(h.a, h.a + h.stride * n, 0.0);
+    h.pivoting = pivoting_;
+    // Column c of U is row c of U', column c of L (below its unit
+    // diagonal) row c of L'.
+    for (std::size_t c = 0; c < n; ++c) {
+        double* row = h.a + c * h.stride;
+        for (long p = up_[c]; p < up_[c + 1]; ++p)
+            row[ui_[static_cast<std::size_t>(p)]] = ux_[static_cast<std::size_t>(p)];
+        for (long p = lp_[c]; p < lp_[c + 1]; ++p)
+            if (static_cast<std::size_t>(li_[static_cast<std::size_t>(p)]) != c)
+                row[li_[static_cast<std::size_t>(p)]] = lx_[static_cast<std::size_t>(p)];
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        h.a[r * h.stride + r] = 1.0 / h.a[r * h.stride + r];
+        h.in[r] = q_[r];
+        h.out[r] = p_[r];
+        h.scale[r] = rs_[r];  // KLU gives the scales in the order of the factors' rows
+    }
+    h.n = static_cast<int>(n_);
 }
 
 bool KluFactors::solve(int k, double* b) {
+    if (held_dense_) {
+        if (static_cast<std::size_t>(k) >= held_.size() ||
+            held_[static_cast<std::size_t>(k)].n == 0)
+            return false;
+        held_[static_cast<std::size_t>(k)].solve(b);
+        return true;
+    }
     klu_l_numeric* f = numeric_[static_cast<std::size_t>(k)];
     return f != nullptr && klu_l_tsolve(symbolic_, f, n_, 1, b, &common_) != 0;
 }

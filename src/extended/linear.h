@@ -11,6 +11,7 @@
 
 #include "extended/extended.h"
 #include "extended/sparse.h"
+#include "extended/triangular.h"
 
 namespace zef::extended {
 
@@ -18,6 +19,7 @@ namespace zef::extended {
 struct PatternCost {
     double sparse_flops = 0.0, dense_flops = 0.0, fill = 0.0;  // fill: nonzeros of L+U over n*n
     bool dense = false;                                        // the dense LU is the faster
+    bool held_dense = false;  // KLU's factors are solved with faster held as dense matrices
 };
 PatternCost pattern_cost(const Network& net);
 
@@ -44,10 +46,14 @@ private:
 // symbolic analysis made when the object is: the one-step method keeps a
 // set for each length of step, and the pattern is the same for every set.
 // The values are in the order of the network's columns (its rows stored
-// by rows, so KLU holds the transpose and solves with it).
+// by rows, so KLU holds the transpose and solves with it).  Held dense
+// (where the pattern's factors are nearly full), one set of KLU's factors
+// is refactorised for every matrix and each set copied into a dense one
+// (triangular.h) that the solves run over.
 class KluFactors {
 public:
-    explicit KluFactors(const Network& net);
+    // Held dense, at most `sets` sets (numbered from 0).
+    KluFactors(const Network& net, bool held_dense, int sets);
     ~KluFactors();
     KluFactors(const KluFactors&) = delete;
     KluFactors& operator=(const KluFactors&) = delete;
@@ -65,6 +71,14 @@ private:
     klu_l_common common_{};
     klu_l_symbolic* symbolic_ = nullptr;
     std::vector<klu_l_numeric*> numeric_;
+    bool held_dense_;
+    std::vector<HeldFactors> held_;
+    HeldStore store_;
+    long pivoting_ = 0;  // KLU's fresh factorisations: each may move the nonzeros
+    void hold(int k);
+    // KLU's factors as extracted: L, U, the permutations and the scale.
+    std::vector<long> lp_, li_, up_, ui_, p_, q_;
+    std::vector<double> lx_, ux_, rs_;
 };
 
 // Makes the KLU solver keep its symbolic analysis and factors when the

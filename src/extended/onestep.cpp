@@ -132,6 +132,29 @@ bool Esdirk::held(double h) {
     return true;
 }
 
+// The first step, from the slopes and how they change over a short
+// explicit step (Hairer, Norsett and Wanner's rule for a method of order
+// five): a step of the fifth order is far longer than the slopes alone
+// would allow, and each length tried on the way up asks for factors.
+bool Esdirk::first_step(double t, const std::vector<double>& y, double left) {
+    const std::vector<double>& f1 = f_[0];
+    for (std::size_t i = 0; i < y.size(); ++i) err_[i] = cap_[i] > 0.0 ? f1[i] / cap_[i] : 0.0;
+    const double slope = norm(err_, y);
+    if (!(slope > 0.0)) {
+        h_ = left;
+        return true;
+    }
+    const double h0 = std::min(left, 0.01 * norm(y, y) / slope);
+    for (std::size_t i = 0; i < y.size(); ++i) z_[i] = y[i] + h0 * err_[i];
+    if (!sys_.heat(t + h0, z_.data(), s_.data())) return false;
+    for (std::size_t i = 0; i < y.size(); ++i)
+        s_[i] = cap_[i] > 0.0 ? (s_[i] - f1[i]) / cap_[i] / h0 : 0.0;
+    const double bend = norm(s_, y);
+    const double h1 = std::pow(0.01 / std::max({slope, bend, 1.0E-300}), 1.0 / 6.0);
+    h_ = std::min({left, 100.0 * h0, h1});
+    return true;
+}
+
 // One implicit stage at time t: cj C (z - y) = s + f(t, z) on the
 // diffusion rows, 0 = f(t, z) on the others, from the guess in z.
 bool Esdirk::stage(double t, const std::vector<double>& y, const std::vector<double>& s,
@@ -169,16 +192,7 @@ Esdirk::Result Esdirk::advance(double& t, double stop, std::vector<double>& y,
     std::vector<double>& f1 = f_[0];
     while (t < stop) {
         const double left = stop - t;
-        if (h_ <= 0.0) {
-            // The first step: a tenth of the tolerance from the slopes.
-            for (int i = 0; i < n_; ++i)
-                err_[static_cast<std::size_t>(i)] =
-                    cap_[static_cast<std::size_t>(i)] > 0.0
-                        ? f1[static_cast<std::size_t>(i)] / cap_[static_cast<std::size_t>(i)]
-                        : 0.0;
-            const double slope = norm(err_, y);
-            h_ = slope > 0.0 ? std::min(left, 0.1 / slope) : left;
-        }
+        if (h_ <= 0.0 && !first_step(t, y, left)) return Result::stopped;
         if (max_step_ > 0.0) h_ = std::min(h_, max_step_);
         // What is left to the stop in equal steps.
         const double h = left / std::ceil(left / h_ - 1.0E-9);

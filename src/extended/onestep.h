@@ -52,6 +52,7 @@ public:
 private:
     bool stage(double t, const std::vector<double>& y, const std::vector<double>& s,
                std::vector<double>& z, Result& why);
+    bool first_step(double t, const std::vector<double>& y, double left);
     double norm(const std::vector<double>& v, const std::vector<double>& y) const;
     int find(double h) const;
     bool refactor(double t, const double* y, double h);

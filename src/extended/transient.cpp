@@ -313,13 +313,13 @@ std::string stopped(const Model&, double time) {
 // first the problem's own.
 class Slots {
 public:
-    explicit Slots(Problem& p) : p_(p) {}
+    Slots(Problem& p, bool held_dense, int sets) : p_(p), held_dense_(held_dense), sets_(sets) {}
     // The matrix the system has filled factorised into set k; false when
     // singular.
     bool factor(int k) {
         last_ = k;
         if (p_.dense == nullptr) {
-            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net);
+            if (!klu_) klu_ = std::make_unique<KluFactors>(*p_.net, held_dense_, sets_);
             return klu_->factor(k, SUNSparseMatrix_Data(p_.sys->matrix()));
         }
         DenseLU* d = dense(k);
@@ -354,11 +354,20 @@ private:
         return k == 0 ? p_.dense : dense_[static_cast<std::size_t>(k - 1)].get();
     }
     Problem& p_;
+    bool held_dense_;
+    int sets_;
     int last_ = 0;
     N_Vector x_ = nullptr, b_ = nullptr;  // the dense solver's, freed with the system
     std::unique_ptr<KluFactors> klu_;
     std::vector<std::unique_ptr<DenseLU>> dense_;
 };
+
+// The sets of factors the one-step method keeps: as many as some 4E6
+// nonzeros hold, 4 to 64.
+int sets_kept(const PatternCost& cost, int n) {
+    const double full = std::max(1.0, (cost.held_dense ? 1.0 : cost.fill) * n * n);
+    return static_cast<int>(std::clamp(4.0E6 / full, 4.0, 64.0));
+}
 
 // The one-step method on the problem, its factors kept in slots.
 std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions& o,
@@ -389,16 +398,13 @@ std::unique_ptr<Esdirk> one_step(Problem& p, Slots& slots, const ImplicitOptions
         return slots.factor(k);
     };
     sys.solve = [&slots](double* v, int k) { return slots.solve(k, v); };
-    // As many sets of factors as some 4E6 nonzeros hold, 4 to 64.
-    const double full = std::max(1.0, cost.fill * n * n);
-    const auto slots_kept = static_cast<std::size_t>(std::clamp(4.0E6 / full, 4.0, 64.0));
     return std::make_unique<Esdirk>(std::move(sys), std::move(cap), o.rtol, o.atol, o.max_step,
-                                    slots_kept);
+                                    static_cast<std::size_t>(sets_kept(cost, n)));
 }
 
 void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dense, bool one_step) {
     const Model& m = z.m;
-    const ImplicitOptions defaults;
+    const ImplicitOptions defaults = with_defaults(ImplicitOptions{}, one_step);
     z.units.write(m.LUOUT,
                   "(/,1X,'IMPLICIT INTEGRATION: ',A,', ',A,/,1X,"
                   "'RELATIVE TOLERANCE       = ',E10.3,/,1X,'ABSOLUTE TOLERANCE       = ',E10.3)",
@@ -422,7 +428,14 @@ void header(Zef& z, const ImplicitOptions& o, const PatternCost& cost, bool dens
 
 }  // namespace
 
-bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::TransientOutput& out,
+ImplicitOptions with_defaults(const ImplicitOptions& o, bool one_step) {
+    ImplicitOptions r = o;
+    if (!(r.rtol > 0.0)) r.rtol = one_step ? 1.0E-7 : 1.0E-8;
+    if (!(r.atol > 0.0)) r.atol = one_step ? 1.0E-5 : 1.0E-6;
+    return r;
+}
+
+bool implicit_transient(Zef& z, const ImplicitOptions& given, const solver::TransientOutput& out,
                         long& steps, ImplicitStats* stats, const StepHook* hook) {
     Model& m = z.m;
     const StepHook& watch = hook != nullptr ? *hook : StepHook{};
@@ -441,14 +454,16 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
     net.live_heaters = false;
     const int n = net.unknowns();
     if (n == 0) {
-        header(z, o, PatternCost{}, false, false);
+        header(z, with_defaults(given, false), PatternCost{}, false, false);
         stop_run(z, "THE NETWORK HAS NO DIFFUSION OR ARITHMETIC NODE TO INTEGRATE");
         return false;
     }
     const PatternCost cost = pattern_cost(net);
-    count.dense = o.linear == Linear::dense || (o.linear == Linear::automatic && cost.dense);
+    count.dense =
+        given.linear == Linear::dense || (given.linear == Linear::automatic && cost.dense);
     Switching sw(m, net);
     count.one_step = sw.roots() == 0 && pulsed(m);
+    const ImplicitOptions o = with_defaults(given, count.one_step);
     header(z, o, cost, count.dense, count.one_step);
     if (const int lone = net.flow_only(); lone != 0) {
         stop_run(z, flow_only_message(m, lone));
@@ -472,7 +487,7 @@ bool implicit_transient(Zef& z, const ImplicitOptions& o, const solver::Transien
 
     std::unique_ptr<void, IdaFree> owner(IDACreate(sys.context()));
     void* ida = owner.get();
-    Slots slots(p);
+    Slots slots(p, cost.held_dense, sets_kept(cost, n));
     std::unique_ptr<Esdirk> stepper;
     if (count.one_step) stepper = one_step(p, slots, o, cost);
     const auto tally = [&] {

@@ -362,6 +362,29 @@ TEST_F(ImplicitCommand, LinearSolverOnlyForTheImplicitRun) {
     }
 }
 
+// A tolerance not given is the integrator's own (the one-step method's
+// looser, as its fifth-order solution is far better than its estimate); a
+// tolerance given is kept whichever integrator runs.
+TEST(ImplicitOptions, ToleranceNotGivenIsTheIntegratorsOwn) {
+    struct Case {
+        double rtol, atol;
+        bool one_step;
+        double want_rtol, want_atol;
+    };
+    for (const Case& c :
+         {Case{0, 0, false, 1.0E-8, 1.0E-6}, Case{0, 0, true, 1.0E-7, 1.0E-5},
+          Case{1.0E-4, 0, true, 1.0E-4, 1.0E-5}, Case{0, 2.0E-3, false, 1.0E-8, 2.0E-3}}) {
+        zef::extended::ImplicitOptions o;
+        o.rtol = c.rtol;
+        o.atol = c.atol;
+        o.max_step = 3.0;
+        const zef::extended::ImplicitOptions r = zef::extended::with_defaults(o, c.one_step);
+        EXPECT_EQ(r.rtol, c.want_rtol);
+        EXPECT_EQ(r.atol, c.want_atol);
+        EXPECT_EQ(r.max_step, 3.0);
+    }
+}
+
 // KLU's sets of factors on one analysis: each set solves its own matrix
 // (values not symmetric, as a flow conductor makes them), a set factorised
 // again on its old pivots solves the new one, and a zero matrix is found
@@ -373,15 +396,16 @@ TEST(KluFactors, EachSetSolvesItsOwnMatrix) {
     const auto& cols = net.columns();
     const auto n = static_cast<std::size_t>(net.unknowns());
     ASSERT_GT(n, 2u);
-    // A matrix diagonally dominant by its rows, off the diagonal from -1 to
-    // -1 - part along the columns.
+    // A matrix diagonally dominant by its rows, its diagonal growing down
+    // the rows (so that KLU's row scales differ), off the diagonal from -1
+    // to -1 - part along the columns.
     const auto matrix = [&](double part) {
         std::vector<double> v(cols.size());
         for (std::size_t r = 0; r < n; ++r)
             for (long p = rows[r]; p < rows[r + 1]; ++p) {
                 const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(p)]);
                 v[static_cast<std::size_t>(p)] =
-                    c == r ? 20.0 + part
+                    c == r ? 20.0 + part + static_cast<double>(r)
                            : -1.0 - part * static_cast<double>(c) / static_cast<double>(n);
             }
         return v;
@@ -396,18 +420,26 @@ TEST(KluFactors, EachSetSolvesItsOwnMatrix) {
         ASSERT_TRUE(f.solve(set, b.data()));
         for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(b[i], x[i], 1.0E-12) << "unknown " << i;
     };
-    zef::extended::KluFactors f(net);
-    std::vector<double> a0 = matrix(0.1), a1 = matrix(0.7), a2 = matrix(0.3);
-    ASSERT_TRUE(f.factor(0, a0.data()));
-    ASSERT_TRUE(f.factor(1, a1.data()));
-    check(0, a0, f);
-    check(1, a1, f);
-    ASSERT_TRUE(f.factor(0, a2.data()));
-    check(0, a2, f);
-    check(1, a1, f);
-    std::vector<double> zero(cols.size(), 0.0);
-    EXPECT_FALSE(f.factor(1, zero.data()));
-    EXPECT_GT(f.singular(), 0);
+    // Solved by KLU, and held as dense matrices.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held dense" : "KLU's solves");
+        zef::extended::KluFactors f(net, held, 2);
+        std::vector<double> a0 = matrix(0.1), a1 = matrix(0.7), a2 = matrix(0.3);
+        ASSERT_TRUE(f.factor(0, a0.data()));
+        ASSERT_TRUE(f.factor(1, a1.data()));
+        check(0, a0, f);
+        check(1, a1, f);
+        ASSERT_TRUE(f.factor(0, a2.data()));
+        check(0, a2, f);
+        check(1, a1, f);
+        // A singular matrix leaves its set unusable and the others as they were.
+        std::vector<double> zero(cols.size(), 0.0);
+        EXPECT_FALSE(f.factor(1, zero.data()));
+        EXPECT_GT(f.singular(), 0);
+        std::vector<double> b(n, 1.0);
+        EXPECT_FALSE(f.solve(1, b.data()));
+        check(0, a2, f);
+    }
 }
 
 }  // namespace
