@@ -293,27 +293,16 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
     }
 }
 
-// The columns some pivot of the pass updates, in order, into w.every;
-// returns how many.
-int list_updated(Work& w, int n) {
-    int count = 0;
-    for (int c = 0; c < n; ++c) {
-        w.every[count] = c;
-        count += w.set[c] != 0;
-    }
-    return count;
-}
-
-// The same, the columns left out apart in w.some; returns how many are
-// in each.
-std::pair<int, int> list_updated_apart(Work& w, int n) {
+// The columns some pivot of the pass updates, in order: those kept whole
+// into w.every, those left out into w.some; returns how many are in each.
+std::pair<int, int> list_updated(Work& w, int n) {
     int whole = 0, lower = 0;
     for (int c = 0; c < n; ++c) {
-        if (w.set[c] == 0) continue;
-        if (w.left[c])
-            w.some[lower++] = c;
-        else
-            w.every[whole++] = c;
+        w.every[whole] = c;
+        w.some[lower] = c;
+        const bool updated = w.set[c] != 0;
+        whole += updated && !w.left[c];
+        lower += updated && w.left[c];
     }
     return {whole, lower};
 }
@@ -518,10 +507,8 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             int some = 0, lower = 0;
             if (!dense) {
                 every = 0;
-                if (plain && w.n_left > 0)
-                    std::tie(every, lower) = list_updated_apart(w, n);
-                else if (plain)
-                    every = list_updated(w, n);
+                if (plain)
+                    std::tie(every, lower) = list_updated(w, n);
                 else
                     for (int c = 0; c < n; ++c) {
                         const int set = w.set[c];
@@ -542,12 +529,9 @@ int invert_once(Work& w, Model& m, const bool* needed) {
                     // pivoted, from the vector that holds the next.
                     const int below = std::max(r0, (P + K) / N * N);
                     if (dense) {
-                        if (w.n_left > 0) {
-                            pass(w, s, w.kept, w.n_kept, r0, r1);
-                            pass(w, s, w.leave, w.n_left, below, r1);
-                        } else {
-                            pass(w, s, w.columns, P, r0, r1);
-                        }
+                        // The pivoted columns are those kept and those left out.
+                        pass(w, s, w.kept, w.n_kept, r0, r1);
+                        if (w.n_left > 0) pass(w, s, w.leave, w.n_left, below, r1);
                         pass(w, s, w.columns + P + K, n - P - K, r0, r1);
                     } else {
                         pass(w, s, w.every, every, r0, r1);
