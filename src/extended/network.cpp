@@ -92,16 +92,12 @@ Network::Network(const model::Model& m) : nact_(m.NACT), ntot_(m.NTOT) {
         rows_.push_back(static_cast<long>(cols_.size()));
     }
 
-    int sink = 0;
     for (auto* list : {&lin_, &rad_})
         for (Conductor& c : *list) {
             c.pos[0] = position(c.a, c.a);
             c.pos[1] = position(c.a, c.b);
             c.pos[2] = position(c.b, c.a);
             c.pos[3] = position(c.b, c.b);
-            c.slot_a = static_cast<std::size_t>(slot(c.a, sink));
-            c.slot_b = static_cast<std::size_t>(slot(c.b, sink));
-            sink = (sink + 1) % kSinks;
         }
     for (Louver& l : louvers_) l.pos = position(l.node, l.node);
     for (Heater& h : heaters_) h.pos = position(h.node, h.control);
@@ -268,55 +264,47 @@ double Network::conducted(int node, const std::vector<double>& x) const {
     return q;
 }
 
-// Each heat a node gets other than through its conductors, in the order
-// they are summed, handed to add(node, heat).
-template <class Add>
-void Network::each_impressed(const std::vector<double>& x, Add add) const {
+void Network::impressed(const std::vector<double>& x, std::vector<double>& q) const {
+    q = loads;
     for (std::size_t j = 0; j < louvers_.size(); ++j) {
         const Louver& l = louvers_[j];
         double f, s;
         lookup(l.array, x[static_cast<std::size_t>(l.node)] + tabs_, f, s);
-        add(l.node, louver_heat[j + 1] * f);
+        q[static_cast<std::size_t>(l.node)] += louver_heat[j + 1] * f;
     }
     if (live_heaters)
         for (std::size_t h = 0; h < heaters_.size(); ++h)
-            add(heaters_[h].node, heater_power(static_cast<int>(h + 1), x));
+            q[static_cast<std::size_t>(heaters_[h].node)] +=
+                heater_power(static_cast<int>(h + 1), x);
     for (const Flow& f : flows_) {
         double g = f.g;
         if (f.c != 0) g *= conducted(f.c, x);
-        add(f.b, g * (x[static_cast<std::size_t>(f.a)] - x[static_cast<std::size_t>(f.b)]));
+        q[static_cast<std::size_t>(f.b)] +=
+            g * (x[static_cast<std::size_t>(f.a)] - x[static_cast<std::size_t>(f.b)]);
     }
 }
 
-void Network::impressed(const std::vector<double>& x, std::vector<double>& q) const {
-    q = loads;
-    each_impressed(x, [&](int node, double v) { q[static_cast<std::size_t>(node)] += v; });
-}
-
-// The sums are made in a scratch with slots past the unknowns, where the
-// heats into boundary nodes go, so that no end of a conductor is tested;
-// the conductors to boundaries take those slots in turn, so that their
-// thrown-away sums do not make one long chain of additions.
 void Network::heat(const std::vector<double>& x, double* f) const {
-    std::vector<double> q(static_cast<std::size_t>(nact_ + kSinks), 0.0);
-    for (int i = 1; i <= nact_; ++i)
-        q[static_cast<std::size_t>(i - 1)] = loads[static_cast<std::size_t>(i)];
-    each_impressed(x, [&](int node, double v) { q[static_cast<std::size_t>(slot(node, 0))] += v; });
+    std::vector<double> q;
+    impressed(x, q);
+    for (int i = 1; i <= nact_; ++i) f[i - 1] = q[static_cast<std::size_t>(i)];
+    const auto into = [&](int node, double v) {
+        if (node <= nact_) f[node - 1] += v;
+    };
     for (int k = 1; k <= static_cast<int>(lin_.size()); ++k) {
         const Conductor& c = lin_[static_cast<std::size_t>(k - 1)];
         const double v = linear_conductance(k, x) *
                          (x[static_cast<std::size_t>(c.b)] - x[static_cast<std::size_t>(c.a)]);
-        q[c.slot_a] += v;
-        q[c.slot_b] += -v;
+        into(c.a, v);
+        into(c.b, -v);
     }
     for (int k = 1; k <= static_cast<int>(rad_.size()); ++k) {
         const Conductor& c = rad_[static_cast<std::size_t>(k - 1)];
         const double v = radiation_conductance(k, x) * (fourth(x[static_cast<std::size_t>(c.b)]) -
                                                         fourth(x[static_cast<std::size_t>(c.a)]));
-        q[c.slot_a] += v;
-        q[c.slot_b] += -v;
+        into(c.a, v);
+        into(c.b, -v);
     }
-    std::copy(q.begin(), q.begin() + nact_, f);
 }
 
 void Network::conductor_slope(bool radiation, int k, double factor, const std::vector<double>& x,

@@ -102,11 +102,10 @@ private:
     };
     struct Conductor {
         int a, b;
-        double g;                            // fixed conductance, or the variable one's multiplier
-        int array = 0;                       // property array, 0 for a fixed conductor
-        int control = 0;                     // node whose temperature the array reads (radiation)
-        long pos[4] = {-1, -1, -1, -1};      // (a,a), (a,b), (b,a), (b,b) in the pattern
-        std::size_t slot_a = 0, slot_b = 0;  // of a and b in heat's sums
+        double g;                        // fixed conductance, or the variable one's multiplier
+        int array = 0;                   // property array, 0 for a fixed conductor
+        int control = 0;                 // node whose temperature the array reads (radiation)
+        long pos[4] = {-1, -1, -1, -1};  // (a,a), (a,b), (b,a), (b,b) in the pattern
     };
     struct Louver {
         int node, array;
@@ -134,12 +133,6 @@ private:
     void take_values(const model::Model& m);
     void lookup(int array, double x, double& y, double& slope) const;
     double conducted(int node, const std::vector<double>& x) const;
-    template <class Add>
-    void each_impressed(const std::vector<double>& x, Add add) const;
-    // Node i's place in heat's sums: its unknown, or for a boundary node
-    // sink slot `sink` past them.
-    static constexpr int kSinks = 8;
-    int slot(int i, int sink) const { return i <= nact_ ? i - 1 : nact_ + sink; }
     long position(int row, int col) const;
 
     int nact_ = 0, ntot_ = 0;
