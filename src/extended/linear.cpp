@@ -153,15 +153,16 @@ void KluFactors::hold(int k) {
     // where it has them: the others are zero already.
     if (h.pivoting != pivoting_) std::fill(h.a, h.a + h.stride * n, 0.0);
     h.pivoting = pivoting_;
-    // Column c of U is row c of U', column c of L (below its unit
-    // diagonal) row c of L'.
+    // L and U in one matrix by rows: U on and above the diagonal, L (its
+    // unit diagonal left out) below it.
     for (std::size_t c = 0; c < n; ++c) {
-        double* row = h.a + c * h.stride;
         for (long p = up_[c]; p < up_[c + 1]; ++p)
-            row[ui_[static_cast<std::size_t>(p)]] = ux_[static_cast<std::size_t>(p)];
+            h.a[static_cast<std::size_t>(ui_[static_cast<std::size_t>(p)]) * h.stride + c] =
+                ux_[static_cast<std::size_t>(p)];
         for (long p = lp_[c]; p < lp_[c + 1]; ++p)
             if (static_cast<std::size_t>(li_[static_cast<std::size_t>(p)]) != c)
-                row[li_[static_cast<std::size_t>(p)]] = lx_[static_cast<std::size_t>(p)];
+                h.a[static_cast<std::size_t>(li_[static_cast<std::size_t>(p)]) * h.stride + c] =
+                    lx_[static_cast<std::size_t>(p)];
     }
     for (std::size_t r = 0; r < n; ++r) {
         h.a[r * h.stride + r] = 1.0 / h.a[r * h.stride + r];

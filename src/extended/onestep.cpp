@@ -273,7 +273,15 @@ Esdirk::Result Esdirk::advance(double& t, double stop, std::vector<double>& y,
         ++steps;
         // A first step after a jump that had to be shortened caps the
         // first step after the next: periodic switches ask for the same.
-        if (jumped_) h_jump_ = rejected_ ? h : 0.0;
+        // A first step the cap held that passed lets the cap follow its
+        // error; one the stop made shorter says nothing of the cap.  The
+        // run's first step sets none: the start is no jump of the loads.
+        if (jumped_ && steps > 1) {
+            if (rejected_)
+                h_jump_ = h;
+            else if (h_jump_ > 0.0 && h >= h_jump_ * (1.0 - kSameStep))
+                h_jump_ = h * ratio;
+        }
         jumped_ = false;
         t = h >= left * (1.0 - 1.0E-9) ? stop : t + h;
         y.swap(z_);

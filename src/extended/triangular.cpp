@@ -1,15 +1,15 @@
 // The dense triangular sweeps of held factors, built for each vector
 // target (solver/simd.h).  See triangular.h.
 //
-// The sweeps go four rows at a time: the rows' products with the unknowns
-// found before the four (the forward sweep with U', the backward one with
-// L') are summed side by side, then the four unknowns found one by one.
-// Each row's products go to four partial sums by their position (a
-// multiplication, then an addition: nothing fused), added up as
-// (s0 + s2) + (s1 + s3), so every target makes the same operations in the
-// same order, whatever its vectors' width.  The rows and the unknowns are
-// padded with zeros to a whole number of fours, so that no sum has a
-// remainder to take one by one.
+// Each sweep goes by columns of the triangle it solves, four at a time:
+// the four unknowns are found one by one, then their products taken from
+// every entry still to be found, in whole vectors.  An entry meets its
+// products one at a time, in the order of the unknowns, a multiplication
+// then a subtraction (nothing fused), so every target makes the same
+// operations in the same order, whatever its vectors' width.  Nothing is
+// summed across a vector, and the entries the next four unknowns need are
+// the first the update makes, so the next group can begin while the rest
+// of the update is still being made.
 #if ZEF_HAVE_HWY
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "extended/triangular.cpp"
@@ -39,39 +39,44 @@
 namespace zef::extended {
 namespace {
 
-constexpr int kRows = 4;
+constexpr int kGroup = 4;
 
-// Both sweeps on v (the diagonal of U' held as its reciprocals), dots(rows,
-// v, from, to, t) putting into t[r] the sum of rows[r][i] v[i] for i from
-// `from` to `to`, both multiples of four.  The four unknowns of a group are
-// kept apart until the group is done, so that none is read back from v.
-template <class Dots>
-void sweeps(const double* a, std::size_t stride, int n, double* v, Dots dots) {
+// Both sweeps on v (U's diagonal held as its reciprocals).  The groups of
+// unknowns are those from multiples of four; down(rows, y, v, from, to)
+// takes v[i] -= rows[g][i] * y[g] for g = 0..3 from every i in [from, to)
+// (both multiples of four), and up(rows, y, v, to) the same for g = 3..0
+// over [0, to), the last vectors first.
+template <class Down, class Up>
+void sweeps(const double* a, std::size_t stride, int n, double* v, Down down, Up up) {
     const auto row = [&](int i) { return a + static_cast<std::size_t>(i) * stride; };
-    const double* rows[kRows];
-    double t[kRows], found[kRows];
-    for (int b = 0; b < n; b += kRows) {
-        const int count = std::min(kRows, n - b);
-        for (int r = 0; r < kRows; ++r) rows[r] = row(b + std::min(r, count - 1));
-        dots(rows, v, 0, b, t);
+    const int end = (n + kGroup - 1) / kGroup * kGroup;
+    const double* rows[kGroup];
+    double y[kGroup];
+    // U' y = v: unknown j, then its products with row j of U.
+    for (int b = 0; b < n; b += kGroup) {
+        const int count = std::min(kGroup, n - b);
         for (int r = 0; r < count; ++r) {
-            double x = v[b + r] - t[r];
-            for (int k = 0; k < r; ++k) x = x - rows[r][b + k] * found[k];
-            found[r] = x * rows[r][b + r];
+            rows[r] = row(b + r);
+            double x = v[b + r];
+            for (int k = 0; k < r; ++k) x = x - rows[k][b + r] * y[k];
+            y[r] = x * rows[r][b + r];
+            v[b + r] = y[r];
         }
-        for (int r = 0; r < count; ++r) v[b + r] = found[r];
+        if (count == kGroup && b + kGroup < end) down(rows, y, v, b + kGroup, end);
     }
-    const int end = (n + kRows - 1) / kRows * kRows;
-    for (int b = end - kRows; b >= 0; b -= kRows) {
-        const int count = std::min(kRows, n - b);
-        for (int r = 0; r < kRows; ++r) rows[r] = row(b + std::min(r, count - 1));
-        dots(rows, v, b + kRows, end, t);
+    // L' x = y, from the last unknown: unknown j, then its products with
+    // row j of L.
+    for (int b = end - kGroup; b >= 0; b -= kGroup) {
+        const int count = std::min(kGroup, n - b);
+        for (int r = 0; r < kGroup; ++r) rows[r] = row(b + std::min(r, count - 1));
         for (int r = count - 1; r >= 0; --r) {
-            double x = v[b + r] - t[r];
-            for (int m = r + 1; m < count; ++m) x = x - rows[r][b + m] * found[m];
-            found[r] = x;
+            double x = v[b + r];
+            for (int k = count - 1; k > r; --k) x = x - rows[k][b + r] * y[k];
+            y[r] = x;
+            v[b + r] = x;
         }
-        for (int r = 0; r < count; ++r) v[b + r] = found[r];
+        for (int r = count; r < kGroup; ++r) y[r] = 0.0;
+        if (b > 0) up(rows, y, v, b);
     }
 }
 
@@ -85,42 +90,40 @@ namespace zef::extended::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-inline void Dots(const double* const* rows, const double* v, int from, int to, double* t) {
-    using D = hn::CappedTag<double, kRows>;
+using D = hn::CappedTag<double, kGroup>;
+using V = hn::Vec<D>;
+
+inline void Down(const double* const* rows, const double* y, double* v, int from, int to) {
     const D d;
-    using V = hn::Vec<D>;
-    constexpr int N = static_cast<int>(hn::MaxLanes(D()));
-    constexpr int K = kRows / N;
-    V acc[kRows][K];
-    for (int r = 0; r < kRows; ++r)
-        for (int k = 0; k < K; ++k) acc[r][k] = hn::Zero(d);
-    for (int i = from; i < to; i += kRows)
-        for (int k = 0; k < K; ++k) {
-            const V x = hn::LoadU(d, v + i + k * N);
-            for (int r = 0; r < kRows; ++r)
-                acc[r][k] = hn::Add(acc[r][k], hn::Mul(hn::LoadU(d, rows[r] + i + k * N), x));
-        }
-    for (int r = 0; r < kRows; ++r) {
-#if HWY_TARGET == HWY_SCALAR
-        t[r] = (hn::GetLane(acc[r][0]) + hn::GetLane(acc[r][2])) +
-               (hn::GetLane(acc[r][1]) + hn::GetLane(acc[r][3]));
-#else
-        if constexpr (N == 4) {
-            const hn::Half<D> h;
-            const auto pair = hn::Add(hn::LowerHalf(h, acc[r][0]), hn::UpperHalf(h, acc[r][0]));
-            t[r] = hn::GetLane(hn::SumOfLanes(h, pair));
-        } else {
-            t[r] = hn::GetLane(hn::SumOfLanes(d, hn::Add(acc[r][0], acc[r][1])));
-        }
-#endif
+    const V y0 = hn::Set(d, y[0]), y1 = hn::Set(d, y[1]), y2 = hn::Set(d, y[2]),
+            y3 = hn::Set(d, y[3]);
+    for (int i = from; i < to; i += static_cast<int>(hn::Lanes(d))) {
+        V x = hn::LoadU(d, v + i);
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[0] + i), y0));
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[1] + i), y1));
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[2] + i), y2));
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[3] + i), y3));
+        hn::StoreU(x, d, v + i);
+    }
+}
+
+inline void Up(const double* const* rows, const double* y, double* v, int to) {
+    const D d;
+    const int N = static_cast<int>(hn::Lanes(d));
+    const V y0 = hn::Set(d, y[0]), y1 = hn::Set(d, y[1]), y2 = hn::Set(d, y[2]),
+            y3 = hn::Set(d, y[3]);
+    for (int i = to - N; i >= 0; i -= N) {
+        V x = hn::LoadU(d, v + i);
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[3] + i), y3));
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[2] + i), y2));
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[1] + i), y1));
+        x = hn::Sub(x, hn::Mul(hn::Load(d, rows[0] + i), y0));
+        hn::StoreU(x, d, v + i);
     }
 }
 
 void Sweeps(const double* a, std::size_t stride, int n, double* v) {
-    sweeps(a, stride, n, v,
-           [](const double* const* rows, const double* w, int from, int to, double* t) {
-               Dots(rows, w, from, to, t);
-           });
+    sweeps(a, stride, n, v, Down, Up);
 }
 
 }  // namespace zef::extended::HWY_NAMESPACE
@@ -138,15 +141,16 @@ void held_sweeps(const double* a, std::size_t stride, int n, double* v) {
                                     double*) = {ZEF_SIMD_TABLE(Sweeps)};
     kFor[solver::simd::chosen()](a, stride, n, v);
 #else
-    sweeps(a, stride, n, v,
-           [](const double* const* rows, const double* w, int from, int to, double* t) {
-               for (int r = 0; r < kRows; ++r) {
-                   double s[kRows] = {};
-                   for (int i = from; i < to; i += kRows)
-                       for (int k = 0; k < kRows; ++k) s[k] = s[k] + rows[r][i + k] * w[i + k];
-                   t[r] = (s[0] + s[2]) + (s[1] + s[3]);
-               }
-           });
+    sweeps(
+        a, stride, n, v,
+        [](const double* const* rows, const double* y, double* w, int from, int to) {
+            for (int i = from; i < to; ++i)
+                for (int g = 0; g < kGroup; ++g) w[i] = w[i] - rows[g][i] * y[g];
+        },
+        [](const double* const* rows, const double* y, double* w, int to) {
+            for (int i = to - 1; i >= 0; --i)
+                for (int g = kGroup - 1; g >= 0; --g) w[i] = w[i] - rows[g][i] * y[g];
+        });
 #endif
 }
 

@@ -5,9 +5,10 @@
 //
 // The factors are those of KLU, P (R\M) Q = L U, of the matrix M whose
 // transpose A is the system's: A x = b is solved as x = R\P'(L'\(U'\Q'b)),
-// with U' and L' held in one square matrix by rows, U' on and below the
+// with L and U held in one square matrix by rows, U on and above the
 // diagonal (its diagonal as reciprocals, so that the sweeps multiply) and
-// L' (unit diagonal, not held) above it.  Every target makes
+// L (unit diagonal, not held) below it: the sweeps with U' and L' go by
+// their columns, which are those rows.  Every target makes
 // the same double precision operations in the same order, so the results
 // do not depend on the processor.
 #pragma once
@@ -44,7 +45,7 @@ private:
 struct HeldFactors {
     int n = 0;
     std::size_t stride = 0;     // of the rows of a
-    double* a = nullptr;        // U' and L' by rows
+    double* a = nullptr;        // L and U by rows
     std::vector<long> in, out;  // b's entry for each row; x's entry for each row
     std::vector<double> scale;  // each row's result divided by it into x
     std::vector<double> work;   // the permuted right-hand side
