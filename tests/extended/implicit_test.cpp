@@ -23,7 +23,9 @@
 #include "extended/linear.h"
 #include "extended/network.h"
 #include "extended/onestep.h"
+#include "extended/triangular.h"
 #include "output/output.h"
+#include "solver/simd.h"
 
 namespace {
 
@@ -439,6 +441,57 @@ TEST(KluFactors, EachSetSolvesItsOwnMatrix) {
         std::vector<double> b(n, 1.0);
         EXPECT_FALSE(f.solve(1, b.data()));
         check(0, a2, f);
+    }
+}
+
+// The sweeps over held dense factors, on every vector target this
+// processor has and for every size up to three groups of four (so that the
+// last group is whole or one to three short): the solution of (L U)' x = b
+// to the rounding, and the same bits on every target.
+TEST(HeldSweeps, SolveTheTransposedSystemAlikeOnEveryTarget) {
+    for (int n = 1; n <= 13; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const std::size_t stride = (static_cast<std::size_t>(n) + 7) / 8 * 8;
+        const auto at = [&](int r, int c) {
+            return static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(c);
+        };
+        // L unit lower and U upper (its diagonal well away from zero), by
+        // rows in one matrix, then M = (L U)'.
+        std::vector<double> a(stride * static_cast<std::size_t>(n), 0.0), u_diag(n);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                a[at(r, c)] = c == r ? 3.0 + std::sin(1.0 + r) : 0.5 * std::cos(7.0 * r + 3.0 * c);
+        std::vector<double> m(static_cast<std::size_t>(n * n), 0.0);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k <= std::min(r, c); ++k)
+                    sum += (k == r ? 1.0 : a[at(r, k)]) * a[at(k, c)];
+                m[static_cast<std::size_t>(c * n + r)] = sum;
+            }
+        for (int r = 0; r < n; ++r) a[at(r, r)] = 1.0 / a[at(r, r)];
+        std::vector<double> x(static_cast<std::size_t>(n)), b(stride, 0.0);
+        for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = std::sin(2.0 + i);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                b[static_cast<std::size_t>(r)] +=
+                    m[static_cast<std::size_t>(r * n + c)] * x[static_cast<std::size_t>(c)];
+        std::vector<double> first;
+        for (zef::solver::simd::Target target : zef::solver::simd::available()) {
+            SCOPED_TRACE(zef::solver::simd::name(target));
+            ASSERT_EQ(zef::solver::simd::choose(zef::solver::simd::name(target)), "");
+            std::vector<double> v = b;
+            zef::extended::detail::held_sweeps(a.data(), stride, n, v.data());
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(v[static_cast<std::size_t>(i)], x[static_cast<std::size_t>(i)], 1.0E-12)
+                    << "unknown " << i;
+            v.resize(static_cast<std::size_t>(n));
+            if (first.empty())
+                first = v;
+            else
+                EXPECT_EQ(v, first);
+        }
+        zef::solver::simd::choose("");
     }
 }
 
