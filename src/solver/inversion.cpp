@@ -327,6 +327,10 @@ HWY_INLINE bool bad_pivot(REAL pivot) {
 // The pivots of the panel P to P + K - 1 (from 0) on its rows and columns,
 // one after the other; returns how many were made before one that is zero
 // or not finite.  Every panel row's entries outside the panel are in w.row.
+// What one pivot does along its row (the division, the bound of the
+// columns left out, the panel's other rows) is done in one sweep of the
+// columns, and what it does down the panel's columns in one sweep of the
+// rows: each element meets the operations it met one loop at a time.
 int prepare(Work& w, int s, int P, int K) {
     const int N = static_cast<int>(hn::Lanes(D()));
     REAL* const a = w.a;
@@ -338,16 +342,17 @@ int prepare(Work& w, int s, int P, int K) {
         REAL* const f = w.f[k];
         M odd = hn::FirstN(D(), 0);  // a value not finite, or a quotient 0
         V most = hn::Zero(D());
+        // The multipliers taken; column p becomes the inverse's: e(p), then
+        // updated as any other.
         for (int r = 0; r < s; r += N) {
             const V x = hn::Load(D(), colp + r);
             odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
             most = hn::Max(most, hn::Abs(x));
             hn::Store(x, D(), f + r);
+            hn::Store(hn::Zero(D()), D(), colp + r);
         }
         w.largest[k] = hn::GetLane(hn::MaxOfLanes(D(), most));
         f[p] = 0.0f;
-        // Column p becomes the inverse's: e(p), then updated as any other.
-        for (int r = 0; r < s; r += N) hn::Store(hn::Zero(D()), D(), colp + r);
         colp[p] = 1.0f;
         // Row p divided where non-zero (1 / pivot on column p).
         REAL* const e = w.e[k];
@@ -357,6 +362,19 @@ int prepare(Work& w, int s, int P, int K) {
         // effect.
         REAL* const row = w.row[k];
         for (int c = P; c < P + K; ++c) row[c] = a[c * s + p];
+        // The panel's other rows this pivot updates, every column outside
+        // the panel (those in it are updated with the columns).
+        REAL* others[kPanel];
+        V by_f[kPanel];
+        int n_others = 0;
+        for (int j = 0; j < K; ++j) {
+            const REAL fj = f[P + j];
+            if (j == k || fj == 0.0f) continue;
+            others[n_others] = w.row[j];
+            by_f[n_others++] = hn::Set(D(), fj);
+        }
+        const bool bound = w.n_left > 0;
+        const V by_most = hn::Set(D(), w.largest[k]);
         const V by = hn::Set(D(), pivot);
         const DI di;
         const auto bit = hn::Set(di, 1 << k);
@@ -372,39 +390,32 @@ int prepare(Work& w, int s, int P, int K) {
             const auto bits = hn::BitCast(di, hn::VecFromMask(D(), nz));
             hn::Store(bits, di, in + c);
             hn::Store(hn::Or(hn::Load(di, w.set + c), hn::And(bits, bit)), di, w.set + c);
+            if (bound)
+                hn::Store(hn::Add(hn::Load(D(), w.grow + c), hn::Mul(hn::Abs(d), by_most)), D(),
+                          w.grow + c);
+            const V fbits = hn::BitCast(D(), bits);
+            for (int j = 0; j < n_others; ++j)
+                hn::Store(minus_masked(hn::Load(D(), others[j] + c), d, by_f[j], fbits), D(),
+                          others[j] + c);
         }
         for (int c = P; c < P + K; ++c) a[c * s + p] = e[c];
-        if (w.n_left > 0) {
-            const V by_most = hn::Set(D(), w.largest[k]);
-            for (int c = 0; c < s; c += N)
-                hn::Store(hn::Add(hn::Load(D(), w.grow + c),
-                                  hn::Mul(hn::Abs(hn::Load(D(), e + c)), by_most)),
-                          D(), w.grow + c);
-        }
         if (!hn::AllFalse(D(), underflow)) w.no_negative_zero = false;
         if (!hn::AllFalse(D(), odd)) w.finite = false;
         // The panel's columns, every row but p.
+        REAL* cols[kPanel];
+        V by_e[kPanel];
+        int n_cols = 0;
         for (int c = P; c < P + K; ++c) {
             if (in[c] == 0) continue;
-            const V pc = hn::Set(D(), e[c]);
-            REAL* const col = a + c * s;
-            for (int r = 0; r < s; r += N) {
-                const V fr = hn::Load(D(), f + r);
-                const V bits = hn::VecFromMask(D(), nonzero(fr));
-                hn::Store(minus_masked(hn::Load(D(), col + r), pc, fr, bits), D(), col + r);
-            }
+            cols[n_cols] = a + c * s;
+            by_e[n_cols++] = hn::Set(D(), e[c]);
         }
-        // The panel's other rows, every column outside the panel (those in
-        // it were updated with the columns).
-        for (int j = 0; j < K; ++j) {
-            const REAL fj = f[P + j];
-            if (j == k || fj == 0.0f) continue;
-            const V vf = hn::Set(D(), fj);
-            REAL* const rj = w.row[j];
-            for (int c = 0; c < s; c += N)
-                hn::Store(
-                    minus_masked(hn::Load(D(), rj + c), hn::Load(D(), e + c), vf, bits_at(in + c)),
-                    D(), rj + c);
+        for (int r = 0; r < s; r += N) {
+            const V fr = hn::Load(D(), f + r);
+            const V bits = hn::VecFromMask(D(), nonzero(fr));
+            for (int j = 0; j < n_cols; ++j)
+                hn::Store(minus_masked(hn::Load(D(), cols[j] + r), by_e[j], fr, bits), D(),
+                          cols[j] + r);
         }
     }
     return K;
