@@ -114,6 +114,21 @@ constexpr int kPad = 16;
 constexpr int kStrideMax = (model::MXNODE + kPad - 1) / kPad * kPad;
 // The pivots of one pass.
 constexpr int kPanel = 4;
+// Sets of columns, a bit each.
+constexpr int kWords = (model::MXNODE + 63) / 64;
+using Bits = std::array<std::uint64_t, kWords>;
+
+HWY_INLINE bool has(const Bits& b, int c) {
+    return ((b[c >> 6] >> (c & 63)) & 1) != 0;
+}
+
+// Calls take(c) for every column c of the set, in order.
+template <class F>
+HWY_INLINE void for_each(const Bits& b, F&& take) {
+    for (int k = 0; k < kWords; ++k)
+        for (std::uint64_t word = b[k]; word != 0; word &= word - 1)
+            take(k * 64 + __builtin_ctzll(word));
+}
 
 // The working copy of the matrix, rows and columns from 0: column j starts
 // at a + j * s, s a multiple of kPad; the rows from NACT to s are zero and
@@ -154,7 +169,7 @@ struct Work {
     // kept whole and those left out, in order.
     alignas(64) REAL grow[kStrideMax];
     REAL largest[kPanel];
-    bool left[model::MXNODE];
+    Bits left;
     int kept[model::MXNODE], leave[model::MXNODE];
     int n_kept = 0, n_left = 0;
 };
@@ -293,18 +308,18 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
     }
 }
 
-// The columns some pivot of the pass updates, in order: those kept whole
-// into w.every, those left out into w.some; returns how many are in each.
-std::pair<int, int> list_updated(Work& w, int n) {
-    int whole = 0, lower = 0;
-    for (int c = 0; c < n; ++c) {
-        w.every[whole] = c;
-        w.some[lower] = c;
-        const bool updated = w.set[c] != 0;
-        whole += updated && !w.left[c];
-        lower += updated && w.left[c];
+// The columns of the set, in order: those kept whole into w.every, those
+// left out into w.some; returns how many are in each.
+std::pair<int, int> list_updated(Work& w, const Bits& updated) {
+    Bits whole, lower;
+    for (int k = 0; k < kWords; ++k) {
+        whole[k] = updated[k] & ~w.left[k];
+        lower[k] = updated[k] & w.left[k];
     }
-    return {whole, lower};
+    int n_whole = 0, n_lower = 0;
+    for_each(whole, [&](int c) { w.every[n_whole++] = c; });
+    for_each(lower, [&](int c) { w.some[n_lower++] = c; });
+    return {n_whole, n_lower};
 }
 
 using PassFn = void (*)(Work&, int, const int*, int, int, int);
@@ -430,7 +445,7 @@ int invert_once(Work& w, Model& m, const bool* needed) {
     const int n = m.NACT;
     if (n == 0) return 0;
     w.n_kept = w.n_left = 0;
-    for (int c = 0; c < n; ++c) w.left[c] = false;
+    w.left = Bits{};
     bool leaving = needed != nullptr;
     const int N = static_cast<int>(hn::Lanes(D()));
     const int s = (n + kPad - 1) / kPad * kPad;
@@ -473,6 +488,7 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         const int P = made;
         const int K = std::min(kPanel, n - P);
         for (int c = 0; c < s; ++c) w.set[c] = 0;
+        Bits updated{};
         bool passed = false, dense = false;
         w.finite = true;
         const int k_made = prepare(w, s, P, K);
@@ -485,29 +501,34 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         if (k_made > 0) {
             // The rows the pass updates (the panel's are in w.row), in
             // whole vectors from the first to the last that has one.
-            for (int k = 0; k < k_made; ++k) {
-                for (int r = 0; r < s; r += N)
-                    store_mask(nonzero(hn::Load(D(), w.f[k] + r)), w.t[k] + r);
-                for (int j = 0; j < K; ++j) w.t[k][P + j] = 0;
-            }
             int r0 = -1, r1 = -1;
+            const auto lane = hn::Iota(di, 0);
             for (int r = 0; r < s; r += N) {
-                auto any = hn::Zero(di);
-                for (int k = 0; k < k_made; ++k) any = hn::Or(any, hn::Load(di, w.t[k] + r));
-                if (hn::AllTrue(di, hn::Eq(any, hn::Zero(di)))) continue;
+                const auto at = hn::Add(lane, hn::Set(di, r));
+                const M panel = hn::RebindMask(
+                    D(), hn::And(hn::Gt(at, hn::Set(di, P - 1)), hn::Lt(at, hn::Set(di, P + K))));
+                M any = hn::FirstN(D(), 0);
+                for (int k = 0; k < k_made; ++k) {
+                    const M nz = hn::AndNot(panel, nonzero(hn::Load(D(), w.f[k] + r)));
+                    store_mask(nz, w.t[k] + r);
+                    any = hn::Or(any, nz);
+                }
+                if (hn::AllFalse(D(), any)) continue;
                 if (r0 < 0) r0 = r;
                 r1 = r + N;
             }
             // The columns outside the panel that every pivot updates, those
             // only some do, and those none does.
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
+            for (int c = 0; c < n; ++c)
+                updated[c >> 6] |= static_cast<std::uint64_t>(w.set[c] != 0) << (c & 63);
             const int all = (1 << k_made) - 1;
             int every = 0;
             if (plain) {
                 // Without cuts a column no pivot updates is left as it is
                 // by the updates all the same: where nearly every column
                 // is updated, all are swept.
-                for (int c = 0; c < n; ++c) every += w.set[c] != 0;
+                for (const std::uint64_t word : updated) every += __builtin_popcountll(word);
                 dense = 10 * every >= 9 * (n - K);
             } else {
                 for (int c = 0; c < n; ++c) every += w.set[c] == all;
@@ -519,7 +540,7 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             if (!dense) {
                 every = 0;
                 if (plain)
-                    std::tie(every, lower) = list_updated(w, n);
+                    std::tie(every, lower) = list_updated(w, updated);
                 else
                     for (int c = 0; c < n; ++c) {
                         const int set = w.set[c];
@@ -573,15 +594,23 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         } else {
             // A column no pivot updated holds the panel's rows as they
             // are: only the next panel's are taken.
-            for (int c = 0; c < n; ++c)
-                if (w.set[c] == 0)
-                    for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
+            Bits idle;
+            for (int k = 0; k < kWords; ++k) {
+                const int from = k * 64;
+                const std::uint64_t in_n = n - from >= 64
+                                               ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << std::max(0, n - from)) - 1;
+                idle[k] = ~updated[k] & in_n;
+            }
+            for_each(idle, [&](int c) {
+                for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
+            });
         }
         // The panel's columns are the inverse's now: those not needed are
         // left out from the next pass on.
         for (int c = P; c < P + k_made; ++c) {
             if (leaving && !needed[c]) {
-                w.left[c] = true;
+                w.left[c >> 6] |= std::uint64_t{1} << (c & 63);
                 w.grow[c] = 0.0f;
                 w.leave[w.n_left++] = c;
             } else {
@@ -610,7 +639,9 @@ int invert_once(Work& w, Model& m, const bool* needed) {
                 1.001;
             if (!hn::AllFalse(D(), odd) || !(bound < 1.0E38)) return kAgain;
         }
+    // The columns left out are not the inverse's: only those kept are given.
     for (int j = 0; j < n; ++j) {
+        if (has(w.left, j)) continue;
         REAL* const to = &m.AMAT(1, j + 1);
         const REAL* const from = w.a + j * s;
         int r = 0;
