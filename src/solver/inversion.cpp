@@ -520,8 +520,12 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             // The columns outside the panel that every pivot updates, those
             // only some do, and those none does.
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
-            for (int c = 0; c < n; ++c)
-                updated[c >> 6] |= static_cast<std::uint64_t>(w.set[c] != 0) << (c & 63);
+            for (int k = 0; k < kWords; ++k) {
+                std::uint64_t word = 0;  // in a register: no store waits on the one before
+                for (int c = k * 64; c < std::min(n, k * 64 + 64); ++c)
+                    word |= static_cast<std::uint64_t>(w.set[c] != 0) << (c & 63);
+                updated[k] = word;
+            }
             const int all = (1 << k_made) - 1;
             int every = 0;
             if (plain) {
