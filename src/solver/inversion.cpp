@@ -33,17 +33,27 @@ using model::Model;
 // every node its column couples it to, a whole column at a time, until a
 // sweep takes none.
 INTEGER FloatingNode(const Model& m, const bool* grounded) {
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const int N = static_cast<int>(hn::Lanes(d));
     const int n = m.NACT;
-    std::int32_t reached[model::MXNODE];
+    // All bits where reached: a column is taken a vector at a time.
+    alignas(64) std::int32_t reached[model::MXNODE];
     bool taken[model::MXNODE];
     for (int i = 0; i < n; ++i) {
-        reached[i] = grounded[i + 1] ? 1 : 0;
+        reached[i] = grounded[i + 1] ? -1 : 0;
         taken[i] = false;
     }
     auto take = [&](int i) {
         taken[i] = true;
         const REAL* const col = &m.AMAT(1, i + 1);
-        for (int j = 0; j < n; ++j) reached[j] |= col[j] != 0.0f ? 1 : 0;
+        int j = 0;
+        for (; j + N <= n; j += N) {
+            const auto nz = hn::Not(hn::Eq(hn::LoadU(d, col + j), hn::Zero(d)));
+            const auto bits = hn::BitCast(di, hn::VecFromMask(d, nz));
+            hn::Store(hn::Or(hn::Load(di, reached + j), bits), di, reached + j);
+        }
+        for (; j < n; ++j) reached[j] |= col[j] != 0.0f ? -1 : 0;
     };
     for (bool more = true; more;) {
         more = false;
