@@ -34,38 +34,54 @@ namespace {
 // Non-boundary nodes with a non-zero conductance to a boundary node.
 using Grounded = bool[model::MXNODE + 1];
 
+// The matrix and right-hand side the conductors are added into, through
+// plain pointers: every node index is checked once, as it is taken.
+struct System {
+    REAL* a;
+    REAL* b;
+    INTEGER nact;
+    Grounded& grounded;
+
+    REAL& at(INTEGER r, INTEGER c) const {
+        return a[static_cast<std::size_t>(c - 1) * model::MXNODE + static_cast<std::size_t>(r - 1)];
+    }
+};
+
 // Adds conductance G between a (non-boundary) and b; a boundary node b
 // enters the right-hand side with its value v.
-void add_conductor(Model& m, Grounded& grounded, INTEGER a, INTEGER b, REAL g, REAL v) {
-    m.AMAT(a, a) += g;
-    if (b <= m.NACT) {
-        m.AMAT(b, b) += g;
-        m.AMAT(a, b) -= g;
-        m.AMAT(b, a) -= g;
+void add_conductor(const System& sys, INTEGER a, INTEGER b, REAL g, REAL v) {
+    if (a < 1 || a > model::MXNODE) model::bad_index(a, model::MXNODE);
+    if (b < 1 || b > model::MXNODE) model::bad_index(b, model::MXNODE);
+    sys.at(a, a) += g;
+    if (b <= sys.nact) {
+        sys.at(b, b) += g;
+        sys.at(a, b) -= g;
+        sys.at(b, a) -= g;
     } else {
-        m.BVEC(a) += g * v;
-        if (g != 0.0f) grounded[a] = true;
+        sys.b[a - 1] += g * v;
+        if (g != 0.0f) sys.grounded[a] = true;
     }
 }
 
 void assemble(Model& m, Grounded& grounded) {
+    const System sys{&m.AMAT(1, 1), &m.BVEC(1), m.NACT, grounded};
     if (m.ISOLM == 1) {
         for (int k = 1; k <= m.NRAD; ++k) {
             const INTEGER a = m.RADA(k), b = m.RADB(k);
             const REAL g = (m.T(a) + m.T(b)) * (m.TWORK(a) + m.TWORK(b)) * m.GRAD(k);
-            add_conductor(m, grounded, a, b, g, m.T(b));
+            add_conductor(sys, a, b, g, m.T(b));
         }
         for (int k = 1; k <= m.NLIN; ++k)
-            add_conductor(m, grounded, m.LINA(k), m.LINB(k), m.GLIN(k), m.T(m.LINB(k)));
+            add_conductor(sys, m.LINA(k), m.LINB(k), m.GLIN(k), m.T(m.LINB(k)));
     } else {
         for (int k = 1; k <= m.NRAD; ++k) {
             const INTEGER b = m.RADB(k);
-            add_conductor(m, grounded, m.RADA(k), b, m.GRAD(k), m.TWORK(b) * m.TWORK(b));
+            add_conductor(sys, m.RADA(k), b, m.GRAD(k), m.TWORK(b) * m.TWORK(b));
         }
         for (int k = 1; k <= m.NLIN; ++k) {
             const INTEGER a = m.LINA(k), b = m.LINB(k);
             const REAL g = m.GLIN(k) / ((m.T(a) + m.T(b)) * (m.TWORK(a) + m.TWORK(b)));
-            add_conductor(m, grounded, a, b, g, m.TWORK(b) * m.TWORK(b));
+            add_conductor(sys, a, b, g, m.TWORK(b) * m.TWORK(b));
         }
     }
 }
