@@ -31,8 +31,9 @@ using model::Model;
 // Which nodes are reached does not depend on the order they are reached
 // in: sweeps up and down the nodes take each reached node once and mark
 // every node its column couples it to, a whole column at a time, until a
-// sweep takes none.
-INTEGER FloatingNode(const Model& m, const bool* grounded) {
+// sweep takes none.  Each node reached is linked to the node whose column
+// reached it first (-1 for a grounded node), in from.
+INTEGER FloatingNode(const Model& m, const bool* grounded, std::int32_t* from) {
     const hn::ScalableTag<float> d;
     const hn::RebindToSigned<decltype(d)> di;
     const int N = static_cast<int>(hn::Lanes(d));
@@ -42,18 +43,27 @@ INTEGER FloatingNode(const Model& m, const bool* grounded) {
     bool taken[model::MXNODE];
     for (int i = 0; i < n; ++i) {
         reached[i] = grounded[i + 1] ? -1 : 0;
+        from[i] = -1;
         taken[i] = false;
     }
     auto take = [&](int i) {
         taken[i] = true;
         const REAL* const col = &m.AMAT(1, i + 1);
         int j = 0;
+        auto link = [&](int r) {
+            if (reached[r] == 0 && col[r] != 0.0f) {
+                reached[r] = -1;
+                from[r] = i;
+            }
+        };
         for (; j + N <= n; j += N) {
             const auto nz = hn::Not(hn::Eq(hn::LoadU(d, col + j), hn::Zero(d)));
             const auto bits = hn::BitCast(di, hn::VecFromMask(d, nz));
-            hn::Store(hn::Or(hn::Load(di, reached + j), bits), di, reached + j);
+            const auto was = hn::Load(di, reached + j);
+            if (!hn::AllTrue(di, hn::Eq(hn::Or(was, bits), was)))
+                for (int r = j; r < j + N; ++r) link(r);
         }
-        for (; j < n; ++j) reached[j] |= col[j] != 0.0f ? -1 : 0;
+        for (; j < n; ++j) link(j);
     };
     for (bool more = true; more;) {
         more = false;
@@ -693,10 +703,26 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zef::solver {
 
+INTEGER floating_node(const model::Model& m, const bool* grounded, Reached& last) {
+    const int n = m.NACT;
+    if (last.n == n && n > 0) {
+        bool hold = true;
+        for (int j = 0; j < n && hold; ++j) {
+            const int i = last.from[j];
+            hold = i < 0 ? grounded[j + 1] : m.AMAT(j + 1, i + 1) != 0.0f;
+        }
+        if (hold) return 0;
+    }
+    static constexpr INTEGER (*kFor[])(const model::Model&, const bool*,
+                                       std::int32_t*) = {ZEF_SIMD_TABLE(FloatingNode)};
+    const INTEGER node = kFor[simd::chosen()](m, grounded, last.from);
+    last.n = node == 0 ? n : 0;
+    return node;
+}
+
 INTEGER floating_node(const model::Model& m, const bool* grounded) {
-    static constexpr INTEGER (*kFor[])(const model::Model&,
-                                       const bool*) = {ZEF_SIMD_TABLE(FloatingNode)};
-    return kFor[simd::chosen()](m, grounded);
+    Reached none;
+    return floating_node(m, grounded, none);
 }
 
 namespace {

@@ -110,8 +110,9 @@ void report(Zef& z, Fault fault, INTEGER node) {
                     " - NO FINAL TEMPERATURES WRITTEN");
 }
 
-// One iteration; the fault found, if any, and its node.
-Fault iterate(Zef& z, INTEGER& node) {
+// One iteration; the fault found, if any, and its node.  reach holds how
+// the last search for a node with no path to a boundary node reached them.
+Fault iterate(Zef& z, INTEGER& node, Reached& reach) {
     Model& m = z.m;
     m.DTMAX = 0.0f;
     VARG2(z);
@@ -145,7 +146,7 @@ Fault iterate(Zef& z, INTEGER& node) {
     Grounded grounded = {};
     assemble(m, grounded);
 
-    if ((node = floating_node(m, grounded)) != 0) return Fault::Floating;
+    if ((node = floating_node(m, grounded, reach)) != 0) return Fault::Floating;
     const int n = m.NACT;
     // Only the inverse's columns of a non-zero right-hand side are needed:
     // a finite entry times a zero adds a zero, which leaves every partial
@@ -243,9 +244,10 @@ bool SSCALC(Zef& z) {
     // When no temperature changes at all the node reported is the first.
     m.IMAX = 1;
 
+    Reached reach;
     for (m.ITER = 1; m.ITER <= m.MAXIT; ++m.ITER) {
         INTEGER node = 0;
-        const Fault fault = iterate(z, node);
+        const Fault fault = iterate(z, node, reach);
         if (fault != Fault::None) {
             report(z, fault, node);
             return false;

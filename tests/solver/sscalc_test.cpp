@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/kernels.h"
 #include "solver/simd.h"
 #include "solver/solver.h"
 #include "support/scripted_zef.h"
@@ -23,7 +24,6 @@ namespace zef::solver {
 // The steady-state solver's inversion of AMAT (sscalc.cpp).
 model::INTEGER invert_conductances(Model& m);
 model::INTEGER invert_conductances(Model& m, const bool* needed, bool& left_out);
-model::INTEGER floating_node(const Model& m, const bool* grounded);
 }  // namespace zef::solver
 
 namespace {
@@ -534,7 +534,10 @@ TEST(Sscalc, InversionLeavingColumnsOutGivesTheProductToTheBit) {
 // target, against a plain search from the grounded nodes: chains of
 // couplings in one direction only (an entry AMAT(j, i) alone couples i to
 // j), NaN and -0 among the entries (a NaN couples, a -0 does not), and
-// sizes around the vectors' widths.
+// sizes around the vectors' widths.  The search that remembers how it
+// reached the nodes is given each matrix changed a little after the last:
+// couplings made zero (the links it remembers among them), new ones, nodes
+// grounded and no longer grounded.
 TEST(Sscalc, FloatingNodeMatchesAPlainSearch) {
     const auto plain = [](const Model& m, const bool* grounded) {
         const int n = m.NACT;
@@ -581,9 +584,24 @@ TEST(Sscalc, FloatingNodeMatchesAPlainSearch) {
                         }
                     bool grounded[model::MXNODE + 1] = {};
                     for (int i = 1; i <= n; ++i) grounded[i] = coin(rng) < 0.02 * (k % 4);
-                    const model::INTEGER want = plain(*m, grounded);
-                    ASSERT_EQ(solver::floating_node(*m, grounded), want);
-                    (want == 0 ? none : floating) += 1;
+                    solver::Reached last;
+                    for (int change = 0; change < 4; ++change) {
+                        SCOPED_TRACE(::testing::Message() << "change " << change);
+                        const model::INTEGER want = plain(*m, grounded);
+                        ASSERT_EQ(solver::floating_node(*m, grounded), want);
+                        ASSERT_EQ(solver::floating_node(*m, grounded, last), want);
+                        (want == 0 ? none : floating) += 1;
+                        for (int c = 1; c <= n; ++c)
+                            for (int r = 1; r <= n; ++r) {
+                                float& v = m->AMAT(r, c);
+                                if (v != 0.0f && coin(rng) < 0.1)
+                                    v = coin(rng) < 0.5 ? -0.0f : 0.0f;
+                                else if (coin(rng) < density * 0.1)
+                                    v = 2.0f;
+                            }
+                        for (int i = 1; i <= n; ++i)
+                            if (coin(rng) < 0.05) grounded[i] = !grounded[i];
+                    }
                 }
         EXPECT_GT(none, 50);
         EXPECT_GT(floating, 50);
