@@ -221,12 +221,14 @@ void steady_results(Zef& z) {
     } else {
         z.units.write(m.LUOUT, "(/,20X,' STEADY STATE TEMPERATURES',/,/)");
     }
-    fortio::OutList pairs;
-    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
-    z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
+    if (!z.units.drops(m.LUOUT)) {
+        fortio::OutList pairs;
+        for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
+        z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
+    }
     VARR2(z, 1);
     FLUXSS(z, 1);
-    show_temperature_pages(z, m.T);
+    if (z.screen_shown) show_temperature_pages(z, m.T);
     if (m.IOCONV == 1)
         for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
 }
