@@ -206,6 +206,18 @@ HWY_INLINE void swap_rows(Work& w, REAL* col, int c) {
     for (int j = 0; j < w.next; ++j) w.row[j][c] = col[w.next_at + j];
 }
 
+// Gathers whether v has a value that is not finite into odd: v - v is +0
+// for every finite v and NaN otherwise, so odd keeps all bits zero while
+// every value gathered is finite (and costs less than a test of the
+// exponent bits).
+HWY_INLINE void gather_odd(V& odd, V v) {
+    odd = hn::Or(odd, hn::Sub(v, v));
+}
+
+HWY_INLINE bool all_finite(V odd) {
+    return hn::AllTrue(DI(), hn::Eq(hn::BitCast(DI(), odd), hn::Zero(DI())));
+}
+
 HWY_INLINE V bits_at(const std::int32_t* t) {
     return hn::BitCast(D(), hn::Load(DI(), t));
 }
@@ -375,13 +387,13 @@ int prepare(Work& w, int s, int P, int K) {
         const REAL pivot = colp[p];
         if (bad_pivot(pivot)) return k;
         REAL* const f = w.f[k];
-        M odd = hn::FirstN(D(), 0);  // a value not finite, or a quotient 0
+        V odd = hn::Zero(D());  // a value not finite (see gather_odd)
         V most = hn::Zero(D());
         // The multipliers taken; column p becomes the inverse's: e(p), then
         // updated as any other.
         for (int r = 0; r < s; r += N) {
             const V x = hn::Load(D(), colp + r);
-            odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+            gather_odd(odd, x);
             most = hn::Max(most, hn::Abs(x));
             hn::Store(x, D(), f + r);
             hn::Store(hn::Zero(D()), D(), colp + r);
@@ -418,7 +430,7 @@ int prepare(Work& w, int s, int P, int K) {
             const V x = hn::Load(D(), row + c);
             const M nz = nonzero(x);
             const V d = hn::IfThenElse(nz, hn::Div(x, by), x);
-            odd = hn::Or(odd, hn::Not(hn::IsFinite(d)));
+            gather_odd(odd, d);
             underflow = hn::Or(underflow, hn::And(nz, hn::Eq(d, hn::Zero(D()))));
             hn::Store(d, D(), e + c);
             hn::Store(d, D(), row + c);
@@ -435,7 +447,7 @@ int prepare(Work& w, int s, int P, int K) {
         }
         for (int c = P; c < P + K; ++c) a[c * s + p] = e[c];
         if (!hn::AllFalse(D(), underflow)) w.no_negative_zero = false;
-        if (!hn::AllFalse(D(), odd)) w.finite = false;
+        if (!all_finite(odd)) w.finite = false;
         // The panel's columns, every row but p.
         REAL* cols[kPanel];
         V by_e[kPanel];
@@ -652,16 +664,16 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         for (int i = 0; i < w.n_left; ++i) {
             const REAL* const col = w.a + w.leave[i] * s;
             V most = hn::Zero(D());
-            M odd = hn::FirstN(D(), 0);
+            V odd = hn::Zero(D());
             for (int r = 0; r < s; r += N) {
                 const V x = hn::Load(D(), col + r);
-                odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+                gather_odd(odd, x);
                 most = hn::Max(most, hn::Abs(x));
             }
             const double bound =
                 (static_cast<double>(hn::GetLane(hn::MaxOfLanes(D(), most))) + w.grow[w.leave[i]]) *
                 1.001;
-            if (!hn::AllFalse(D(), odd) || !(bound < 1.0E38)) return kAgain;
+            if (!all_finite(odd) || !(bound < 1.0E38)) return kAgain;
         }
     // The columns left out are not the inverse's: only those kept are given.
     for (int j = 0; j < n; ++j) {
