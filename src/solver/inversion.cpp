@@ -174,9 +174,9 @@ struct Work {
     // Every column, in order.
     int columns[model::MXNODE];
     // After a pass each column's panel rows are put back (rows from `at`,
-    // `back` of them) and the next panel's rows taken (`next` from
-    // `next_at`), while the column is at hand.
-    int at = 0, back = 0, next_at = 0, next = 0;
+    // `back` of them) while the column is at hand; then the next panel's
+    // rows (from `next_at`) are taken.
+    int at = 0, back = 0, next_at = 0;
     // No -0 in the matrix (see above), and whether every multiplier and
     // divided pivot-row entry of the pass is finite.
     bool no_negative_zero = true, finite = true;
@@ -198,12 +198,11 @@ HWY_INLINE void store_mask(M m, std::int32_t* t) {
     hn::Store(hn::BitCast(DI(), hn::VecFromMask(D(), m)), DI(), t);
 }
 
-// The panel's rows of column c put back and the next panel's taken; a
-// panel's own columns hold its rows already.
-HWY_INLINE void swap_rows(Work& w, REAL* col, int c) {
+// The panel's rows of column c put back; a panel's own columns hold its
+// rows already.
+HWY_INLINE void put_back(Work& w, REAL* col, int c) {
     if (c < w.at || c >= w.at + w.back)
         for (int j = 0; j < w.back; ++j) col[w.at + j] = w.row[j][c];
-    for (int j = 0; j < w.next; ++j) w.row[j][c] = col[w.next_at + j];
 }
 
 // Gathers whether v has a value that is not finite into odd: v - v is +0
@@ -216,6 +215,36 @@ HWY_INLINE void gather_odd(V& odd, V v) {
 
 HWY_INLINE bool all_finite(V odd) {
     return hn::AllTrue(DI(), hn::Eq(hn::BitCast(DI(), odd), hn::Zero(DI())));
+}
+
+// The next panel's rows of every column (take of them, from next_at on)
+// into w.row.  A whole panel is taken four columns at a time, their lines
+// of four rows turned into four rows of the buffer.
+void take_rows(Work& w, int s, int n, int take) {
+    static_assert(kPanel == 4, "a panel's rows are taken as lines of four");
+    const int at = w.next_at;
+    int c = 0;
+#if HWY_TARGET != HWY_SCALAR
+    if (take == kPanel) {
+        const hn::Full128<float> d4;
+        const hn::Repartition<std::uint64_t, decltype(d4)> d2;
+        for (; c + 4 <= n; c += 4) {
+            const REAL* const line = w.a + c * s + at;
+            const auto q0 = hn::Load(d4, line), q1 = hn::Load(d4, line + s);
+            const auto q2 = hn::Load(d4, line + 2 * s), q3 = hn::Load(d4, line + 3 * s);
+            const auto lo01 = hn::BitCast(d2, hn::InterleaveLower(d4, q0, q1));
+            const auto lo23 = hn::BitCast(d2, hn::InterleaveLower(d4, q2, q3));
+            const auto hi01 = hn::BitCast(d2, hn::InterleaveUpper(d4, q0, q1));
+            const auto hi23 = hn::BitCast(d2, hn::InterleaveUpper(d4, q2, q3));
+            hn::Store(hn::BitCast(d4, hn::InterleaveLower(d2, lo01, lo23)), d4, w.row[0] + c);
+            hn::Store(hn::BitCast(d4, hn::InterleaveUpper(d2, lo01, lo23)), d4, w.row[1] + c);
+            hn::Store(hn::BitCast(d4, hn::InterleaveLower(d2, hi01, hi23)), d4, w.row[2] + c);
+            hn::Store(hn::BitCast(d4, hn::InterleaveUpper(d2, hi01, hi23)), d4, w.row[3] + c);
+        }
+    }
+#endif
+    for (; c < n; ++c)
+        for (int j = 0; j < take; ++j) w.row[j][c] = w.a[c * s + at + j];
 }
 
 HWY_INLINE V bits_at(const std::int32_t* t) {
@@ -256,7 +285,7 @@ HWY_INLINE bool full_at(const Work& w, int r) {
 // where every mask has all bits set (every multiplier non-zero, as in the
 // dense part of an inverse) and every column takes every pivot, the
 // products need no cut: x & all bits is x.  Each column's panel rows are
-// swapped once its sweep is made.
+// put back once its sweep is made.
 template <int S, bool kSome>
 HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
@@ -289,7 +318,7 @@ HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, 
             }
             hn::Store(v, D(), col + r);
         }
-        swap_rows(w, col, c);
+        put_back(w, col, c);
     }
 }
 
@@ -321,8 +350,8 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
             hn::Store(v0, D(), col0 + r);
             hn::Store(v1, D(), col1 + r);
         }
-        swap_rows(w, col0, c0);
-        swap_rows(w, col1, c1);
+        put_back(w, col0, c0);
+        put_back(w, col1, c1);
     }
     if (i < count) {
         const int c = cols[i];
@@ -336,7 +365,7 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
                 if (((S >> k) & 1) != 0) v = hn::Sub(v, hn::Mul(pc[k], hn::Load(D(), w.f[k] + r)));
             hn::Store(v, D(), col + r);
         }
-        swap_rows(w, col, c);
+        put_back(w, col, c);
     }
 }
 
@@ -510,10 +539,10 @@ int invert_once(Work& w, Model& m, const bool* needed) {
     int made = 0;  // pivots made
     // The last pivot made, and its place in its pass.
     int last_k = -1, last_pivot = -1;
-    // The first panel's rows; each later panel's are taken while the one
-    // before puts its rows back.
-    for (int c = 0; c < n; ++c)
-        for (int j = 0; j < std::min(kPanel, n); ++j) w.row[j][c] = w.a[c * s + j];
+    // The first panel's rows; each later panel's are taken once the one
+    // before has put its rows back.
+    w.next_at = 0;
+    take_rows(w, s, n, std::min(kPanel, n));
     for (int j = 0; j < kPanel; ++j)
         for (int c = n; c < s; ++c) w.row[j][c] = 0.0f;
     while (made < n) {
@@ -589,7 +618,6 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             w.at = P;
             w.back = K;
             w.next_at = P + k_made;
-            w.next = fault == 0 ? std::min(kPanel, n - w.next_at) : 0;
             if (r0 >= 0) {
                 if (plain) {
                     const PassFn pass = kPassPlain[k_made];
@@ -621,27 +649,12 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         if (k_made == 0) {
             w.at = P;
             w.back = K;
-            w.next = 0;
         }
-        if (passed && dense) {
-            for (int c = P; c < P + K; ++c) swap_rows(w, w.a + c * s, c);
-        } else if (!passed) {
-            for (int c = 0; c < n; ++c) swap_rows(w, w.a + c * s, c);
-        } else {
-            // A column no pivot updated holds the panel's rows as they
-            // are: only the next panel's are taken.
-            Bits idle;
-            for (int k = 0; k < kWords; ++k) {
-                const int from = k * 64;
-                const std::uint64_t in_n = n - from >= 64
-                                               ? ~std::uint64_t{0}
-                                               : (std::uint64_t{1} << std::max(0, n - from)) - 1;
-                idle[k] = ~updated[k] & in_n;
-            }
-            for_each(idle, [&](int c) {
-                for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
-            });
-        }
+        // A column no pivot updated holds the panel's rows as they are; a
+        // pass put back those of the columns it swept.
+        if (!passed)
+            for (int c = 0; c < n; ++c) put_back(w, w.a + c * s, c);
+        if (fault == 0 && P + k_made < n) take_rows(w, s, n, std::min(kPanel, n - P - k_made));
         // The panel's columns are the inverse's now: those not needed are
         // left out from the next pass on.
         for (int c = P; c < P + k_made; ++c) {
