@@ -581,11 +581,12 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             // The columns outside the panel that every pivot updates, those
             // only some do, and those none does.
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
-            for (int k = 0; k < kWords; ++k) {
-                std::uint64_t word = 0;  // in a register: no store waits on the one before
-                for (int c = k * 64; c < std::min(n, k * 64 + 64); ++c)
-                    word |= static_cast<std::uint64_t>(w.set[c] != 0) << (c & 63);
-                updated[k] = word;
+            // A vector's bits at a time (no column from n on is updated).
+            for (int c = 0; c < s; c += N) {
+                std::uint8_t bits[8] = {};
+                hn::StoreMaskBits(di, hn::Ne(hn::Load(di, w.set + c), hn::Zero(di)), bits);
+                const std::uint64_t word = bits[0] | static_cast<std::uint64_t>(bits[1]) << 8;
+                updated[c >> 6] |= word << (c & 63);
             }
             const int all = (1 << k_made) - 1;
             int every = 0;
