@@ -1,5 +1,7 @@
 #include "engine/script.h"
 
+#include <algorithm>
+
 namespace zef::engine {
 
 void ScriptedTerminal::answer(std::string prompt, std::string text, bool list) {
@@ -10,18 +12,22 @@ void ScriptedTerminal::answer_times(std::string prompt, std::string text, long l
     if (times > 0) answers_.push_back(Answer{std::move(prompt), std::move(text), false, times});
 }
 
+// An escape sequence ends with its letter; the text between sequences is
+// taken a run at a time.
 void screen_text(std::string_view bytes, bool& in_escape, std::string& text) {
-    for (char c : bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
         if (in_escape) {
+            const char c = bytes[at++];
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) in_escape = false;
             continue;
         }
-        if (c == '\x1b') {
-            in_escape = true;
-            text += '\n';
-            continue;
-        }
-        text += c;
+        const std::size_t escape = std::min(bytes.find('\x1b', at), bytes.size());
+        text.append(bytes.substr(at, escape - at));
+        if (escape == bytes.size()) break;
+        in_escape = true;
+        text += '\n';
+        at = escape + 1;
     }
 }
 

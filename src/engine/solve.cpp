@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <sstream>
 
 #include "engine/run.h"
@@ -180,9 +179,9 @@ int node_named(const std::string& message) {
 // The heat through every conductor (a to b) and each node's balance at
 // absolute temperatures t (by node index), with the flow conductors' heats
 // and the heater powers of a steady state given.
-void heats(const Read& r, const model::Model& m, const std::function<double(int)>& t,
-           const std::function<double(int)>& flow, const std::function<double(int)>& heater,
-           zef1::Result& res) {
+template <class Temperature, class Flow, class Heater>
+void heats(const Read& r, const model::Model& m, const Temperature& t, const Flow& flow,
+           const Heater& heater, zef1::Result& res) {
     res.balance.assign(static_cast<std::size_t>(m.NTOT), 0.0);
     const auto add = [&](int a, int b, double q) {
         res.heat_flows.push_back(q);
@@ -360,6 +359,7 @@ zef1::Result solve(const std::shared_ptr<const Read>& r, const Solve& how, zef1:
     std::unique_ptr<Zef> zp = to_disk ? std::make_unique<Zef>(idle_in, idle_out, stops, t)
                                       : std::make_unique<Zef>(idle_in, idle_out, stops, t, dropped);
     Zef& z = *zp;
+    z.screen_shown = false;
     z.m = r->m;
     model::Model& m = z.m;
     if (r->sums_stale) sum_conductances(m);

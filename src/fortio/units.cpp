@@ -537,7 +537,7 @@ void Units::write_list(int unit, FormatText fmt, const OutList& l) {
 
 void Units::write_items(int unit, FormatText fmt) {
     stop_if_signalled();
-    if (memory_ != nullptr && !memory_->keep && !is_console(unit)) return;
+    if (drops(unit)) return;
     fortio::write_items(compile(fmt.text()), items_, records_);
     if (is_console(unit)) {
         screen_bytes_.clear();

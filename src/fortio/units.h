@@ -152,6 +152,10 @@ public:
     void write_together() { together_ = true; }
 
     bool is_open(int unit) const;
+    // True when what is written to the unit is dropped before it is
+    // formatted (a disk file of memory files that are not kept): a writer
+    // need not gather its items.
+    bool drops(int unit) const { return memory_ != nullptr && !memory_->keep && !is_console(unit); }
     // The path a unit is connected to ("" when closed): the file's own
     // name, also while it is written under its temporary name.
     const std::string& path(int unit) const;

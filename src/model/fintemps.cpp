@@ -3,6 +3,7 @@
 namespace zef::model {
 
 void write_final_temperatures(fortio::Units& u, int unit, const Model& m) {
+    if (u.drops(unit)) return;
     fortio::OutList pairs;
     for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(fortio::fitted(m.T(i)));
     u.write_list(unit, kFinFormat, pairs);

@@ -65,6 +65,9 @@ struct Zef {
     std::ostream& err;                // where the program's own stop messages go
     DeckWatch* deck_watch = nullptr;  // the deck reader's observer, if any
     RunWatch* run_watch = nullptr;    // the solution's observer, if any
+    // False where no one reads the screen but for its messages (a solve in
+    // process): the steady state's pages of results are not drawn.
+    bool screen_shown = true;
     // FNODE's index of the node block the reader read: each node number's
     // first index, for NTOT nodes (see model::index_nodes).
     struct NodeIndex {

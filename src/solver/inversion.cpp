@@ -31,19 +31,39 @@ using model::Model;
 // Which nodes are reached does not depend on the order they are reached
 // in: sweeps up and down the nodes take each reached node once and mark
 // every node its column couples it to, a whole column at a time, until a
-// sweep takes none.
-INTEGER FloatingNode(const Model& m, const bool* grounded) {
+// sweep takes none.  Each node reached is linked to the node whose column
+// reached it first (-1 for a grounded node), in from.
+INTEGER FloatingNode(const Model& m, const bool* grounded, std::int32_t* from) {
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const int N = static_cast<int>(hn::Lanes(d));
     const int n = m.NACT;
-    std::int32_t reached[model::MXNODE];
+    // All bits where reached: a column is taken a vector at a time.
+    alignas(64) std::int32_t reached[model::MXNODE];
     bool taken[model::MXNODE];
     for (int i = 0; i < n; ++i) {
-        reached[i] = grounded[i + 1] ? 1 : 0;
+        reached[i] = grounded[i + 1] ? -1 : 0;
+        from[i] = -1;
         taken[i] = false;
     }
     auto take = [&](int i) {
         taken[i] = true;
         const REAL* const col = &m.AMAT(1, i + 1);
-        for (int j = 0; j < n; ++j) reached[j] |= col[j] != 0.0f ? 1 : 0;
+        int j = 0;
+        auto link = [&](int r) {
+            if (reached[r] == 0 && col[r] != 0.0f) {
+                reached[r] = -1;
+                from[r] = i;
+            }
+        };
+        for (; j + N <= n; j += N) {
+            const auto nz = hn::Not(hn::Eq(hn::LoadU(d, col + j), hn::Zero(d)));
+            const auto bits = hn::BitCast(di, hn::VecFromMask(d, nz));
+            const auto was = hn::Load(di, reached + j);
+            if (!hn::AllTrue(di, hn::Eq(hn::Or(was, bits), was)))
+                for (int r = j; r < j + N; ++r) link(r);
+        }
+        for (; j < n; ++j) link(j);
     };
     for (bool more = true; more;) {
         more = false;
@@ -114,6 +134,21 @@ constexpr int kPad = 16;
 constexpr int kStrideMax = (model::MXNODE + kPad - 1) / kPad * kPad;
 // The pivots of one pass.
 constexpr int kPanel = 4;
+// Sets of columns, a bit each.
+constexpr int kWords = (model::MXNODE + 63) / 64;
+using Bits = std::array<std::uint64_t, kWords>;
+
+HWY_INLINE bool has(const Bits& b, int c) {
+    return ((b[c >> 6] >> (c & 63)) & 1) != 0;
+}
+
+// Calls take(c) for every column c of the set, in order.
+template <class F>
+HWY_INLINE void for_each(const Bits& b, F&& take) {
+    for (int k = 0; k < kWords; ++k)
+        for (std::uint64_t word = b[k]; word != 0; word &= word - 1)
+            take(k * 64 + __builtin_ctzll(word));
+}
 
 // The working copy of the matrix, rows and columns from 0: column j starts
 // at a + j * s, s a multiple of kPad; the rows from NACT to s are zero and
@@ -139,9 +174,9 @@ struct Work {
     // Every column, in order.
     int columns[model::MXNODE];
     // After a pass each column's panel rows are put back (rows from `at`,
-    // `back` of them) and the next panel's rows taken (`next` from
-    // `next_at`), while the column is at hand.
-    int at = 0, back = 0, next_at = 0, next = 0;
+    // `back` of them) while the column is at hand; then the next panel's
+    // rows (from `next_at`) are taken.
+    int at = 0, back = 0, next_at = 0;
     // No -0 in the matrix (see above), and whether every multiplier and
     // divided pivot-row entry of the pass is finite.
     bool no_negative_zero = true, finite = true;
@@ -154,7 +189,7 @@ struct Work {
     // kept whole and those left out, in order.
     alignas(64) REAL grow[kStrideMax];
     REAL largest[kPanel];
-    bool left[model::MXNODE];
+    Bits left;
     int kept[model::MXNODE], leave[model::MXNODE];
     int n_kept = 0, n_left = 0;
 };
@@ -163,12 +198,53 @@ HWY_INLINE void store_mask(M m, std::int32_t* t) {
     hn::Store(hn::BitCast(DI(), hn::VecFromMask(D(), m)), DI(), t);
 }
 
-// The panel's rows of column c put back and the next panel's taken; a
-// panel's own columns hold its rows already.
-HWY_INLINE void swap_rows(Work& w, REAL* col, int c) {
+// The panel's rows of column c put back; a panel's own columns hold its
+// rows already.
+HWY_INLINE void put_back(Work& w, REAL* col, int c) {
     if (c < w.at || c >= w.at + w.back)
         for (int j = 0; j < w.back; ++j) col[w.at + j] = w.row[j][c];
-    for (int j = 0; j < w.next; ++j) w.row[j][c] = col[w.next_at + j];
+}
+
+// Gathers whether v has a value that is not finite into odd: v - v is +0
+// for every finite v and NaN otherwise, so odd keeps all bits zero while
+// every value gathered is finite (and costs less than a test of the
+// exponent bits).
+HWY_INLINE void gather_odd(V& odd, V v) {
+    odd = hn::Or(odd, hn::Sub(v, v));
+}
+
+HWY_INLINE bool all_finite(V odd) {
+    return hn::AllTrue(DI(), hn::Eq(hn::BitCast(DI(), odd), hn::Zero(DI())));
+}
+
+// The next panel's rows of every column (take of them, from next_at on)
+// into w.row.  A whole panel is taken four columns at a time, their lines
+// of four rows turned into four rows of the buffer.
+void take_rows(Work& w, int s, int n, int take) {
+    static_assert(kPanel == 4, "a panel's rows are taken as lines of four");
+    const int at = w.next_at;
+    int c = 0;
+#if HWY_TARGET != HWY_SCALAR
+    if (take == kPanel) {
+        const hn::Full128<float> d4;
+        const hn::Repartition<std::uint64_t, decltype(d4)> d2;
+        for (; c + 4 <= n; c += 4) {
+            const REAL* const line = w.a + c * s + at;
+            const auto q0 = hn::Load(d4, line), q1 = hn::Load(d4, line + s);
+            const auto q2 = hn::Load(d4, line + 2 * s), q3 = hn::Load(d4, line + 3 * s);
+            const auto lo01 = hn::BitCast(d2, hn::InterleaveLower(d4, q0, q1));
+            const auto lo23 = hn::BitCast(d2, hn::InterleaveLower(d4, q2, q3));
+            const auto hi01 = hn::BitCast(d2, hn::InterleaveUpper(d4, q0, q1));
+            const auto hi23 = hn::BitCast(d2, hn::InterleaveUpper(d4, q2, q3));
+            hn::Store(hn::BitCast(d4, hn::InterleaveLower(d2, lo01, lo23)), d4, w.row[0] + c);
+            hn::Store(hn::BitCast(d4, hn::InterleaveUpper(d2, lo01, lo23)), d4, w.row[1] + c);
+            hn::Store(hn::BitCast(d4, hn::InterleaveLower(d2, hi01, hi23)), d4, w.row[2] + c);
+            hn::Store(hn::BitCast(d4, hn::InterleaveUpper(d2, hi01, hi23)), d4, w.row[3] + c);
+        }
+    }
+#endif
+    for (; c < n; ++c)
+        for (int j = 0; j < take; ++j) w.row[j][c] = w.a[c * s + at + j];
 }
 
 HWY_INLINE V bits_at(const std::int32_t* t) {
@@ -209,7 +285,7 @@ HWY_INLINE bool full_at(const Work& w, int r) {
 // where every mask has all bits set (every multiplier non-zero, as in the
 // dense part of an inverse) and every column takes every pivot, the
 // products need no cut: x & all bits is x.  Each column's panel rows are
-// swapped once its sweep is made.
+// put back once its sweep is made.
 template <int S, bool kSome>
 HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, int r1) {
     const int N = static_cast<int>(hn::Lanes(D()));
@@ -242,7 +318,7 @@ HWY_NOINLINE void pass_down(Work& w, int s, const int* cols, int count, int r0, 
             }
             hn::Store(v, D(), col + r);
         }
-        swap_rows(w, col, c);
+        put_back(w, col, c);
     }
 }
 
@@ -274,8 +350,8 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
             hn::Store(v0, D(), col0 + r);
             hn::Store(v1, D(), col1 + r);
         }
-        swap_rows(w, col0, c0);
-        swap_rows(w, col1, c1);
+        put_back(w, col0, c0);
+        put_back(w, col1, c1);
     }
     if (i < count) {
         const int c = cols[i];
@@ -289,22 +365,22 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
                 if (((S >> k) & 1) != 0) v = hn::Sub(v, hn::Mul(pc[k], hn::Load(D(), w.f[k] + r)));
             hn::Store(v, D(), col + r);
         }
-        swap_rows(w, col, c);
+        put_back(w, col, c);
     }
 }
 
-// The columns some pivot of the pass updates, in order: those kept whole
-// into w.every, those left out into w.some; returns how many are in each.
-std::pair<int, int> list_updated(Work& w, int n) {
-    int whole = 0, lower = 0;
-    for (int c = 0; c < n; ++c) {
-        w.every[whole] = c;
-        w.some[lower] = c;
-        const bool updated = w.set[c] != 0;
-        whole += updated && !w.left[c];
-        lower += updated && w.left[c];
+// The columns of the set, in order: those kept whole into w.every, those
+// left out into w.some; returns how many are in each.
+std::pair<int, int> list_updated(Work& w, const Bits& updated) {
+    Bits whole, lower;
+    for (int k = 0; k < kWords; ++k) {
+        whole[k] = updated[k] & ~w.left[k];
+        lower[k] = updated[k] & w.left[k];
     }
-    return {whole, lower};
+    int n_whole = 0, n_lower = 0;
+    for_each(whole, [&](int c) { w.every[n_whole++] = c; });
+    for_each(lower, [&](int c) { w.some[n_lower++] = c; });
+    return {n_whole, n_lower};
 }
 
 using PassFn = void (*)(Work&, int, const int*, int, int, int);
@@ -327,6 +403,10 @@ HWY_INLINE bool bad_pivot(REAL pivot) {
 // The pivots of the panel P to P + K - 1 (from 0) on its rows and columns,
 // one after the other; returns how many were made before one that is zero
 // or not finite.  Every panel row's entries outside the panel are in w.row.
+// What one pivot does along its row (the division, the bound of the
+// columns left out, the panel's other rows) is done in one sweep of the
+// columns, and what it does down the panel's columns in one sweep of the
+// rows: each element meets the operations it met one loop at a time.
 int prepare(Work& w, int s, int P, int K) {
     const int N = static_cast<int>(hn::Lanes(D()));
     REAL* const a = w.a;
@@ -336,18 +416,19 @@ int prepare(Work& w, int s, int P, int K) {
         const REAL pivot = colp[p];
         if (bad_pivot(pivot)) return k;
         REAL* const f = w.f[k];
-        M odd = hn::FirstN(D(), 0);  // a value not finite, or a quotient 0
+        V odd = hn::Zero(D());  // a value not finite (see gather_odd)
         V most = hn::Zero(D());
+        // The multipliers taken; column p becomes the inverse's: e(p), then
+        // updated as any other.
         for (int r = 0; r < s; r += N) {
             const V x = hn::Load(D(), colp + r);
-            odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+            gather_odd(odd, x);
             most = hn::Max(most, hn::Abs(x));
             hn::Store(x, D(), f + r);
+            hn::Store(hn::Zero(D()), D(), colp + r);
         }
         w.largest[k] = hn::GetLane(hn::MaxOfLanes(D(), most));
         f[p] = 0.0f;
-        // Column p becomes the inverse's: e(p), then updated as any other.
-        for (int r = 0; r < s; r += N) hn::Store(hn::Zero(D()), D(), colp + r);
         colp[p] = 1.0f;
         // Row p divided where non-zero (1 / pivot on column p).
         REAL* const e = w.e[k];
@@ -357,6 +438,19 @@ int prepare(Work& w, int s, int P, int K) {
         // effect.
         REAL* const row = w.row[k];
         for (int c = P; c < P + K; ++c) row[c] = a[c * s + p];
+        // The panel's other rows this pivot updates, every column outside
+        // the panel (those in it are updated with the columns).
+        REAL* others[kPanel];
+        V by_f[kPanel];
+        int n_others = 0;
+        for (int j = 0; j < K; ++j) {
+            const REAL fj = f[P + j];
+            if (j == k || fj == 0.0f) continue;
+            others[n_others] = w.row[j];
+            by_f[n_others++] = hn::Set(D(), fj);
+        }
+        const bool bound = w.n_left > 0;
+        const V by_most = hn::Set(D(), w.largest[k]);
         const V by = hn::Set(D(), pivot);
         const DI di;
         const auto bit = hn::Set(di, 1 << k);
@@ -365,46 +459,39 @@ int prepare(Work& w, int s, int P, int K) {
             const V x = hn::Load(D(), row + c);
             const M nz = nonzero(x);
             const V d = hn::IfThenElse(nz, hn::Div(x, by), x);
-            odd = hn::Or(odd, hn::Not(hn::IsFinite(d)));
+            gather_odd(odd, d);
             underflow = hn::Or(underflow, hn::And(nz, hn::Eq(d, hn::Zero(D()))));
             hn::Store(d, D(), e + c);
             hn::Store(d, D(), row + c);
             const auto bits = hn::BitCast(di, hn::VecFromMask(D(), nz));
             hn::Store(bits, di, in + c);
             hn::Store(hn::Or(hn::Load(di, w.set + c), hn::And(bits, bit)), di, w.set + c);
+            if (bound)
+                hn::Store(hn::Add(hn::Load(D(), w.grow + c), hn::Mul(hn::Abs(d), by_most)), D(),
+                          w.grow + c);
+            const V fbits = hn::BitCast(D(), bits);
+            for (int j = 0; j < n_others; ++j)
+                hn::Store(minus_masked(hn::Load(D(), others[j] + c), d, by_f[j], fbits), D(),
+                          others[j] + c);
         }
         for (int c = P; c < P + K; ++c) a[c * s + p] = e[c];
-        if (w.n_left > 0) {
-            const V by_most = hn::Set(D(), w.largest[k]);
-            for (int c = 0; c < s; c += N)
-                hn::Store(hn::Add(hn::Load(D(), w.grow + c),
-                                  hn::Mul(hn::Abs(hn::Load(D(), e + c)), by_most)),
-                          D(), w.grow + c);
-        }
         if (!hn::AllFalse(D(), underflow)) w.no_negative_zero = false;
-        if (!hn::AllFalse(D(), odd)) w.finite = false;
+        if (!all_finite(odd)) w.finite = false;
         // The panel's columns, every row but p.
+        REAL* cols[kPanel];
+        V by_e[kPanel];
+        int n_cols = 0;
         for (int c = P; c < P + K; ++c) {
             if (in[c] == 0) continue;
-            const V pc = hn::Set(D(), e[c]);
-            REAL* const col = a + c * s;
-            for (int r = 0; r < s; r += N) {
-                const V fr = hn::Load(D(), f + r);
-                const V bits = hn::VecFromMask(D(), nonzero(fr));
-                hn::Store(minus_masked(hn::Load(D(), col + r), pc, fr, bits), D(), col + r);
-            }
+            cols[n_cols] = a + c * s;
+            by_e[n_cols++] = hn::Set(D(), e[c]);
         }
-        // The panel's other rows, every column outside the panel (those in
-        // it were updated with the columns).
-        for (int j = 0; j < K; ++j) {
-            const REAL fj = f[P + j];
-            if (j == k || fj == 0.0f) continue;
-            const V vf = hn::Set(D(), fj);
-            REAL* const rj = w.row[j];
-            for (int c = 0; c < s; c += N)
-                hn::Store(
-                    minus_masked(hn::Load(D(), rj + c), hn::Load(D(), e + c), vf, bits_at(in + c)),
-                    D(), rj + c);
+        for (int r = 0; r < s; r += N) {
+            const V fr = hn::Load(D(), f + r);
+            const V bits = hn::VecFromMask(D(), nonzero(fr));
+            for (int j = 0; j < n_cols; ++j)
+                hn::Store(minus_masked(hn::Load(D(), cols[j] + r), by_e[j], fr, bits), D(),
+                          cols[j] + r);
         }
     }
     return K;
@@ -419,7 +506,7 @@ int invert_once(Work& w, Model& m, const bool* needed) {
     const int n = m.NACT;
     if (n == 0) return 0;
     w.n_kept = w.n_left = 0;
-    for (int c = 0; c < n; ++c) w.left[c] = false;
+    w.left = Bits{};
     bool leaving = needed != nullptr;
     const int N = static_cast<int>(hn::Lanes(D()));
     const int s = (n + kPad - 1) / kPad * kPad;
@@ -452,16 +539,17 @@ int invert_once(Work& w, Model& m, const bool* needed) {
     int made = 0;  // pivots made
     // The last pivot made, and its place in its pass.
     int last_k = -1, last_pivot = -1;
-    // The first panel's rows; each later panel's are taken while the one
-    // before puts its rows back.
-    for (int c = 0; c < n; ++c)
-        for (int j = 0; j < std::min(kPanel, n); ++j) w.row[j][c] = w.a[c * s + j];
+    // The first panel's rows; each later panel's are taken once the one
+    // before has put its rows back.
+    w.next_at = 0;
+    take_rows(w, s, n, std::min(kPanel, n));
     for (int j = 0; j < kPanel; ++j)
         for (int c = n; c < s; ++c) w.row[j][c] = 0.0f;
     while (made < n) {
         const int P = made;
         const int K = std::min(kPanel, n - P);
         for (int c = 0; c < s; ++c) w.set[c] = 0;
+        Bits updated{};
         bool passed = false, dense = false;
         w.finite = true;
         const int k_made = prepare(w, s, P, K);
@@ -474,29 +562,39 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         if (k_made > 0) {
             // The rows the pass updates (the panel's are in w.row), in
             // whole vectors from the first to the last that has one.
-            for (int k = 0; k < k_made; ++k) {
-                for (int r = 0; r < s; r += N)
-                    store_mask(nonzero(hn::Load(D(), w.f[k] + r)), w.t[k] + r);
-                for (int j = 0; j < K; ++j) w.t[k][P + j] = 0;
-            }
             int r0 = -1, r1 = -1;
+            const auto lane = hn::Iota(di, 0);
             for (int r = 0; r < s; r += N) {
-                auto any = hn::Zero(di);
-                for (int k = 0; k < k_made; ++k) any = hn::Or(any, hn::Load(di, w.t[k] + r));
-                if (hn::AllTrue(di, hn::Eq(any, hn::Zero(di)))) continue;
+                const auto at = hn::Add(lane, hn::Set(di, r));
+                const M panel = hn::RebindMask(
+                    D(), hn::And(hn::Gt(at, hn::Set(di, P - 1)), hn::Lt(at, hn::Set(di, P + K))));
+                M any = hn::FirstN(D(), 0);
+                for (int k = 0; k < k_made; ++k) {
+                    const M nz = hn::AndNot(panel, nonzero(hn::Load(D(), w.f[k] + r)));
+                    store_mask(nz, w.t[k] + r);
+                    any = hn::Or(any, nz);
+                }
+                if (hn::AllFalse(D(), any)) continue;
                 if (r0 < 0) r0 = r;
                 r1 = r + N;
             }
             // The columns outside the panel that every pivot updates, those
             // only some do, and those none does.
             for (int j = 0; j < K; ++j) w.set[P + j] = 0;
+            // A vector's bits at a time (no column from n on is updated).
+            for (int c = 0; c < s; c += N) {
+                std::uint8_t bits[8] = {};
+                hn::StoreMaskBits(di, hn::Ne(hn::Load(di, w.set + c), hn::Zero(di)), bits);
+                const std::uint64_t word = bits[0] | static_cast<std::uint64_t>(bits[1]) << 8;
+                updated[c >> 6] |= word << (c & 63);
+            }
             const int all = (1 << k_made) - 1;
             int every = 0;
             if (plain) {
                 // Without cuts a column no pivot updates is left as it is
                 // by the updates all the same: where nearly every column
                 // is updated, all are swept.
-                for (int c = 0; c < n; ++c) every += w.set[c] != 0;
+                for (const std::uint64_t word : updated) every += __builtin_popcountll(word);
                 dense = 10 * every >= 9 * (n - K);
             } else {
                 for (int c = 0; c < n; ++c) every += w.set[c] == all;
@@ -508,7 +606,7 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             if (!dense) {
                 every = 0;
                 if (plain)
-                    std::tie(every, lower) = list_updated(w, n);
+                    std::tie(every, lower) = list_updated(w, updated);
                 else
                     for (int c = 0; c < n; ++c) {
                         const int set = w.set[c];
@@ -521,7 +619,6 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             w.at = P;
             w.back = K;
             w.next_at = P + k_made;
-            w.next = fault == 0 ? std::min(kPanel, n - w.next_at) : 0;
             if (r0 >= 0) {
                 if (plain) {
                     const PassFn pass = kPassPlain[k_made];
@@ -553,24 +650,17 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         if (k_made == 0) {
             w.at = P;
             w.back = K;
-            w.next = 0;
         }
-        if (passed && dense) {
-            for (int c = P; c < P + K; ++c) swap_rows(w, w.a + c * s, c);
-        } else if (!passed) {
-            for (int c = 0; c < n; ++c) swap_rows(w, w.a + c * s, c);
-        } else {
-            // A column no pivot updated holds the panel's rows as they
-            // are: only the next panel's are taken.
-            for (int c = 0; c < n; ++c)
-                if (w.set[c] == 0)
-                    for (int j = 0; j < w.next; ++j) w.row[j][c] = w.a[c * s + w.next_at + j];
-        }
+        // A column no pivot updated holds the panel's rows as they are; a
+        // pass put back those of the columns it swept.
+        if (!passed)
+            for (int c = 0; c < n; ++c) put_back(w, w.a + c * s, c);
+        if (fault == 0 && P + k_made < n) take_rows(w, s, n, std::min(kPanel, n - P - k_made));
         // The panel's columns are the inverse's now: those not needed are
         // left out from the next pass on.
         for (int c = P; c < P + k_made; ++c) {
             if (leaving && !needed[c]) {
-                w.left[c] = true;
+                w.left[c >> 6] |= std::uint64_t{1} << (c & 63);
                 w.grow[c] = 0.0f;
                 w.leave[w.n_left++] = c;
             } else {
@@ -588,18 +678,20 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         for (int i = 0; i < w.n_left; ++i) {
             const REAL* const col = w.a + w.leave[i] * s;
             V most = hn::Zero(D());
-            M odd = hn::FirstN(D(), 0);
+            V odd = hn::Zero(D());
             for (int r = 0; r < s; r += N) {
                 const V x = hn::Load(D(), col + r);
-                odd = hn::Or(odd, hn::Not(hn::IsFinite(x)));
+                gather_odd(odd, x);
                 most = hn::Max(most, hn::Abs(x));
             }
             const double bound =
                 (static_cast<double>(hn::GetLane(hn::MaxOfLanes(D(), most))) + w.grow[w.leave[i]]) *
                 1.001;
-            if (!hn::AllFalse(D(), odd) || !(bound < 1.0E38)) return kAgain;
+            if (!all_finite(odd) || !(bound < 1.0E38)) return kAgain;
         }
+    // The columns left out are not the inverse's: only those kept are given.
     for (int j = 0; j < n; ++j) {
+        if (has(w.left, j)) continue;
         REAL* const to = &m.AMAT(1, j + 1);
         const REAL* const from = w.a + j * s;
         int r = 0;
@@ -637,10 +729,26 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zef::solver {
 
+INTEGER floating_node(const model::Model& m, const bool* grounded, Reached& last) {
+    const int n = m.NACT;
+    if (last.n == n && n > 0) {
+        bool hold = true;
+        for (int j = 0; j < n && hold; ++j) {
+            const int i = last.from[j];
+            hold = i < 0 ? grounded[j + 1] : m.AMAT(j + 1, i + 1) != 0.0f;
+        }
+        if (hold) return 0;
+    }
+    static constexpr INTEGER (*kFor[])(const model::Model&, const bool*,
+                                       std::int32_t*) = {ZEF_SIMD_TABLE(FloatingNode)};
+    const INTEGER node = kFor[simd::chosen()](m, grounded, last.from);
+    last.n = node == 0 ? n : 0;
+    return node;
+}
+
 INTEGER floating_node(const model::Model& m, const bool* grounded) {
-    static constexpr INTEGER (*kFor[])(const model::Model&,
-                                       const bool*) = {ZEF_SIMD_TABLE(FloatingNode)};
-    return kFor[simd::chosen()](m, grounded);
+    Reached none;
+    return floating_node(m, grounded, none);
 }
 
 namespace {

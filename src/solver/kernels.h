@@ -2,6 +2,8 @@
 // (solver/simd.h), called from the steady-state and transient solvers.
 #pragma once
 
+#include <cstdint>
+
 #include "solver/simd.h"
 #include "solver/solver.h"
 
@@ -11,6 +13,17 @@ namespace zef::solver {
 // a boundary node, or 0; grounded[i] tells whether node i has a non-zero
 // conductance to a boundary node.
 INTEGER floating_node(const model::Model& m, const bool* grounded);
+// The links by which a search reached every node: node j (from 0) from the
+// column of node from[j], -1 where grounded.  n is 0 when the last search
+// did not reach every node, or none was made.
+struct Reached {
+    int n = 0;
+    std::int32_t from[model::MXNODE];
+};
+// The same search, made only where a link of the last one no longer holds
+// (its coupling is zero now, or its node no longer grounded): while every
+// link holds, every node is reached.  The search made keeps its links.
+INTEGER floating_node(const model::Model& m, const bool* grounded, Reached& last);
 
 // Gauss-Jordan inversion of AMAT's first NACT rows and columns in place
 // (column NACT+1 its work column, NONZ the last pivot row's non-zero

@@ -34,38 +34,54 @@ namespace {
 // Non-boundary nodes with a non-zero conductance to a boundary node.
 using Grounded = bool[model::MXNODE + 1];
 
+// The matrix and right-hand side the conductors are added into, through
+// plain pointers: every node index is checked once, as it is taken.
+struct System {
+    REAL* a;
+    REAL* b;
+    INTEGER nact;
+    Grounded& grounded;
+
+    REAL& at(INTEGER r, INTEGER c) const {
+        return a[static_cast<std::size_t>(c - 1) * model::MXNODE + static_cast<std::size_t>(r - 1)];
+    }
+};
+
 // Adds conductance G between a (non-boundary) and b; a boundary node b
 // enters the right-hand side with its value v.
-void add_conductor(Model& m, Grounded& grounded, INTEGER a, INTEGER b, REAL g, REAL v) {
-    m.AMAT(a, a) += g;
-    if (b <= m.NACT) {
-        m.AMAT(b, b) += g;
-        m.AMAT(a, b) -= g;
-        m.AMAT(b, a) -= g;
+void add_conductor(const System& sys, INTEGER a, INTEGER b, REAL g, REAL v) {
+    if (a < 1 || a > model::MXNODE) model::bad_index(a, model::MXNODE);
+    if (b < 1 || b > model::MXNODE) model::bad_index(b, model::MXNODE);
+    sys.at(a, a) += g;
+    if (b <= sys.nact) {
+        sys.at(b, b) += g;
+        sys.at(a, b) -= g;
+        sys.at(b, a) -= g;
     } else {
-        m.BVEC(a) += g * v;
-        if (g != 0.0f) grounded[a] = true;
+        sys.b[a - 1] += g * v;
+        if (g != 0.0f) sys.grounded[a] = true;
     }
 }
 
 void assemble(Model& m, Grounded& grounded) {
+    const System sys{&m.AMAT(1, 1), &m.BVEC(1), m.NACT, grounded};
     if (m.ISOLM == 1) {
         for (int k = 1; k <= m.NRAD; ++k) {
             const INTEGER a = m.RADA(k), b = m.RADB(k);
             const REAL g = (m.T(a) + m.T(b)) * (m.TWORK(a) + m.TWORK(b)) * m.GRAD(k);
-            add_conductor(m, grounded, a, b, g, m.T(b));
+            add_conductor(sys, a, b, g, m.T(b));
         }
         for (int k = 1; k <= m.NLIN; ++k)
-            add_conductor(m, grounded, m.LINA(k), m.LINB(k), m.GLIN(k), m.T(m.LINB(k)));
+            add_conductor(sys, m.LINA(k), m.LINB(k), m.GLIN(k), m.T(m.LINB(k)));
     } else {
         for (int k = 1; k <= m.NRAD; ++k) {
             const INTEGER b = m.RADB(k);
-            add_conductor(m, grounded, m.RADA(k), b, m.GRAD(k), m.TWORK(b) * m.TWORK(b));
+            add_conductor(sys, m.RADA(k), b, m.GRAD(k), m.TWORK(b) * m.TWORK(b));
         }
         for (int k = 1; k <= m.NLIN; ++k) {
             const INTEGER a = m.LINA(k), b = m.LINB(k);
             const REAL g = m.GLIN(k) / ((m.T(a) + m.T(b)) * (m.TWORK(a) + m.TWORK(b)));
-            add_conductor(m, grounded, a, b, g, m.TWORK(b) * m.TWORK(b));
+            add_conductor(sys, a, b, g, m.TWORK(b) * m.TWORK(b));
         }
     }
 }
@@ -94,8 +110,9 @@ void report(Zef& z, Fault fault, INTEGER node) {
                     " - NO FINAL TEMPERATURES WRITTEN");
 }
 
-// One iteration; the fault found, if any, and its node.
-Fault iterate(Zef& z, INTEGER& node) {
+// One iteration; the fault found, if any, and its node.  reach holds how
+// the last search for a node with no path to a boundary node reached them.
+Fault iterate(Zef& z, INTEGER& node, Reached& reach) {
     Model& m = z.m;
     m.DTMAX = 0.0f;
     VARG2(z);
@@ -129,7 +146,7 @@ Fault iterate(Zef& z, INTEGER& node) {
     Grounded grounded = {};
     assemble(m, grounded);
 
-    if ((node = floating_node(m, grounded)) != 0) return Fault::Floating;
+    if ((node = floating_node(m, grounded, reach)) != 0) return Fault::Floating;
     const int n = m.NACT;
     // Only the inverse's columns of a non-zero right-hand side are needed:
     // a finite entry times a zero adds a zero, which leaves every partial
@@ -204,12 +221,14 @@ void steady_results(Zef& z) {
     } else {
         z.units.write(m.LUOUT, "(/,20X,' STEADY STATE TEMPERATURES',/,/)");
     }
-    fortio::OutList pairs;
-    for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
-    z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
+    if (!z.units.drops(m.LUOUT)) {
+        fortio::OutList pairs;
+        for (int i = 1; i <= m.NTOT; ++i) pairs.add(m.NODNUM(i)).add(m.T(i));
+        z.units.write_list(m.LUOUT, "(5(I6,F9.3))", pairs);
+    }
     VARR2(z, 1);
     FLUXSS(z, 1);
-    show_temperature_pages(z, m.T);
+    if (z.screen_shown) show_temperature_pages(z, m.T);
     if (m.IOCONV == 1)
         for (int i = 1; i <= m.NTOT; ++i) m.T(i) = m.T(i) * 1.8f + 32.0f;
 }
@@ -227,9 +246,10 @@ bool SSCALC(Zef& z) {
     // When no temperature changes at all the node reported is the first.
     m.IMAX = 1;
 
+    Reached reach;
     for (m.ITER = 1; m.ITER <= m.MAXIT; ++m.ITER) {
         INTEGER node = 0;
-        const Fault fault = iterate(z, node);
+        const Fault fault = iterate(z, node, reach);
         if (fault != Fault::None) {
             report(z, fault, node);
             return false;

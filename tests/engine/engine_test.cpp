@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/script.h"
 #include "support/one_node_deck.h"
 
 namespace {
@@ -518,3 +519,21 @@ TEST(EngineDeck, BadDecksAndBadArguments) {
 }
 
 }  // namespace
+
+// The screen's text as the messages are looked for in it: an escape
+// sequence (up to its letter) makes a line end, whatever pieces the bytes
+// come in, a sequence cut between two of them included.
+TEST(EngineScreen, TextOfThePiecesIsTheTextOfTheWhole) {
+    const std::string bytes =
+        "\x1b[2J\x1b[01;01H\x1b[7mERROR --> NODE 5\x1b[0m 12.5\x1b[24;02HPress RETURN:\x1b[";
+    const std::string want = "\n\n\nERROR --> NODE 5\n 12.5\nPress RETURN:\n";
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        bool in_escape = false;
+        std::string text;
+        zef::engine::screen_text(std::string_view(bytes).substr(0, cut), in_escape, text);
+        zef::engine::screen_text(std::string_view(bytes).substr(cut), in_escape, text);
+        EXPECT_EQ(text, want);
+        EXPECT_TRUE(in_escape);
+    }
+}

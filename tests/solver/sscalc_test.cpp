@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "solver/kernels.h"
 #include "solver/simd.h"
 #include "solver/solver.h"
 #include "support/scripted_zef.h"
@@ -525,6 +526,85 @@ TEST(Sscalc, InversionLeavingColumnsOutGivesTheProductToTheBit) {
         // Both ways are taken: columns left out, and the inversion made whole.
         EXPECT_GT(left, 100);
         EXPECT_GT(again, 20);
+    }
+    solver::simd::choose("");
+}
+
+// The search for a node with no path to a boundary node, on every vector
+// target, against a plain search from the grounded nodes: chains of
+// couplings in one direction only (an entry AMAT(j, i) alone couples i to
+// j), NaN and -0 among the entries (a NaN couples, a -0 does not), and
+// sizes around the vectors' widths.  The search that remembers how it
+// reached the nodes is given each matrix changed a little after the last:
+// couplings made zero (the links it remembers among them), new ones, nodes
+// grounded and no longer grounded.
+TEST(Sscalc, FloatingNodeMatchesAPlainSearch) {
+    const auto plain = [](const Model& m, const bool* grounded) {
+        const int n = m.NACT;
+        std::vector<char> reached(static_cast<std::size_t>(n), 0);
+        std::vector<int> todo;
+        for (int i = 0; i < n; ++i)
+            if (grounded[i + 1]) {
+                reached[static_cast<std::size_t>(i)] = 1;
+                todo.push_back(i);
+            }
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            for (int j = 0; j < n; ++j)
+                if (!reached[static_cast<std::size_t>(j)] && m.AMAT(j + 1, i + 1) != 0.0f) {
+                    reached[static_cast<std::size_t>(j)] = 1;
+                    todo.push_back(j);
+                }
+        }
+        for (int i = 0; i < n; ++i)
+            if (!reached[static_cast<std::size_t>(i)]) return i + 1;
+        return 0;
+    };
+    for (solver::simd::Target target : solver::simd::available()) {
+        SCOPED_TRACE(solver::simd::name(target));
+        ASSERT_EQ(solver::simd::choose(solver::simd::name(target)), "");
+        std::mt19937 rng(20270101);
+        std::uniform_real_distribution<double> coin(0.0, 1.0);
+        int floating = 0, none = 0;
+        for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 33, 135, 150})
+            for (double density : {0.0, 0.01, 0.05, 0.3})
+                for (int k = 0; k < 12; ++k) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "n " << n << " density " << density << " draw " << k);
+                    auto m = std::make_unique<Model>();
+                    m->NACT = n;
+                    m->AMAT.reserve();
+                    for (int c = 1; c <= n; ++c)
+                        for (int r = 1; r <= n; ++r) {
+                            const double u = coin(rng);
+                            m->AMAT(r, c) = u >= density ? (u < density + 0.05 ? -0.0f : 0.0f)
+                                            : u < density * 0.1 ? NAN
+                                                                : 1.0f;
+                        }
+                    bool grounded[model::MXNODE + 1] = {};
+                    for (int i = 1; i <= n; ++i) grounded[i] = coin(rng) < 0.02 * (k % 4);
+                    solver::Reached last;
+                    for (int change = 0; change < 4; ++change) {
+                        SCOPED_TRACE(::testing::Message() << "change " << change);
+                        const model::INTEGER want = plain(*m, grounded);
+                        ASSERT_EQ(solver::floating_node(*m, grounded), want);
+                        ASSERT_EQ(solver::floating_node(*m, grounded, last), want);
+                        (want == 0 ? none : floating) += 1;
+                        for (int c = 1; c <= n; ++c)
+                            for (int r = 1; r <= n; ++r) {
+                                float& v = m->AMAT(r, c);
+                                if (v != 0.0f && coin(rng) < 0.1)
+                                    v = coin(rng) < 0.5 ? -0.0f : 0.0f;
+                                else if (coin(rng) < density * 0.1)
+                                    v = 2.0f;
+                            }
+                        for (int i = 1; i <= n; ++i)
+                            if (coin(rng) < 0.05) grounded[i] = !grounded[i];
+                    }
+                }
+        EXPECT_GT(none, 50);
+        EXPECT_GT(floating, 50);
     }
     solver::simd::choose("");
 }
