@@ -181,17 +181,37 @@ struct Work {
     // divided pivot-row entry of the pass is finite.
     bool no_negative_zero = true, finite = true;
     // Columns of the inverse left out (a zero right-hand side, see
-    // invert_conductances): once pivoted only their rows still to be
-    // pivoted are kept up to date, as the pivots to come read those; grow
-    // bounds what their other rows may still change by (the sum of each
-    // later pivot's row entry times its largest multiplier), so that the
-    // inverse's entries there are known to be finite.  The pivoted columns
-    // kept whole and those left out, in order.
-    alignas(64) REAL grow[kStrideMax];
-    REAL largest[kPanel];
+    // invert_conductances): once pivoted they are set aside as they are
+    // and no pivot updates them.  Each must still be shown finite in the
+    // whole inverse.  With A the largest entry of a column on the rows
+    // still to be pivoted and B on the others, a pivot with multipliers up
+    // to L on the rows after its own and U on those before leaves at most
+    // A (1 + L / |pivot|) and B + A (U + 1) / |pivot|: from A and B when
+    // the column was set aside, the running product of the first factors
+    // and sum of the second (each times the product before it) bound the
+    // column now.  Where that bound is too large the column is brought up
+    // to date from
+    // its copy, pivot by pivot on the rows still to be pivoted, with the
+    // multipliers and pivots kept for it, and bounded by its entries then
+    // plus the sum of each pivot's row entry times its largest multiplier.
+    // The pivoted columns kept whole and those set aside, in order.
+    REAL largest[kPanel], pivot[kPanel], after[kPanel], before[kPanel];
     Bits left;
     int kept[model::MXNODE], leave[model::MXNODE];
     int n_kept = 0, n_left = 0;
+    // Each column set aside: its copy, its A and B, and the product, the
+    // sum and the number of pivots kept when it was set aside.
+    alignas(64) REAL copy[model::MXNODE][kStrideMax];
+    double most_after[model::MXNODE], most_before[model::MXNODE];
+    double grown_then[model::MXNODE], added_then[model::MXNODE];
+    int kept_then[model::MXNODE];
+    // The pivots made since the first column was set aside: their
+    // multipliers (every row), pivots, largest multipliers and rows.
+    alignas(64) REAL multipliers[model::MXNODE][kStrideMax];
+    REAL pivots[model::MXNODE], largest_of[model::MXNODE];
+    int rows_of[model::MXNODE];
+    int n_pivots = 0;
+    double grown = 1.0, added = 0.0;
 };
 
 HWY_INLINE void store_mask(M m, std::int32_t* t) {
@@ -369,18 +389,48 @@ HWY_NOINLINE void pass_plain(Work& w, int s, const int* cols, int count, int r0,
     }
 }
 
-// The columns of the set, in order: those kept whole into w.every, those
-// left out into w.some; returns how many are in each.
-std::pair<int, int> list_updated(Work& w, const Bits& updated) {
-    Bits whole, lower;
-    for (int k = 0; k < kWords; ++k) {
-        whole[k] = updated[k] & ~w.left[k];
-        lower[k] = updated[k] & w.left[k];
-    }
-    int n_whole = 0, n_lower = 0;
+// The columns of the set not set aside, in order, into w.every; returns
+// how many.
+int list_updated(Work& w, const Bits& updated) {
+    Bits whole;
+    for (int k = 0; k < kWords; ++k) whole[k] = updated[k] & ~w.left[k];
+    int n_whole = 0;
     for_each(whole, [&](int c) { w.every[n_whole++] = c; });
-    for_each(lower, [&](int c) { w.some[n_lower++] = c; });
-    return {n_whole, n_lower};
+    return n_whole;
+}
+
+// Column i set aside brought up to date from its copy by the pivots made
+// since, each on the rows still to be pivoted, as the one-pivot order
+// computes them; whether its largest entry then, plus what the pivots may
+// have changed its other rows by, shows every entry of the whole inverse
+// there finite.
+bool finite_when_caught_up(Work& w, int i, int s) {
+    const int N = static_cast<int>(hn::Lanes(D()));
+    REAL* const x = w.copy[i];
+    REAL grow = 0.0f;
+    for (int h = w.kept_then[i]; h < w.n_pivots; ++h) {
+        const int p = w.rows_of[h];
+        const REAL xp = x[p];
+        const REAL e = xp != 0.0f ? xp / w.pivots[h] : xp;
+        grow = grow + std::fabs(e) * w.largest_of[h];
+        x[p] = e;
+        const REAL* const f = w.multipliers[h];
+        int r = p + 1;
+        for (; r < s && r % N != 0; ++r) x[r] = x[r] - e * f[r];
+        const V by = hn::Set(D(), e);
+        for (; r < s; r += N)
+            hn::Store(hn::Sub(hn::Load(D(), x + r), hn::Mul(by, hn::Load(D(), f + r))), D(), x + r);
+    }
+    V most = hn::Zero(D());
+    V odd = hn::Zero(D());
+    for (int r = 0; r < s; r += N) {
+        const V v = hn::Load(D(), x + r);
+        gather_odd(odd, v);
+        most = hn::Max(most, hn::Abs(v));
+    }
+    const double bound =
+        (static_cast<double>(hn::GetLane(hn::MaxOfLanes(D(), most))) + grow) * 1.001;
+    return all_finite(odd) && bound < 1.0E38;
 }
 
 using PassFn = void (*)(Work&, int, const int*, int, int, int);
@@ -415,19 +465,29 @@ int prepare(Work& w, int s, int P, int K) {
         REAL* const colp = a + p * s;
         const REAL pivot = colp[p];
         if (bad_pivot(pivot)) return k;
+        w.pivot[k] = pivot;
         REAL* const f = w.f[k];
         V odd = hn::Zero(D());  // a value not finite (see gather_odd)
-        V most = hn::Zero(D());
+        V after = hn::Zero(D()), before = hn::Zero(D());
+        const DI di;
+        const auto lane = hn::Iota(di, 0);
         // The multipliers taken; column p becomes the inverse's: e(p), then
         // updated as any other.
         for (int r = 0; r < s; r += N) {
             const V x = hn::Load(D(), colp + r);
             gather_odd(odd, x);
-            most = hn::Max(most, hn::Abs(x));
+            const auto at = hn::Add(lane, hn::Set(di, r));
+            const V size = hn::Abs(x);
+            after = hn::Max(
+                after, hn::IfThenElseZero(hn::RebindMask(D(), hn::Gt(at, hn::Set(di, p))), size));
+            before = hn::Max(
+                before, hn::IfThenElseZero(hn::RebindMask(D(), hn::Lt(at, hn::Set(di, p))), size));
             hn::Store(x, D(), f + r);
             hn::Store(hn::Zero(D()), D(), colp + r);
         }
-        w.largest[k] = hn::GetLane(hn::MaxOfLanes(D(), most));
+        w.after[k] = hn::GetLane(hn::MaxOfLanes(D(), after));
+        w.before[k] = hn::GetLane(hn::MaxOfLanes(D(), before));
+        w.largest[k] = std::max(w.after[k], w.before[k]);
         f[p] = 0.0f;
         colp[p] = 1.0f;
         // Row p divided where non-zero (1 / pivot on column p).
@@ -449,10 +509,7 @@ int prepare(Work& w, int s, int P, int K) {
             others[n_others] = w.row[j];
             by_f[n_others++] = hn::Set(D(), fj);
         }
-        const bool bound = w.n_left > 0;
-        const V by_most = hn::Set(D(), w.largest[k]);
         const V by = hn::Set(D(), pivot);
-        const DI di;
         const auto bit = hn::Set(di, 1 << k);
         M underflow = hn::FirstN(D(), 0);
         for (int c = 0; c < s; c += N) {
@@ -466,9 +523,6 @@ int prepare(Work& w, int s, int P, int K) {
             const auto bits = hn::BitCast(di, hn::VecFromMask(D(), nz));
             hn::Store(bits, di, in + c);
             hn::Store(hn::Or(hn::Load(di, w.set + c), hn::And(bits, bit)), di, w.set + c);
-            if (bound)
-                hn::Store(hn::Add(hn::Load(D(), w.grow + c), hn::Mul(hn::Abs(d), by_most)), D(),
-                          w.grow + c);
             const V fbits = hn::BitCast(D(), bits);
             for (int j = 0; j < n_others; ++j)
                 hn::Store(minus_masked(hn::Load(D(), others[j] + c), d, by_f[j], fbits), D(),
@@ -505,7 +559,9 @@ constexpr int kAgain = -1;
 int invert_once(Work& w, Model& m, const bool* needed) {
     const int n = m.NACT;
     if (n == 0) return 0;
-    w.n_kept = w.n_left = 0;
+    w.n_kept = w.n_left = w.n_pivots = 0;
+    w.grown = 1.0;
+    w.added = 0.0;
     w.left = Bits{};
     bool leaving = needed != nullptr;
     const int N = static_cast<int>(hn::Lanes(D()));
@@ -559,6 +615,21 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             leaving = false;
         }
         if (k_made < K) fault = P + k_made + 1;
+        // What the columns set aside would meet, kept for them.
+        if (w.n_left > 0)
+            for (int k = 0; k < k_made; ++k) {
+                const int h = w.n_pivots++;
+                for (int r = 0; r < s; r += N)
+                    hn::Store(hn::Load(D(), w.f[k] + r), D(), w.multipliers[h] + r);
+                const double pivot = std::fabs(static_cast<double>(w.pivot[k]));
+                w.pivots[h] = w.pivot[k];
+                w.largest_of[h] = w.largest[k];
+                w.rows_of[h] = P + k;
+                // Room for the rounding of each operation.
+                constexpr double kRound = 1.0 + 1.0E-6;
+                w.added += w.grown * (w.before[k] + 1.0) / pivot * kRound;
+                w.grown *= (1.0 + w.after[k] / pivot) * kRound;
+            }
         if (k_made > 0) {
             // The rows the pass updates (the panel's are in w.row), in
             // whole vectors from the first to the last that has one.
@@ -602,11 +673,11 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             }
             // Most often every column outside the panel is one of them: they
             // are listed once for all panels.
-            int some = 0, lower = 0;
+            int some = 0;
             if (!dense) {
                 every = 0;
                 if (plain)
-                    std::tie(every, lower) = list_updated(w, updated);
+                    every = list_updated(w, updated);
                 else
                     for (int c = 0; c < n; ++c) {
                         const int set = w.set[c];
@@ -622,17 +693,12 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             if (r0 >= 0) {
                 if (plain) {
                     const PassFn pass = kPassPlain[k_made];
-                    // The columns left out: only the rows still to be
-                    // pivoted, from the vector that holds the next.
-                    const int below = std::max(r0, (P + K) / N * N);
                     if (dense) {
-                        // The pivoted columns are those kept and those left out.
+                        // The pivoted columns kept, and those not pivoted.
                         pass(w, s, w.kept, w.n_kept, r0, r1);
-                        if (w.n_left > 0) pass(w, s, w.leave, w.n_left, below, r1);
                         pass(w, s, w.columns + P + K, n - P - K, r0, r1);
                     } else {
                         pass(w, s, w.every, every, r0, r1);
-                        if (lower > 0) pass(w, s, w.some, lower, below, r1);
                     }
                 } else if (dense) {
                     kPassEvery[k_made](w, s, w.columns, P, r0, r1);
@@ -661,8 +727,30 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         for (int c = P; c < P + k_made; ++c) {
             if (leaving && !needed[c]) {
                 w.left[c >> 6] |= std::uint64_t{1} << (c & 63);
-                w.grow[c] = 0.0f;
-                w.leave[w.n_left++] = c;
+                const int i = w.n_left++;
+                w.leave[i] = c;
+                const REAL* const col = w.a + c * s;
+                // The rows still to be pivoted are those from the next pass's.
+                const int next = P + k_made;
+                V after = hn::Zero(D()), before = hn::Zero(D());
+                V odd = hn::Zero(D());
+                const auto lane = hn::Iota(di, 0);
+                for (int r = 0; r < s; r += N) {
+                    const V x = hn::Load(D(), col + r);
+                    gather_odd(odd, x);
+                    const M later = hn::RebindMask(
+                        D(), hn::Gt(hn::Add(lane, hn::Set(di, r)), hn::Set(di, next - 1)));
+                    after = hn::Max(after, hn::IfThenElseZero(later, hn::Abs(x)));
+                    before = hn::Max(before, hn::IfThenZeroElse(later, hn::Abs(x)));
+                    hn::Store(x, D(), w.copy[i] + r);
+                }
+                // An entry not finite is found when the column is caught up.
+                const double none = all_finite(odd) ? 0.0 : std::numeric_limits<double>::infinity();
+                w.most_after[i] = hn::GetLane(hn::MaxOfLanes(D(), after)) + none;
+                w.most_before[i] = hn::GetLane(hn::MaxOfLanes(D(), before)) + none;
+                w.grown_then[i] = w.grown;
+                w.added_then[i] = w.added;
+                w.kept_then[i] = w.n_pivots;
             } else {
                 w.kept[w.n_kept++] = c;
             }
@@ -670,24 +758,15 @@ int invert_once(Work& w, Model& m, const bool* needed) {
         made += k_made;
         if (fault != 0) break;
     }
-    // Each column left out: its entries as they were last updated, and what
-    // the pivots since may have changed them by, with room for rounding,
-    // must stay below the largest float, so that every entry of the whole
-    // inverse there is finite.
+    // Each column set aside must be shown finite in the whole inverse (see
+    // Work): at once where the grows since allow, else brought up to date.
     if (fault == 0)
         for (int i = 0; i < w.n_left; ++i) {
-            const REAL* const col = w.a + w.leave[i] * s;
-            V most = hn::Zero(D());
-            V odd = hn::Zero(D());
-            for (int r = 0; r < s; r += N) {
-                const V x = hn::Load(D(), col + r);
-                gather_odd(odd, x);
-                most = hn::Max(most, hn::Abs(x));
-            }
-            const double bound =
-                (static_cast<double>(hn::GetLane(hn::MaxOfLanes(D(), most))) + w.grow[w.leave[i]]) *
-                1.001;
-            if (!all_finite(odd) || !(bound < 1.0E38)) return kAgain;
+            const double after = w.most_after[i] * (w.grown / w.grown_then[i]);
+            const double before = w.most_before[i] +
+                                  w.most_after[i] * ((w.added - w.added_then[i]) / w.grown_then[i]);
+            const double bound = std::max(after, before) * 1.001;
+            if (!(bound < 1.0E38) && !finite_when_caught_up(w, i, s)) return kAgain;
         }
     // The columns left out are not the inverse's: only those kept are given.
     for (int j = 0; j < n; ++j) {

@@ -31,7 +31,7 @@ INTEGER floating_node(const model::Model& m, const bool* grounded, Reached& last
 INTEGER invert_conductances(model::Model& m);
 // The same, for the product with a right-hand side that is zero where
 // needed[j] (column j + 1) is false: such columns may be left out, their
-// entries not the inverse's (left_out tells whether any was), and only
+// entries and NONZ not the inverse's (left_out tells whether any was), and only
 // where every entry of the whole inverse there would be finite, so that
 // the product over the other columns has the bits of the whole one.
 INTEGER invert_conductances(model::Model& m, const bool* needed, bool& left_out);

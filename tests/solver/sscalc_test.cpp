@@ -520,8 +520,11 @@ TEST(Sscalc, InversionLeavingColumnsOutGivesTheProductToTheBit) {
                         ASSERT_TRUE(same(a->AMAT(r, j), b->AMAT(r, j)))
                             << "AMAT(" << r << "," << j << ")";
                 }
-                for (int col = 1; col <= c.n + 1; ++col)
+                // A column left out holds working values, its NONZ too.
+                for (int col = 1; col <= c.n + 1; ++col) {
+                    if (left_out && col <= c.n && !needed[col - 1]) continue;
                     ASSERT_EQ(a->NONZ(col), b->NONZ(col)) << "NONZ(" << col << ")";
+                }
             }
         // Both ways are taken: columns left out, and the inversion made whole.
         EXPECT_GT(left, 100);
