@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 
 #include "netdeck.h"
 
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
         shape.linear = std::atoi(argv[7]);
         shape.radiation = std::atoi(argv[8]);
     }
-    std::cout << (spice ? zef::bench::spice_netlist(shape) : zef::bench::network_deck(shape));
+    try {
+        std::cout << (spice ? zef::bench::spice_netlist(shape) : zef::bench::network_deck(shape));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "deckgen: " << e.what() << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +56,15 @@ inline Network network(const NetworkShape& s) {
             out.emplace_back(a, a + 1);
         }
         std::uniform_int_distribution<int> any(1, s.nodes), near(1, 8), act(1, nact);
+        // A network too small for the conductors asked (a banded one joins
+        // each node to its next eight at most) is refused, not searched
+        // for ever.
+        long tries = 0;
         while (static_cast<int>(out.size()) < count) {
+            if (++tries > 1000L * (count + 1000))
+                throw std::invalid_argument(std::to_string(count) +
+                                            " distinct conductors do not fit a network of " +
+                                            std::to_string(s.nodes) + " nodes");
             const int a = act(rng);
             const int b = s.banded ? a + near(rng) : any(rng);
             if (b == a || b > s.nodes) continue;
