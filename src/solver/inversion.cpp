@@ -190,14 +190,15 @@ struct Work {
     // the column was set aside, the running product of the first factors
     // and sum of the second (each times the product before it) bound the
     // column now.  Where that bound is too large the column is brought up
-    // to date from
-    // its copy, pivot by pivot on the rows still to be pivoted, with the
-    // multipliers and pivots kept for it, and bounded by its entries then
-    // plus the sum of each pivot's row entry times its largest multiplier.
-    // The pivoted columns kept whole and those set aside, in order.
-    REAL largest[kPanel], pivot[kPanel], after[kPanel], before[kPanel];
+    // to date from its copy, pivot by pivot on the rows still to be
+    // pivoted, with the multipliers and pivots kept for it, and bounded by
+    // its entries then plus the sum of each pivot's row entry times its
+    // largest multiplier.  The pass's pivots, and their largest
+    // multipliers after and before their own rows; the pivoted columns
+    // kept whole, in order, and the number set aside.
+    REAL pivot[kPanel], after[kPanel], before[kPanel];
     Bits left;
-    int kept[model::MXNODE], leave[model::MXNODE];
+    int kept[model::MXNODE];
     int n_kept = 0, n_left = 0;
     // Each column set aside: its copy, its A and B, and the product, the
     // sum and the number of pivots kept when it was set aside.
@@ -487,7 +488,6 @@ int prepare(Work& w, int s, int P, int K) {
         }
         w.after[k] = hn::GetLane(hn::MaxOfLanes(D(), after));
         w.before[k] = hn::GetLane(hn::MaxOfLanes(D(), before));
-        w.largest[k] = std::max(w.after[k], w.before[k]);
         f[p] = 0.0f;
         colp[p] = 1.0f;
         // Row p divided where non-zero (1 / pivot on column p).
@@ -623,7 +623,7 @@ int invert_once(Work& w, Model& m, const bool* needed) {
                     hn::Store(hn::Load(D(), w.f[k] + r), D(), w.multipliers[h] + r);
                 const double pivot = std::fabs(static_cast<double>(w.pivot[k]));
                 w.pivots[h] = w.pivot[k];
-                w.largest_of[h] = w.largest[k];
+                w.largest_of[h] = std::max(w.after[k], w.before[k]);
                 w.rows_of[h] = P + k;
                 // Room for the rounding of each operation.
                 constexpr double kRound = 1.0 + 1.0E-6;
@@ -728,7 +728,6 @@ int invert_once(Work& w, Model& m, const bool* needed) {
             if (leaving && !needed[c]) {
                 w.left[c >> 6] |= std::uint64_t{1} << (c & 63);
                 const int i = w.n_left++;
-                w.leave[i] = c;
                 const REAL* const col = w.a + c * s;
                 // The rows still to be pivoted are those from the next pass's.
                 const int next = P + k_made;

@@ -43,7 +43,8 @@ struct System {
     Grounded& grounded;
 
     REAL& at(INTEGER r, INTEGER c) const {
-        return a[static_cast<std::size_t>(c - 1) * model::MXNODE + static_cast<std::size_t>(r - 1)];
+        constexpr std::size_t kRows = decltype(model::WORK::AMAT)::rows();
+        return a[static_cast<std::size_t>(c - 1) * kRows + static_cast<std::size_t>(r - 1)];
     }
 };
 
